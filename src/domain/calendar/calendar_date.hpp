@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "domain/models/operation_result.hpp"
+#include "domain/support/json.hpp"
+
+namespace zorvik {
+
+// Proleptic Gregorian dates YYYY-MM-DD, years 1..9999, and day numbers with 0001-01-01 as day 0.
+struct CalendarDate {
+    static constexpr std::int64_t MAX_ORDINAL = 3652058;  // 9999-12-31
+
+    static bool is_valid(const std::string& value);
+    static bool is_valid(const Json& value);
+    static bool leap(std::int64_t year);
+    static std::int64_t days_before_year(std::int64_t year);
+    static int month_length(std::int64_t year, int month);
+    // Day number of a valid date.
+    static std::int64_t ordinal(const std::string& date);
+    // Date of a day number in 0..MAX_ORDINAL.
+    static std::string from_ordinal(std::int64_t day);
+    // Shifts by whole years; 29 February becomes 28 February in a common year. Value: the date string.
+    static OperationResult add_years(const std::string& date, std::int64_t count);
+
+    // Year, month and day of a valid date.
+    static int year_of(const std::string& date);
+    static int month_of(const std::string& date);
+    static int day_of(const std::string& date);
+};
+
+}  // namespace zorvik

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <any>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "domain/support/json.hpp"
+
+namespace zorvik {
+
+// The result of every operation that can fail. `value` holds whatever the operation hands back
+// (a record, a list, a string, a Json value...); read it with value_as<T>().
+struct OperationResult {
+    bool ok = false;
+    std::any value;
+    std::string code;
+    std::string message;
+    std::vector<std::string> warnings;
+    Json details = Json::object();
+
+    static OperationResult success() {
+        OperationResult result;
+        result.ok = true;
+        return result;
+    }
+
+    template <class T>
+    static OperationResult success(T data) {
+        OperationResult result;
+        result.ok = true;
+        result.value = std::move(data);
+        return result;
+    }
+
+    static OperationResult failure(std::string error_code, std::string error_message) {
+        OperationResult result;
+        result.code = std::move(error_code);
+        result.message = std::move(error_message);
+        return result;
+    }
+
+    bool has_value() const { return value.has_value(); }
+
+    // Pointer to the value when it holds a T, otherwise null.
+    template <class T>
+    const T* value_as() const {
+        return std::any_cast<T>(&value);
+    }
+    template <class T>
+    T* value_as() {
+        return std::any_cast<T>(&value);
+    }
+};
+
+}  // namespace zorvik
