@@ -22,6 +22,8 @@ TEST(ProjectCodec, SyntaxErrorsNameTheLineInRussian) {
         {"{} {}", "Повреждён JSON (строка 1): лишний текст после конца данных"},
         {"{\"a\": \"\xC3\x28\"}", "Повреждён JSON (строка 1): неверная последовательность байтов UTF-8"},
         {"[1,\n\n x]", "Повреждён JSON (строка 3): неожиданный символ «x»"},
+        {"[nope]", "Повреждён JSON (строка 1): неизвестное слово «nope»"},
+        {"[\xD0\x96]", "Повреждён JSON (строка 1): недопустимый символ вне строки"},
     };
     for (const auto& [text, message] : cases) {
         const auto result = ProjectCodec::decode(text);

@@ -1,6 +1,7 @@
 #include "infrastructure/persistence/project_codec.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -105,7 +106,7 @@ std::string last_word(const std::string& token) {
 }
 
 // The reader's English description turned into a short Russian one.
-std::string describe(const TreeBuilder& reader) {
+std::string describe(const TreeBuilder& reader, std::string_view text) {
     const std::string& what = reader.error_text;
     const std::string& token = reader.error_token;
     if (contains(what, "missing closing quote")) return "строка не закрыта кавычкой";
@@ -120,12 +121,18 @@ std::string describe(const TreeBuilder& reader) {
     if (contains(what, "unexpected end of input")) return "неожиданный конец текста";
     if (contains(what, "expected end of input")) return "лишний текст после конца данных";
     if (contains(what, "invalid literal")) {
-        const std::string word = last_word(token);
+        std::string word = last_word(token);
         if (std::any_of(word.begin(), word.end(),
                         [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
             return "недопустимый символ вне строки";
+        const auto letter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+        // The reader stops at the character that broke the word: drop it, or read the rest of the word.
+        if (word.size() > 1 && !letter(word.back())) word.pop_back();
+        for (std::size_t i = reader.error_position; i < text.size() && letter(text[i]) && word.size() < 40;
+             ++i)
+            word.push_back(text[i]);
         if (word.size() == 1) return "неожиданный символ «" + word + "»";
-        return "неизвестное слово «" + shown_token(word.substr(0, word.size() - 1)) + "»";
+        return "неизвестное слово «" + shown_token(word) + "»";
     }
     if (const auto quote = what.find("unexpected '"); quote != std::string::npos) {
         const auto close = what.find('\'', quote + 12);
@@ -166,8 +173,8 @@ OperationResult ProjectCodec::parse(std::string_view text) {
         char head[64];
         std::snprintf(head, sizeof head, "Повреждён JSON (строка %ld): ", error_line(reader, text));
         const bool blank = text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-        return OperationResult::failure("invalid_json",
-                                        head + (blank ? std::string("пустой текст") : describe(reader)));
+        return OperationResult::failure(
+            "invalid_json", head + (blank ? std::string("пустой текст") : describe(reader, text)));
     }
     return OperationResult::success(std::move(reader.root));
 }
