@@ -125,8 +125,8 @@ OperationResult JsonProjectRepository::load_project(const std::string& id) {
     auto main = _read_bytes(folder / MAIN_FILE, bytes);
     if (main.ok) main = _decode(bytes, id);
     if (main.ok) {
-        _last_commit_id = id;
-        _last_commit_text = std::move(bytes);
+        _verified_id = id;
+        _verified_text = std::move(bytes);
     }
     if (main.ok || main.code == "unsupported_version") return main;
     for (const char* name : {BACKUP_FILE, PENDING_FILE}) {
@@ -169,8 +169,8 @@ OperationResult JsonProjectRepository::_commit(const StoryProject& project, cons
             "storage_error", "Не удалось заменить основной файл. Проверенная временная копия сохранена.");
     // The rename is already whole either way; syncing the folder only makes it survive a power loss.
     _files->sync_directory(folder);
-    _last_commit_id = project.project_id;
-    _last_commit_text = text;
+    _verified_id = project.project_id;
+    _verified_text = text;
     verified.details = Json::object();
     return verified;
 }
@@ -197,7 +197,7 @@ OperationResult JsonProjectRepository::save_project(const StoryProject& project)
         std::string current;
         auto checked = _read_bytes(folder / MAIN_FILE, current);
         // Text this store has itself just verified needs no second decode.
-        if (checked.ok && !(_last_commit_id == id && _last_commit_text == current))
+        if (checked.ok && !(_verified_id == id && _verified_text == current))
             checked = _decode(current, id);
         if (!checked.ok)
             return OperationResult::failure(checked.code, "Сохранение заблокировано: " + checked.message);

@@ -41,8 +41,8 @@ class JsonProjectRepository final : public ProjectRepository {
     std::filesystem::path _folder(const std::string& id) const { return _root / id; }
     // The main-file text this store verified last (read or committed), so that the save that usually
     // follows need not decode it again. Compared byte for byte, so a changed file is always decoded.
-    std::string _last_commit_id;
-    std::string _last_commit_text;
+    std::string _verified_id;
+    std::string _verified_text;
 
     OperationResult _read(const std::filesystem::path& path, const std::string& expected_id);
     OperationResult _read_bytes(const std::filesystem::path& path, std::string& bytes);
