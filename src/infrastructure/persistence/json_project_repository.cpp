@@ -145,8 +145,11 @@ OperationResult JsonProjectRepository::load_project(const std::string& id) {
 
 OperationResult JsonProjectRepository::_commit(const StoryProject& project, const std::string& text) {
     const fs::path folder = _folder(project.project_id);
+    const bool new_folder = !_files->exists(folder);
     if (!_files->create_directories(folder))
         return OperationResult::failure("storage_error", "Не удалось создать папку истории.");
+    // A new story folder must itself survive a power loss, not only the file inside it.
+    if (new_folder) _files->sync_directory(folder.parent_path());
     const fs::path pending = folder / PENDING_FILE;
     if (_files->exists(pending) &&
         !_files->rename(pending, folder / (std::string(MAIN_FILE) + ".uncommitted-" + ModelIdentity::uuid())))
@@ -197,8 +200,7 @@ OperationResult JsonProjectRepository::save_project(const StoryProject& project)
         std::string current;
         auto checked = _read_bytes(folder / MAIN_FILE, current);
         // Text this store has itself just verified needs no second decode.
-        if (checked.ok && !(_verified_id == id && _verified_text == current))
-            checked = _decode(current, id);
+        if (checked.ok && !(_verified_id == id && _verified_text == current)) checked = _decode(current, id);
         if (!checked.ok)
             return OperationResult::failure(checked.code, "Сохранение заблокировано: " + checked.message);
         auto backed_up =
