@@ -616,7 +616,9 @@ TEST(ChildbirthRoleError, AnswersInOrder) {
         // With valid birth dates a descendant is never older, so the date test answers first.
         {"descendant as parent", "parent_1", C, {{"child", A}}, "", "", PARENT_FIRST},
     };
+    const ChildbirthRoleCheck prepared(data);
     for (const Row& row : rows) {
+        EXPECT_EQ(prepared.error(row.role, row.id, row.roles, row.day, row.event_id), row.answer) << row.name;
         EXPECT_EQ(
             ProjectValidator::childbirth_role_error(data, row.role, row.id, row.roles, row.day, row.event_id),
             row.answer)
