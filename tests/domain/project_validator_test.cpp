@@ -19,6 +19,7 @@ const std::string C = "cccccccc-0000-4000-8000-000000000003";
 const std::string D = "dddddddd-0000-4000-8000-000000000004";
 const std::string R1 = "11111111-0000-4000-8000-0000000000a1";
 const std::string R2 = "22222222-0000-4000-8000-0000000000a2";
+const std::string R3 = "33333333-0000-4000-8000-0000000000a3";
 const std::string E1 = "eeeeeeee-0000-4000-8000-000000000001";
 const std::string E2 = "eeeeeeee-0000-4000-8000-000000000002";
 const std::string E3 = "eeeeeeee-0000-4000-8000-000000000003";
@@ -530,8 +531,23 @@ TEST(ProjectValidatorForEdit, AddedFamilyRules) {
          PARENT_FIRST},
         {"duplicate acquaintance under another relationship",
          [](Json& d) {
-             events(d).push_back(
-                 pair_event(E5, "acquaintance", "1990-05-05", D, C, R1.substr(0, 35) + "7", "friendship"));
+             events(d).push_back(pair_event(E5, "acquaintance", "1990-05-05", D, C, R3, "friendship"));
+         },
+         DUPLICATE},
+        // Each event passes both tests before the next is taken, so the earlier event speaks.
+        {"young parent listed before a duplicate",
+         [](Json& d) {
+             d["persons"][3]["birth_date"] = "1975-09-09";
+             events(d)[2] = childbirth(E3, "1975-09-09", A, D, C);
+             events(d).push_back(pair_event(E5, "acquaintance", "1990-05-05", C, D, R3, "friendship"));
+         },
+         PARENT_FIRST},
+        {"duplicate listed before a young parent",
+         [](Json& d) {
+             d["persons"][3]["birth_date"] = "1975-09-09";
+             events(d)[2] = childbirth(E3, "1975-09-09", A, D, C);
+             events(d).insert(events(d).begin() + 1,
+                              pair_event(E5, "acquaintance", "1970-06-01", B, A, R3, "marital"));
          },
          DUPLICATE},
     };
@@ -544,8 +560,7 @@ TEST(ProjectValidatorForEdit, AddedFamilyRules) {
 
     // The same people in another category on the same day are a different event.
     Json data = fixture();
-    events(data).push_back(
-        pair_event(E5, "acquaintance", "1990-05-05", C, D, R1.substr(0, 35) + "7", "romantic"));
+    events(data).push_back(pair_event(E5, "acquaintance", "1990-05-05", C, D, R3, "romantic"));
     EXPECT_TRUE(ProjectValidator::validate_for_edit(data).ok);
 }
 
