@@ -1,9 +1,10 @@
 // Timeline targets: build of a 500-person story under 10 ms; one day -> second -> day round trip
-// under 1 µs on average.
+// under 1 µs on average. Also the per-frame state and the finale's composition, for reference.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "domain/finale/memory_scene.hpp"
 #include "domain/timeline/timeline_engine.hpp"
 #include "support/story_generator.hpp"
 
@@ -61,5 +62,15 @@ void BM_TimelineFrame500(benchmark::State& state) {
 }
 BENCHMARK(BM_TimelineFrame500)->Unit(benchmark::kMicrosecond);
 
+void BM_MemoryScene500(benchmark::State& state) {
+    for (auto _ : state) {
+        MemoryScene scene(story_of_500(), engine_of_500(), {});
+        benchmark::DoNotOptimize(scene);
+    }
+    MemoryScene scene(story_of_500(), engine_of_500(), {});
+    state.counters["dead"] = static_cast<double>(scene.slots.size());
+    state.counters["groups"] = static_cast<double>(scene.groups.size());
+}
+BENCHMARK(BM_MemoryScene500)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace zorvik
