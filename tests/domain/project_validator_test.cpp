@@ -534,6 +534,15 @@ TEST(ProjectValidatorForEdit, AddedFamilyRules) {
              events(d).push_back(pair_event(E5, "acquaintance", "1990-05-05", D, C, R3, "friendship"));
          },
          DUPLICATE},
+        // Only people born on one day can form a cycle that passes the stored-format rules.
+        {"stored ancestry cycle",
+         [](Json& d) {
+             d["persons"][3]["birth_date"] = "1975-09-09";
+             d["persons"].push_back(person(E6, "Фёдор", "1975-09-09", nullptr));
+             events(d).push_back(childbirth(E5, "1975-09-09", D, "", E6));
+             events(d).push_back(childbirth(R3, "1975-09-09", E6, "", D));
+         },
+         PARENT_FIRST},
         // Each event passes both tests before the next is taken, so the earlier event speaks.
         {"young parent listed before a duplicate",
          [](Json& d) {
