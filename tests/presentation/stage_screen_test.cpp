@@ -288,8 +288,6 @@ TEST_F(StageScreenTest, DetailsDialogIsOneAtATimeAndFitsTheWindow) {
     ASSERT_NE(area, nullptr);
     EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
 
-    testing_artifacts::save_artifact(window.grab().toImage(),
-                                     QStringLiteral("stage_screen_behind_details.png"));
     {
         QImage shot = window.grab().toImage();
         QPainter painter(&shot);
