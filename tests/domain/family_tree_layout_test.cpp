@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "domain/genealogy/family_graph.hpp"
+#include "domain/genealogy/family_tree_layout.hpp"
+#include "family_story_fixture.hpp"
+
+namespace zorvik {
+namespace {
+
+using testing::FamilyStory;
+using Line = TreePolyline;
+
+FamilyTreeLayoutRecord layout_of(const FamilyStory& family) {
+    const auto result = FamilyGraph::build(family.story());
+    EXPECT_TRUE(result.ok) << result.message;
+    return FamilyTreeLayout::build(*result.value_as<FamilyGraphRecord>());
+}
+
+TreeRect card(const FamilyTreeLayoutRecord& layout, const std::string& id) {
+    const auto* rect = layout.card(id);
+    EXPECT_NE(rect, nullptr) << id;
+    return rect ? *rect : TreeRect{};
+}
+
+TEST(FamilyTreeLayout, CoupleWithOneChild) {
+    FamilyStory family;
+    family.person("a", "1950-01-01").person("b", "1952-01-01").person("c", "1980-01-01");
+    family.birth("c", "a", "b");
+    const auto layout = layout_of(family);
+
+    EXPECT_EQ(card(layout, "a"), (TreeRect{80, 80, 240, 110}));
+    EXPECT_EQ(card(layout, "b"), (TreeRect{360, 80, 240, 110}));
+    EXPECT_EQ(card(layout, "c"), (TreeRect{220, 310, 240, 110}));
+    ASSERT_EQ(layout.paths.size(), 3u);
+    // Joint 30 below the parents' cards, between their centres; the child hangs straight below it.
+    EXPECT_EQ(layout.paths[0], (Line{{200, 190}, {200, 202}, {200, 220}, {340, 220}}));
+    EXPECT_EQ(layout.paths[1], (Line{{480, 190}, {480, 202}, {480, 220}, {340, 220}}));
+    EXPECT_EQ(layout.paths[2], (Line{{340, 220}, {340, 298}, {340, 298}, {340, 310}}));
+    EXPECT_EQ(layout.size.width, 680);
+    EXPECT_EQ(layout.size.height, 500);
+    EXPECT_EQ(layout.nodes.size(), 3u);
+}
+
+TEST(FamilyTreeLayout, TwinsShareAJointAndEachFamilyHasItsOwnHeight) {
+    FamilyStory family;
+    family.person("a", "1950-01-01").person("b", "1952-01-01").person("e", "1953-01-01");
+    family.person("c", "1980-01-01").person("d", "1980-01-01").person("f", "1985-01-01");
+    family.birth("c", "a", "b").birth("d", "b", "a").birth("f", "a", "e");
+    const auto layout = layout_of(family);
+
+    // Families in key order: a|b (two parents, twins), then a|e.
+    ASSERT_EQ(layout.paths.size(), 7u);
+    const TreePoint twins_joint = layout.paths[0].back();
+    EXPECT_EQ(layout.paths[1].back(), twins_joint);
+    EXPECT_EQ(layout.paths[2].front(), twins_joint);
+    EXPECT_EQ(layout.paths[3].front(), twins_joint);
+    EXPECT_EQ(twins_joint.y, 190 + 30);
+    EXPECT_EQ(twins_joint.x, (card(layout, "a").centre_x() + card(layout, "b").centre_x()) / 2);
+
+    const TreePoint second_joint = layout.paths[4].back();
+    EXPECT_EQ(layout.paths[5].back(), second_joint);
+    EXPECT_EQ(layout.paths[6].front(), second_joint);
+    EXPECT_EQ(second_joint.y, 190 + 30 + 12);
+    EXPECT_EQ(second_joint.x, (card(layout, "a").centre_x() + card(layout, "e").centre_x()) / 2);
+    EXPECT_EQ(layout.paths[2].back(), (TreePoint{card(layout, "c").centre_x(), card(layout, "c").y}));
+    EXPECT_EQ(layout.paths[3].back(), (TreePoint{card(layout, "d").centre_x(), card(layout, "d").y}));
+}
+
+TEST(FamilyTreeLayout, JointHeightsRepeatAfterFiveFamilies) {
+    FamilyStory family;
+    family.person("p", "1950-01-01");
+    for (int i = 0; i < 6; ++i) {
+        const std::string partner = "q" + std::to_string(i);
+        const std::string child = "r" + std::to_string(i);
+        family.person(partner, "1951-01-01").person(child, "1980-01-01").birth(child, "p", partner);
+    }
+    const auto layout = layout_of(family);
+    ASSERT_EQ(layout.paths.size(), 18u);
+    const double expected[] = {220, 232, 244, 256, 268, 220};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(layout.paths[3 * i].back().y, expected[i]) << i;
+}
+
+TEST(FamilyTreeLayout, SpouseWithoutParentsIsRaisedToHerHusbandsRow) {
+    FamilyStory family;
+    family.person("f", "1920-01-01").person("h", "1950-01-01").person("w", "1952-01-01");
+    family.person("k", "1980-01-01");
+    family.birth("h", "f").birth("k", "h", "w");
+    const auto layout = layout_of(family);
+    EXPECT_EQ(card(layout, "f").y, 80);
+    EXPECT_EQ(card(layout, "h").y, 310);
+    EXPECT_EQ(card(layout, "w").y, 310);
+    EXPECT_EQ(card(layout, "k").y, 540);
+}
+
+TEST(FamilyTreeLayout, UnrelatedFamiliesSideBySide) {
+    FamilyStory family;
+    family.person("a", "1950-01-01").person("b", "1952-01-01").person("c", "1980-01-01");
+    family.person("d", "1960-01-01").person("e", "1961-01-01").person("g", "1990-01-01");
+    family.person("h", "1992-01-01").person("i", "1993-01-01");
+    family.birth("c", "a", "b").birth("g", "d", "e").birth("h", "d", "e").birth("i", "e", "d");
+    const auto layout = layout_of(family);
+    // The first family's widest row ends at 600; the second starts 160 further on, its parents centred
+    // over its three children.
+    EXPECT_EQ(card(layout, "b").right(), 600);
+    EXPECT_EQ(card(layout, "g").x, 760);
+    EXPECT_EQ(card(layout, "d").x, 760 + 140);
+    EXPECT_EQ(card(layout, "i").right(), 760 + 3 * 280 - 40);
+    EXPECT_EQ(layout.size.width, 760 + 800 + 80);
+}
+
+TEST(FamilyTreeLayout, CrossingReductionPutsChildrenUnderTheirParents) {
+    // Born in an order that would cross: the elder couple's child is the younger one.
+    FamilyStory family;
+    family.person("a", "1950-01-01").person("b", "1951-01-01").person("c", "1952-01-01");
+    family.person("d", "1953-01-01").person("x", "1985-01-01").person("y", "1980-01-01");
+    family.birth("x", "a", "b").birth("y", "c", "d");
+    const auto layout = layout_of(family);
+    EXPECT_LT(card(layout, "x").x, card(layout, "y").x);
+}
+
+TEST(FamilyTreeLayout, UnsettledRowsKeepGenerationsAndNormaliseToTheMargin) {
+    // A parent who is also the other parent's parent: partners cannot share a row.
+    FamilyStory family;
+    family.person("a", "1930-01-01").person("b", "1950-01-01").person("c", "1970-01-01");
+    family.birth("b", "a").birth("c", "a", "b");
+    const auto layout = layout_of(family);
+    EXPECT_EQ(card(layout, "a").y, 80);
+    EXPECT_EQ(card(layout, "b").y, 310);
+    EXPECT_EQ(card(layout, "c").y, 540);
+
+    // a's link to the joint under b detours left of the column; the picture is moved so that this detour
+    // lies on the margin.
+    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+    for (const auto& c : layout.cards) {
+        left = std::min(left, c.rect.left());
+        top = std::min(top, c.rect.top());
+        right = std::max(right, c.rect.right());
+        bottom = std::max(bottom, c.rect.bottom());
+    }
+    for (const auto& line : layout.paths) {
+        for (const auto& p : line) {
+            left = std::min(left, p.x);
+            top = std::min(top, p.y);
+            right = std::max(right, p.x);
+            bottom = std::max(bottom, p.y);
+        }
+    }
+    EXPECT_EQ(left, 80);
+    EXPECT_EQ(top, 80);
+    EXPECT_EQ(card(layout, "a").x, 96);
+    EXPECT_EQ(layout.size.width, right - left + 160);
+    EXPECT_EQ(layout.size.height, bottom - top + 160);
+    ASSERT_EQ(layout.paths.size(), 5u);
+    const Line& around = layout.paths[2];
+    ASSERT_EQ(around.size(), 5u);
+    EXPECT_EQ(around[2].x, 80);
+    for (const auto& c : layout.cards)
+        for (std::size_t k = 1; k + 1 < around.size(); ++k)
+            EXPECT_FALSE(FamilyTreeLayout::segment_hits(around[k], around[k + 1], c.rect));
+}
+
+TEST(FamilyTreeLayout, EmptyGraphGivesEmptyLayout) {
+    const auto layout = FamilyTreeLayout::build(FamilyGraphRecord{});
+    EXPECT_TRUE(layout.empty());
+    EXPECT_TRUE(layout.paths.empty());
+    EXPECT_EQ(layout.size.width, 0);
+}
+
+TEST(FamilyTreeLayout, RoutePricesCrossingsButNotMeetingsAtItsOwnEnds) {
+    const TreePoint a{0, 0}, b{100, 100};
+    const TreePoint down_then_across{0, 100}, across_then_down{100, 0};
+    struct Case {
+        const char* what;
+        std::vector<Line> earlier;
+        TreePoint corner;
+    };
+    const Case cases[] = {
+        {"nothing drawn: the first of equal candidates", {}, down_then_across},
+        {"a line crossing the lower run", {{{50, 50}, {50, 150}}}, across_then_down},
+        {"a line ending on the corner", {{{-50, 100}, {0, 100}}, {{0, 100}, {0, 120}}}, down_then_across},
+        {"a line along the lower run", {{{-50, 100}, {200, 100}}}, down_then_across},
+    };
+    for (const auto& c : cases) {
+        const auto route = FamilyTreeLayout::route(a, b, {}, c.earlier);
+        ASSERT_EQ(route.size(), 3u) << c.what;
+        EXPECT_EQ(route[1], c.corner) << c.what;
+    }
+}
+
+TEST(FamilyTreeLayout, RouteGoesAroundCardsOrGivesUp) {
+    const std::vector<FamilyTreeCard> blocking = {{"x", {-50, 40, 200, 20}}};
+    const auto around = FamilyTreeLayout::route({0, 0}, {100, 100}, blocking, {});
+    EXPECT_EQ(around, (Line{{0, 0}, {-66, 0}, {-66, 100}, {100, 100}}));
+
+    // Starting inside a card, every way runs into it: no route.
+    const std::vector<FamilyTreeCard> enclosing = {{"x", {-50, -50, 100, 100}}};
+    EXPECT_TRUE(FamilyTreeLayout::route({0, 0}, {100, 100}, enclosing, {}).empty());
+}
+
+TEST(FamilyTreeLayout, SegmentHits) {
+    const TreeRect r{10, 10, 100, 50};  // x 10..110, y 10..60
+    struct Case {
+        TreePoint a, b;
+        bool hits;
+    };
+    const Case cases[] = {
+        {{50, 0}, {50, 100}, true},         // vertical through
+        {{50, 0}, {50, 10}, false},         // vertical ending on the top edge
+        {{50, 60}, {50, 0}, true},          // upward from the bottom edge
+        {{10, 0}, {10, 100}, false},        // along the left edge
+        {{50.0000001, 0}, {50, 30}, true},  // vertical within tolerance
+        {{0, 30}, {200, 30}, true},         // horizontal through
+        {{0, 30}, {10, 30}, false},         // horizontal ending on the left edge
+        {{0, 10}, {200, 10}, false},        // along the top edge
+        {{50, 30}, {50, 30}, true},         // a point inside
+        {{200, 30}, {0, 300}, true},        // slanted: taken as horizontal at a.y
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FamilyTreeLayout::segment_hits(c.a, c.b, r), c.hits)
+            << "(" << c.a.x << "," << c.a.y << ")-(" << c.b.x << "," << c.b.y << ")";
+}
+
+}  // namespace
+}  // namespace zorvik
