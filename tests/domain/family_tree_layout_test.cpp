@@ -37,7 +37,7 @@ TEST(FamilyTreeLayout, CoupleWithOneChild) {
     // Joint 30 below the parents' cards, between their centres; the child hangs straight below it.
     EXPECT_EQ(layout.paths[0], (Line{{200, 190}, {200, 202}, {200, 220}, {340, 220}}));
     EXPECT_EQ(layout.paths[1], (Line{{480, 190}, {480, 202}, {480, 220}, {340, 220}}));
-    EXPECT_EQ(layout.paths[2], (Line{{340, 220}, {340, 298}, {340, 298}, {340, 310}}));
+    EXPECT_EQ(layout.paths[2], (Line{{340, 220}, {340, 220}, {340, 298}, {340, 310}}));
     EXPECT_EQ(layout.size.width, 680);
     EXPECT_EQ(layout.size.height, 500);
     EXPECT_EQ(layout.nodes.size(), 3u);
@@ -64,6 +64,13 @@ TEST(FamilyTreeLayout, TwinsShareAJointAndEachFamilyHasItsOwnHeight) {
     EXPECT_EQ(layout.paths[6].front(), second_joint);
     EXPECT_EQ(second_joint.y, 190 + 30 + 12);
     EXPECT_EQ(second_joint.x, (card(layout, "a").centre_x() + card(layout, "e").centre_x()) / 2);
+    // Children are reached by a run at their family's own joint height, then straight down.
+    for (const int child_path : {2, 3, 6}) {
+        const auto& line = layout.paths[child_path];
+        ASSERT_EQ(line.size(), 4u);
+        EXPECT_EQ(line[1].y, line[0].y) << child_path;
+        EXPECT_EQ(line[2].x, line[3].x) << child_path;
+    }
     EXPECT_EQ(layout.paths[2].back(), (TreePoint{card(layout, "c").centre_x(), card(layout, "c").y}));
     EXPECT_EQ(layout.paths[3].back(), (TreePoint{card(layout, "d").centre_x(), card(layout, "d").y}));
 }

@@ -97,11 +97,12 @@ class Router {
     }
 
     // Orthogonal route of at most three segments; empty when every candidate runs into a card.
-    TreePolyline route(TreePoint a, TreePoint b) const {
+    // `across_first` tries the run at a's height before the one at b's.
+    TreePolyline route(TreePoint a, TreePoint b, bool across_first = false) const {
         const std::size_t count = 2 + detour_x_.size();
         candidates_.resize(count);
-        candidates_[0] = {a, {a.x, b.y}, b, b};
-        candidates_[1] = {a, {b.x, a.y}, b, b};
+        candidates_[across_first ? 1 : 0] = {a, {a.x, b.y}, b, b};
+        candidates_[across_first ? 0 : 1] = {a, {b.x, a.y}, b, b};
         for (std::size_t i = 0; i < detour_x_.size(); ++i)
             candidates_[2 + i] = {a, {detour_x_[i], a.y}, {detour_x_[i], b.y}, b};
 
@@ -363,7 +364,9 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
         for (const auto& id : family.children) {
             const auto& rect = layout.cards[card_index.at(id)].rect;
             const TreePoint end{rect.centre_x(), rect.top()};
-            TreePolyline line = router.route(joint, {end.x, end.y - STUB});
+            // Across at the joint's own height first: the staggered heights then keep the runs of
+            // neighbouring families apart instead of merging them all just above the children's row.
+            TreePolyline line = router.route(joint, {end.x, end.y - STUB}, true);
             line.push_back(end);
             finish(std::move(line));
         }
