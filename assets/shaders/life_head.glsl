@@ -1,0 +1,48 @@
+// Heads: a glowing point at the current end of every living line.
+uniform vec2 view_size;
+uniform float intensity;
+uniform bool light_theme;
+
+#ifdef VERTEX_SHADER
+layout(location = 0) in vec2 position;
+layout(location = 1) in vec2 corner;
+layout(location = 2) in vec4 color;
+
+out vec2 v_corner;
+out vec4 v_color;
+
+void main() {
+    v_corner = corner;
+    v_color = color;
+    gl_Position = vec4(position.x / view_size.x * 2.0 - 1.0, 1.0 - position.y / view_size.y * 2.0, 0.0, 1.0);
+}
+#endif
+
+#ifdef FRAGMENT_SHADER
+in vec2 v_corner;
+in vec4 v_color;
+
+layout(location = 0) out vec4 frag_color;
+
+void main() {
+    float d = length(v_corner);
+    if (d >= 1.0) discard;
+    float edge = 1.0 - smoothstep(0.72, 1.0, d);
+    float core = 1.0 - smoothstep(0.17, 0.25, d);
+    float glow = exp(-d * d * 9.0) * edge;
+    float alpha = v_color.a;
+    vec3 colour = v_color.rgb;
+    if (light_theme) {
+        // A dot of ink with a pale rim and a soft coloured shadow.
+        float rim = (1.0 - smoothstep(0.25, 0.32, d)) - core;
+        float cover = clamp(core + rim * 0.85 + glow * 0.28 * intensity, 0.0, 1.0);
+        vec3 c = core * colour * 0.72 + rim * 0.85 * vec3(1.0) + glow * 0.28 * intensity * colour;
+        frag_color = vec4(c, cover) * alpha;
+    } else {
+        // A white-hot centre inside a coloured glow that adds light.
+        float spark = exp(-d * d * 60.0);
+        vec3 c = mix(colour, vec3(1.0), 0.55) * core + colour * glow * 0.9 * intensity + vec3(spark * 0.35);
+        frag_color = vec4(c * alpha, core * alpha * 0.6);
+    }
+}
+#endif
