@@ -1,6 +1,7 @@
 // Event pulses: a ring that widens over the event's point and fades.
 uniform vec2 view_size;
 uniform bool light_theme;
+uniform float layer_opacity;
 
 #ifdef VERTEX_SHADER
 layout(location = 0) in vec2 position;
@@ -33,7 +34,7 @@ void main() {
     float fill = (1.0 - smoothstep(0.0, 0.8, d)) * 0.16;
     float edge = 1.0 - smoothstep(0.9, 1.0, d);
     float shape = (ring + aura + fill) * edge;
-    float alpha = v_color.a;
+    float alpha = v_color.a * layer_opacity;
     vec3 colour = v_color.rgb;
     if (light_theme) {
         float cover = clamp(shape * 0.75, 0.0, 1.0) * alpha;

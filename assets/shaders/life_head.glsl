@@ -27,22 +27,23 @@ layout(location = 0) out vec4 frag_color;
 void main() {
     float d = length(v_corner);
     if (d >= 1.0) discard;
-    float edge = 1.0 - smoothstep(0.72, 1.0, d);
-    float core = 1.0 - smoothstep(0.17, 0.25, d);
-    float glow = exp(-d * d * 9.0) * edge;
+    float edge = 1.0 - smoothstep(0.6, 1.0, d);
+    float core = 1.0 - smoothstep(0.22, 0.3, d);
+    float glow = exp(-d * d * 4.5) * edge;
     float alpha = v_color.a;
     vec3 colour = v_color.rgb;
     if (light_theme) {
         // A dot of ink with a pale rim and a soft coloured shadow.
-        float rim = (1.0 - smoothstep(0.25, 0.32, d)) - core;
-        float cover = clamp(core + rim * 0.85 + glow * 0.28 * intensity, 0.0, 1.0);
-        vec3 c = core * colour * 0.72 + rim * 0.85 * vec3(1.0) + glow * 0.28 * intensity * colour;
+        float rim = (1.0 - smoothstep(0.3, 0.38, d)) - core;
+        float halo = glow * 0.34 * intensity * (1.0 - core - rim);
+        float cover = clamp(core + rim * 0.9 + halo, 0.0, 1.0);
+        vec3 c = core * colour * 0.75 + rim * 0.9 * vec3(1.0) + halo * colour;
         frag_color = vec4(c, cover) * alpha;
     } else {
         // A white-hot centre inside a coloured glow that adds light.
-        float spark = exp(-d * d * 60.0);
-        vec3 c = mix(colour, vec3(1.0), 0.55) * core + colour * glow * 0.9 * intensity + vec3(spark * 0.35);
-        frag_color = vec4(c * alpha, core * alpha * 0.6);
+        float spark = exp(-d * d * 40.0);
+        vec3 c = mix(colour, vec3(1.0), 0.6) * core + colour * glow * 0.85 * intensity * (1.0 - core) + vec3(spark * 0.4);
+        frag_color = vec4(c * alpha, core * alpha * 0.7);
     }
 }
 #endif
