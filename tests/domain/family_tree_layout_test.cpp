@@ -5,6 +5,7 @@
 #include "domain/genealogy/family_graph.hpp"
 #include "domain/genealogy/family_tree_layout.hpp"
 #include "family_story_fixture.hpp"
+#include "support/story_generator.hpp"
 
 namespace zorvik {
 namespace {
@@ -204,6 +205,81 @@ TEST(FamilyTreeLayout, RouteGoesAroundCardsOrGivesUp) {
     // Starting inside a card, every way runs into it: no route.
     const std::vector<FamilyTreeCard> enclosing = {{"x", {-50, -50, 100, 100}}};
     EXPECT_TRUE(FamilyTreeLayout::route({0, 0}, {100, 100}, enclosing, {}).empty());
+}
+
+// The routing rules written out plainly, without the search shortcuts of the layout.
+Line plain_route(TreePoint a, TreePoint b, const std::vector<FamilyTreeCard>& cards,
+                 const std::vector<Line>& earlier, bool across_first) {
+    std::vector<Line> candidates = {{a, {a.x, b.y}, b}, {a, {b.x, a.y}, b}};
+    if (across_first) std::swap(candidates[0], candidates[1]);
+    for (const auto& c : cards)
+        for (const double x : {c.rect.left() - 16, c.rect.right() + 16})
+            candidates.push_back({a, {x, a.y}, {x, b.y}, b});
+    const auto vertical = [](TreePoint p, TreePoint q) {
+        return std::abs(p.x - q.x) <= 1e-5 * std::max(1.0, std::abs(p.x));
+    };
+    const auto same = [](TreePoint p, TreePoint q) { return p == q; };
+    double best_price = 1e300;
+    Line best;
+    for (const auto& line : candidates) {
+        bool valid = true;
+        double price = 0;
+        for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+            const TreePoint p = line[k], q = line[k + 1];
+            for (const auto& c : cards) {
+                const TreeRect grown{c.rect.x - 5, c.rect.y - 5, c.rect.width + 10, c.rect.height + 10};
+                valid = valid && !FamilyTreeLayout::segment_hits(p, q, grown);
+            }
+            price += std::abs(q.x - p.x) + std::abs(q.y - p.y);
+            if (same(p, q)) continue;
+            for (const auto& other : earlier) {
+                for (std::size_t m = 0; m + 1 < other.size(); ++m) {
+                    const TreePoint r = other[m], u = other[m + 1];
+                    if (same(r, u) || vertical(p, q) == vertical(r, u)) continue;
+                    const TreePoint v1 = vertical(p, q) ? p : r, v2 = vertical(p, q) ? q : u;
+                    const TreePoint h1 = vertical(p, q) ? r : p, h2 = vertical(p, q) ? u : q;
+                    const TreePoint at{v1.x, h1.y};
+                    const bool on = at.x >= std::min(h1.x, h2.x) && at.x <= std::max(h1.x, h2.x) &&
+                                    at.y >= std::min(v1.y, v2.y) && at.y <= std::max(v1.y, v2.y);
+                    if (on && !same(at, p) && !same(at, q)) price += 20;
+                }
+            }
+        }
+        if (valid && price < best_price) {
+            best_price = price;
+            best = line;
+        }
+    }
+    return best;
+}
+
+TEST(FamilyTreeLayout, RoutesMatchThePlainRulesOnAGeneratedFamily) {
+    const auto story = generate_story(4242, 60);
+    const auto built = FamilyGraph::build(story);
+    ASSERT_TRUE(built.ok);
+    const auto& graph = *built.value_as<FamilyGraphRecord>();
+    const auto layout = FamilyTreeLayout::build(graph);
+    std::vector<Line> earlier;
+    std::size_t next = 0;
+    int detours = 0;
+    for (const auto& key : graph.family_keys) {
+        const auto& family = graph.families.at(key);
+        for (std::size_t i = 0; i < family.parents.size() + family.children.size(); ++i, ++next) {
+            ASSERT_LT(next, layout.paths.size());
+            const Line& line = layout.paths[next];
+            ASSERT_GE(line.size(), 2u) << key;  // every link of a generated family can be routed
+            const bool parent = i < family.parents.size();
+            const TreePoint a = parent ? TreePoint{line[0].x, line[0].y + 12} : line.front();
+            const TreePoint b = parent ? line.back() : TreePoint{line.back().x, line.back().y - 12};
+            const Line expected = plain_route(a, b, layout.cards, earlier, !parent);
+            const Line got = parent ? Line(line.begin() + 1, line.end()) : Line(line.begin(), line.end() - 1);
+            EXPECT_EQ(got, expected) << key << " link " << i;
+            detours += got.size() == 4 ? 1 : 0;
+            earlier.push_back(line);
+        }
+    }
+    EXPECT_EQ(next, layout.paths.size());
+    RecordProperty("detours", detours);
 }
 
 TEST(FamilyTreeLayout, SegmentHits) {

@@ -263,10 +263,10 @@ bool FamilyTreeLayout::segment_hits(TreePoint a, TreePoint b, const TreeRect& re
 }
 
 TreePolyline FamilyTreeLayout::route(TreePoint a, TreePoint b, const std::vector<FamilyTreeCard>& cards,
-                                     const std::vector<TreePolyline>& earlier) {
+                                     const std::vector<TreePolyline>& earlier, bool across_first) {
     Router router(cards);
     for (const auto& line : earlier) router.add_polyline(line);
-    return router.route(a, b);
+    return router.route(a, b, across_first);
 }
 
 FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {

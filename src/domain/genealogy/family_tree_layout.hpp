@@ -65,9 +65,10 @@ struct FamilyTreeLayout {
     static bool segment_hits(TreePoint a, TreePoint b, const TreeRect& rect);
 
     // The orthogonal route from a to b that avoids the cards and crosses the earlier polylines least
-    // (at most three segments); empty when every way runs into a card.
+    // (at most three segments); empty when every way runs into a card. On a tie the run at b's height
+    // wins, or the one at a's height with `across_first` (links from a joint down to children).
     static TreePolyline route(TreePoint a, TreePoint b, const std::vector<FamilyTreeCard>& cards,
-                              const std::vector<TreePolyline>& earlier);
+                              const std::vector<TreePolyline>& earlier, bool across_first = false);
 };
 
 }  // namespace zorvik
