@@ -76,6 +76,25 @@ TEST(FamilyTreeLayout, TwinsShareAJointAndEachFamilyHasItsOwnHeight) {
     EXPECT_EQ(layout.paths[3].back(), (TreePoint{card(layout, "d").centre_x(), card(layout, "d").y}));
 }
 
+TEST(FamilyTreeLayout, AllChildrenOfAFamilyHangFromOneRun) {
+    // The outer children's runs pass the corners of the parents' own lines; those are branches of the
+    // same family, not crossings, so they do not push the runs elsewhere.
+    FamilyStory family;
+    family.person("a", "1950-01-01").person("b", "1952-01-01");
+    for (const char* child : {"c1", "c2", "c3", "c4"})
+        family.person(child, "1980-01-01").birth(child, "a", "b");
+    const auto layout = layout_of(family);
+    ASSERT_EQ(layout.paths.size(), 6u);
+    const TreePoint joint = layout.paths[0].back();
+    EXPECT_EQ(joint, (TreePoint{620, 220}));
+    for (std::size_t i = 2; i < 6; ++i) {
+        const auto& line = layout.paths[i];
+        ASSERT_EQ(line.size(), 4u);
+        EXPECT_EQ(line[0], joint);
+        EXPECT_EQ(line[1].y, joint.y) << i;
+    }
+}
+
 TEST(FamilyTreeLayout, JointHeightsRepeatAfterFiveFamilies) {
     FamilyStory family;
     family.person("p", "1950-01-01");
@@ -259,11 +278,12 @@ TEST(FamilyTreeLayout, RoutesMatchThePlainRulesOnAGeneratedFamily) {
     ASSERT_TRUE(built.ok);
     const auto& graph = *built.value_as<FamilyGraphRecord>();
     const auto layout = FamilyTreeLayout::build(graph);
-    std::vector<Line> earlier;
+    std::vector<Line> earlier;  // of the families before this one: a family's own lines are not priced
     std::size_t next = 0;
     int detours = 0;
     for (const auto& key : graph.family_keys) {
         const auto& family = graph.families.at(key);
+        std::vector<Line> own;
         for (std::size_t i = 0; i < family.parents.size() + family.children.size(); ++i, ++next) {
             ASSERT_LT(next, layout.paths.size());
             const Line& line = layout.paths[next];
@@ -275,8 +295,9 @@ TEST(FamilyTreeLayout, RoutesMatchThePlainRulesOnAGeneratedFamily) {
             const Line got = parent ? Line(line.begin() + 1, line.end()) : Line(line.begin(), line.end() - 1);
             EXPECT_EQ(got, expected) << key << " link " << i;
             detours += got.size() == 4 ? 1 : 0;
-            earlier.push_back(line);
+            own.push_back(line);
         }
+        earlier.insert(earlier.end(), own.begin(), own.end());
     }
     EXPECT_EQ(next, layout.paths.size());
     RecordProperty("detours", detours);

@@ -223,6 +223,12 @@ TEST(FamilyTreeDrawing, GeneratedFamilyScreenshots) {
                                light ? QStringLiteral("family_tree_full_light.png")
                                      : QStringLiteral("family_tree_full_dark.png"));
     }
+    // A larger family, to see how the links hold up when many families share rows.
+    const auto larger = testing::tree_layout_of(generate_story(7060, 60));
+    const auto sized = FamilyTreePng::image_size(larger.size, false);
+    ASSERT_TRUE(sized.ok);
+    testing::save_artifact(FamilyTreePng::render(larger, false, *sized.value_as<QSize>()),
+                           QStringLiteral("family_tree_60_dark.png"));
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ struct PricedSegment {
 };
 
 struct PricedPolyline {
+    std::size_t family = 0;
     Box box;
     std::vector<PricedSegment> segments;
 };
@@ -98,7 +99,8 @@ class Router {
 
     // Orthogonal route of at most three segments; empty when every candidate runs into a card.
     // `across_first` tries the run at a's height before the one at b's.
-    TreePolyline route(TreePoint a, TreePoint b, bool across_first = false) const {
+    TreePolyline route(TreePoint a, TreePoint b, bool across_first = false,
+                       std::size_t family = NO_FAMILY) const {
         const std::size_t count = 2 + detour_x_.size();
         candidates_.resize(count);
         candidates_[across_first ? 1 : 0] = {a, {a.x, b.y}, b, b};
@@ -126,7 +128,7 @@ class Router {
             const std::size_t points = index < 2 ? 3 : 4;
             if (!clear(c, points)) continue;
             double price = 0.0;
-            if (!priced(c, points, length, best_price, best, index, price)) continue;
+            if (!priced(c, points, length, best_price, best, index, family, price)) continue;
             if (price < best_price || (price == best_price && index < best)) {
                 best_price = price;
                 best = index;
@@ -137,8 +139,11 @@ class Router {
         return TreePolyline(c.begin(), c.begin() + (best < 2 ? 3 : 4));
     }
 
-    void add_polyline(const TreePolyline& line) {
+    static constexpr std::size_t NO_FAMILY = static_cast<std::size_t>(-1);
+
+    void add_polyline(const TreePolyline& line, std::size_t family = NO_FAMILY) {
         PricedPolyline priced;
+        priced.family = family;
         for (const auto& p : line) priced.box.add(p);
         for (std::size_t k = 0; k + 1 < line.size(); ++k) {
             // A zero-length piece adds no meeting point that its neighbours do not already give.
@@ -160,7 +165,7 @@ class Router {
 
     // Length plus the crossing price; false as soon as the candidate can no longer win.
     bool priced(const Candidate& c, std::size_t points, double length, double best_price, std::size_t best,
-                std::size_t index, double& price) const {
+                std::size_t index, std::size_t family, double& price) const {
         price = length;
         for (std::size_t k = 0; k + 1 < points; ++k) {
             const TreePoint p = c[k];
@@ -171,6 +176,8 @@ class Router {
             box.add(p);
             box.add(q);
             for (const auto& line : drawn_) {
+                // A family's own lines branch from one another; only other families' lines count.
+                if (family != NO_FAMILY && line.family == family) continue;
                 if (!line.box.overlaps(box)) continue;
                 for (const auto& t : line.segments) {
                     TreePoint at;
@@ -337,12 +344,14 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
     }
 
     Router router(layout.cards);
+    std::size_t current_family = 0;
     auto finish = [&](TreePolyline line) {
-        router.add_polyline(line);
+        router.add_polyline(line, current_family);
         layout.paths.push_back(std::move(line));
     };
     for (std::size_t i = 0; i < graph.family_keys.size(); ++i) {
         const auto& family = graph.families.at(graph.family_keys[i]);
+        current_family = i;
         double centre_sum = 0.0;
         double lowest = -std::numeric_limits<double>::infinity();
         for (const auto& id : family.parents) {
@@ -357,7 +366,7 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
             const auto& rect = layout.cards[card_index.at(id)].rect;
             const TreePoint start{rect.centre_x(), rect.bottom()};
             TreePolyline line{start};
-            const TreePolyline way = router.route({start.x, start.y + STUB}, joint);
+            const TreePolyline way = router.route({start.x, start.y + STUB}, joint, false, i);
             line.insert(line.end(), way.begin(), way.end());
             finish(std::move(line));
         }
@@ -366,7 +375,7 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
             const TreePoint end{rect.centre_x(), rect.top()};
             // Across at the joint's own height first: the staggered heights then keep the runs of
             // neighbouring families apart instead of merging them all just above the children's row.
-            TreePolyline line = router.route(joint, {end.x, end.y - STUB}, true);
+            TreePolyline line = router.route(joint, {end.x, end.y - STUB}, true, i);
             line.push_back(end);
             finish(std::move(line));
         }
