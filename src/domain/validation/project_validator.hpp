@@ -1,16 +1,52 @@
 #pragma once
 
+#include <map>
+#include <string>
+
+#include "domain/models/operation_result.hpp"
 #include "domain/models/story_event.hpp"
 #include "domain/support/json.hpp"
 
 namespace zorvik {
 
+// The single authority on what a story dictionary may contain. Stateless; never throws and never
+// changes its input. Rules run in a fixed order and the first broken one is reported, so the order
+// decides which message the user sees.
 struct ProjectValidator {
+    // Deepest nesting a story value may have (the root is depth 0).
+    static constexpr int MAX_DEPTH = 64;
+
+    // Rules of the stored format. Success with no value, or failure with "invalid_data"
+    // (or "unsupported_version" for a wrong format version).
+    static OperationResult validate(const Json& data);
+
+    // `validate` plus the rules of a sound family: no ancestry cycles, parents born before their
+    // children, no duplicate events. Every edit goes through it before it is stored.
+    static OperationResult validate_for_edit(const Json& data);
+
+    // May person `id` take `role` ("parent_1", "parent_2" or "child") in a childbirth on `day`?
+    // `roles` holds the event's roles so far (an empty string for a role not chosen yet); `day` may be
+    // incomplete; `event_id` is the event being edited, empty for a new one. Empty answer: allowed.
+    static std::string childbirth_role_error(const Json& data, const std::string& role, const std::string& id,
+                                             const Json& roles, const std::string& day,
+                                             const std::string& event_id = "");
+    static std::string childbirth_role_error(const Json& data, const std::string& role, const std::string& id,
+                                             const std::map<std::string, std::string>& roles,
+                                             const std::string& day, const std::string& event_id = "");
+
     // The one chronological order of events: date, then kind (acquaintance 0, marriage 1, separation 2,
     // reconciliation 3, anything else 0), then id. True when a sorts before b.
     static bool event_order(const Json& a, const Json& b);
     static bool event_order(const StoryEvent& a, const StoryEvent& b);
     static int event_type_position(const std::string& event_type);
+
+    // A number held as an integer or a real that is finite and whole (60 and 60.0; not true or "60").
+    static bool is_integer(const Json& value);
+    // A string that is not empty once characters with codes 0 to 32 are trimmed from both ends.
+    static bool is_name(const Json& value);
+    // Only null, booleans, valid UTF-8 strings, finite numbers, lists and dictionaries, nested at most
+    // MAX_DEPTH levels below `depth`.
+    static bool is_json_value(const Json& value, int depth = 0);
 };
 
 }  // namespace zorvik

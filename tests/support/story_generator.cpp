@@ -1,0 +1,366 @@
+#include "support/story_generator.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <deque>
+#include <limits>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "domain/calendar/calendar_date.hpp"
+#include "domain/support/seeded_random.hpp"
+
+namespace zorvik {
+
+namespace {
+
+constexpr std::int64_t YEAR = 365;
+constexpr std::int64_t NO_DEATH = std::numeric_limits<std::int64_t>::max();
+
+// Male forms; the female form adds "а" and the family's name adds "ых".
+constexpr std::array<const char*, 16> SURNAMES = {
+    "Соколов",  "Лебедев", "Орлов",    "Морозов", "Волков",  "Зайцев", "Белов", "Ковалёв",
+    "Кузнецов", "Попов",   "Васильев", "Смирнов", "Никитин", "Фомин",  "Ильин", "Голубев"};
+constexpr std::array<const char*, 20> MALE_NAMES = {"Иван",    "Пётр",    "Алексей", "Николай",    "Михаил",
+                                                    "Сергей",  "Андрей",  "Дмитрий", "Фёдор",      "Григорий",
+                                                    "Василий", "Павел",   "Егор",    "Константин", "Матвей",
+                                                    "Лев",     "Тимофей", "Степан",  "Илья",       "Борис"};
+constexpr std::array<const char*, 20> FEMALE_NAMES = {
+    "Анна",   "Мария", "Елена",  "Ольга", "Татьяна", "Наталья", "Екатерина", "Софья",  "Вера", "Надежда",
+    "Любовь", "Дарья", "Ксения", "Алёна", "Варвара", "Полина",  "Зоя",       "Галина", "Нина", "Евдокия"};
+constexpr std::array<const char*, 8> COLORS = {"#70ddceff", "#f2a65aff", "#8fb8f0ff", "#e58fb4ff",
+                                               "#b7e07aff", "#c9a0f2ff", "#f0d26bff", "#7ac7e0ff"};
+
+struct Life {
+    std::int64_t birth = 0;
+    std::int64_t death = NO_DEATH;
+    bool male = false;
+    std::size_t surname = 0;
+};
+
+class Builder {
+  public:
+    Builder(std::uint64_t seed, int people) : _random(static_cast<std::int64_t>(seed)), _people(people) {
+        const std::int64_t span = _random.uniform_int(100, 200);
+        _start = CalendarDate::days_before_year(2026 - span);
+        _end = CalendarDate::ordinal("2026-06-30");
+        const std::int64_t day = CalendarDate::ordinal("2024-01-01") + static_cast<std::int64_t>(seed % 700);
+        const auto second = static_cast<int>((seed / 700) % 86400);
+        _created_at = timestamp(day, second);
+        _updated_at = timestamp(day + 30, second);
+
+        _project.project_id = make_id();
+        _project.sky_seed = static_cast<std::int64_t>(seed % 2147483646ULL) + 1;
+        _project.created_at = _created_at;
+        _project.updated_at = _updated_at;
+    }
+
+    StoryProject build(int events) {
+        std::size_t family = 0;
+        if (_people > 0) {
+            const Life founder = plan_founder(15);
+            family = founder.surname;
+            _queue.push_back(add_person(founder, true));
+        }
+        while (!_queue.empty()) {
+            const std::size_t person = _queue.front();
+            _queue.pop_front();
+            live(person);
+            if (_queue.empty() && room()) {
+                // Another branch: a family of close people with no kinship to the first.
+                _queue.push_back(add_person(plan_founder(70), false));
+            }
+        }
+        top_up(events);
+        _project.project_name = std::string("История семьи ") + SURNAMES[family] + "ых";
+        return std::move(_project);
+    }
+
+  private:
+    // ---- Randomness
+
+    std::int64_t span(std::int64_t low, std::int64_t high) { return _random.uniform_int(low, high); }
+    bool chance(double probability) { return _random.next_double() < probability; }
+    std::size_t pick(std::size_t count) {
+        return static_cast<std::size_t>(_random.uniform_int(0, static_cast<std::int64_t>(count) - 1));
+    }
+
+    std::string make_id() {
+        std::array<std::uint8_t, 16> bytes{};
+        for (std::size_t i = 0; i < 16; i += 4) {
+            const std::uint32_t word = _random.next_u32();
+            for (std::size_t k = 0; k < 4; ++k) bytes[i + k] = static_cast<std::uint8_t>(word >> (8U * k));
+        }
+        bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+        bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+        static const char* HEX = "0123456789abcdef";
+        std::string id;
+        for (std::size_t i = 0; i < 16; ++i) {
+            if (i == 4 || i == 6 || i == 8 || i == 10) id.push_back('-');
+            id.push_back(HEX[bytes[i] >> 4U]);
+            id.push_back(HEX[bytes[i] & 0x0FU]);
+        }
+        return id;
+    }
+
+    static std::string timestamp(std::int64_t day, int second) {
+        char clock[32];
+        std::snprintf(clock, sizeof clock, "T%02d:%02d:%02dZ", second / 3600, second / 60 % 60, second % 60);
+        return CalendarDate::from_ordinal(day) + clock;
+    }
+
+    // ---- People
+
+    bool room() const { return static_cast<int>(_lives.size()) < _people; }
+
+    Life plan_life(std::int64_t birth, bool male, std::size_t surname) {
+        Life life{birth, NO_DEATH, male, surname};
+        const std::int64_t age = chance(0.04) ? span(1 * YEAR, 30 * YEAR) : span(50 * YEAR, 97 * YEAR);
+        if (birth + age <= _end) life.death = birth + age;
+        return life;
+    }
+
+    // Arguments that draw are taken in separate statements: their order must not depend on the compiler.
+    Life plan_founder(std::int64_t latest_years) {
+        const std::int64_t birth = _start + span(0, latest_years * YEAR);
+        const bool male = chance(0.5);
+        const std::size_t surname = pick(SURNAMES.size());
+        return plan_life(birth, male, surname);
+    }
+
+    std::int64_t limit(std::size_t person) const { return std::min(_lives[person].death, _end); }
+
+    std::size_t add_person(const Life& life, bool is_main) {
+        Person person;
+        person.person_id = make_id();
+        const char* first =
+            life.male ? MALE_NAMES[pick(MALE_NAMES.size())] : FEMALE_NAMES[pick(FEMALE_NAMES.size())];
+        person.name = std::string(first) + " " + SURNAMES[life.surname] + (life.male ? "" : "а");
+        person.birth_date = CalendarDate::from_ordinal(life.birth);
+        if (life.death != NO_DEATH) person.death_date = CalendarDate::from_ordinal(life.death);
+        person.line_color = COLORS[pick(COLORS.size())];
+        person.is_main = is_main;
+        person.created_at = _created_at;
+        person.updated_at = _updated_at;
+        _project.persons.push_back(std::move(person));
+        _lives.push_back(life);
+        return _lives.size() - 1;
+    }
+
+    const std::string& id_of(std::size_t person) const { return _project.persons[person].person_id; }
+
+    // ---- Events
+
+    // False when the same event already exists (it would be a duplicate), so nothing was added.
+    bool add_pair(const char* type, std::int64_t day, std::size_t a, std::size_t b,
+                  const std::string& relationship, const char* category) {
+        StoryEvent event;
+        event.event_type = type;
+        event.event_date = CalendarDate::from_ordinal(day);
+        event.participants = {id_of(a), id_of(b)};
+        event.participant_roles = {{"person_1", id_of(a)}, {"person_2", id_of(b)}};
+        event.parameters = Json{{"relationship_id", relationship}, {"relationship_category", category}};
+        return add_event(std::move(event));
+    }
+
+    bool add_event(StoryEvent event) {
+        std::vector<std::string> people = event.participants;
+        std::sort(people.begin(), people.end());
+        std::string signature = event.event_type + "|" + event.event_date;
+        for (const auto& person : people) signature += "|" + person;
+        signature += "|" + event.relationship_category();
+        if (!_signatures.insert(signature).second) return false;
+        event.event_id = make_id();
+        event.created_at = _created_at;
+        event.updated_at = _updated_at;
+        _project.events.push_back(std::move(event));
+        return true;
+    }
+
+    std::size_t add_child(std::int64_t birth, std::size_t parent_1, const std::size_t* parent_2,
+                          std::size_t surname) {
+        const std::size_t child = add_person(plan_life(birth, chance(0.5), surname), false);
+        StoryEvent event;
+        event.event_type = "childbirth";
+        event.event_date = CalendarDate::from_ordinal(birth);
+        event.participants = {id_of(parent_1)};
+        event.participant_roles = {{"parent_1", id_of(parent_1)}, {"child", id_of(child)}};
+        if (parent_2) {
+            event.participants.push_back(id_of(*parent_2));
+            event.participant_roles["parent_2"] = id_of(*parent_2);
+        }
+        event.participants.push_back(id_of(child));
+        add_event(std::move(event));
+        _queue.push_back(child);
+        return child;
+    }
+
+    // One life of the family: perhaps a youthful romance, a marriage (and a second one after a
+    // separation or a spouse's death) or a child alone, and perhaps a friendship.
+    void live(std::size_t person) {
+        std::int64_t earliest = _lives[person].birth + 18 * YEAR;
+        if (room() && chance(0.2)) earliest = std::max(earliest, romance(person));
+        if (room() && chance(0.05)) {
+            const std::int64_t birth = _lives[person].birth + span(19 * YEAR, 40 * YEAR);
+            if (birth <= limit(person)) add_child(birth, person, nullptr, _lives[person].surname);
+        } else if (chance(0.82)) {
+            const std::int64_t free_from = marry(person, earliest);
+            if (free_from != NO_DEATH && chance(0.45)) marry(person, free_from + span(30, 3 * YEAR));
+        }
+        if (chance(0.35)) friendship(person);
+    }
+
+    std::int64_t romance(std::size_t person) {
+        const Life& self = _lives[person];
+        const std::int64_t birth = self.birth + span(-3 * YEAR, 3 * YEAR);
+        const std::size_t surname = pick(SURNAMES.size());
+        const Life other = plan_life(birth, !self.male, surname);
+        const std::int64_t low = std::max(self.birth, other.birth) + 16 * YEAR;
+        const std::int64_t high = std::min({self.death, other.death, _end});
+        if (low + 1 > high) return low;
+        const std::size_t partner = add_person(other, false);
+        const std::string relationship = make_id();
+        const std::int64_t meet = span(low, std::min(high - 1, low + 6 * YEAR));
+        if (!add_pair("acquaintance", meet, person, partner, relationship, "romantic")) return meet + 1;
+        const std::int64_t parting = span(meet + 60, meet + 4 * YEAR);
+        if (parting > high) return meet + 1;
+        add_pair("separation", parting, person, partner, relationship, "romantic");
+        return parting + 1;
+    }
+
+    // A marriage with a new spouse from outside the family, with its children. Returns the day from
+    // which `person` is free to marry again, or NO_DEATH.
+    std::int64_t marry(std::size_t person, std::int64_t earliest) {
+        if (!room()) return NO_DEATH;
+        const Life& self = _lives[person];
+        const std::size_t surname = self.male ? self.surname : pick(SURNAMES.size());
+        const std::int64_t birth = self.birth + span(-5 * YEAR, 5 * YEAR);
+        const Life other = plan_life(birth, !self.male, surname);
+        const std::int64_t low = std::max({self.birth + 18 * YEAR, other.birth + 18 * YEAR, earliest});
+        const std::int64_t high = std::min({self.death, other.death, _end});
+        if (low + 30 > high) return NO_DEATH;
+        const std::size_t spouse = add_person(other, false);
+        if (person == 0 && !_founders_married)
+            _project.persons[spouse].is_main = true;  // the founders' couple
+        if (person == 0) _founders_married = true;
+        const std::string relationship = make_id();
+
+        const std::int64_t meet = span(low, std::min(high, low + 10 * YEAR));
+        std::int64_t wedding = meet;
+        if (chance(0.85)) {
+            add_pair("acquaintance", meet, person, spouse, relationship, "marital");
+            wedding = std::min(high, meet + span(0, 5 * YEAR));
+        }
+        add_pair("marriage", wedding, person, spouse, relationship, "marital");
+        std::int64_t last = wedding;
+
+        const std::size_t mother = _lives[person].male ? spouse : person;
+        const std::size_t father = _lives[person].male ? person : spouse;
+        const std::int64_t fertile_end =
+            std::min({high, wedding + 22 * YEAR, _lives[mother].birth + 44 * YEAR});
+        const double draw = _random.next_double();
+        int children = draw < 0.1    ? 0
+                       : draw < 0.3  ? 1
+                       : draw < 0.6  ? 2
+                       : draw < 0.8  ? 3
+                       : draw < 0.92 ? 4
+                                     : 5;
+        if (wedding + 280 <= fertile_end) {
+            std::vector<std::int64_t> births;
+            for (; children > 0 && static_cast<int>(_lives.size() + births.size()) < _people; --children)
+                births.push_back(span(wedding + 280, fertile_end));
+            std::sort(births.begin(), births.end());
+            for (const std::int64_t birth : births) {
+                add_child(birth, person, &spouse, _lives[father].surname);
+                last = std::max(last, birth);
+            }
+        }
+
+        if (chance(0.2) && last + 1 <= high) {
+            const std::int64_t parting = span(last + 1, std::min(high, last + 15 * YEAR));
+            add_pair("separation", parting, person, spouse, relationship, "marital");
+            last = parting;
+            if (chance(0.3) && last + 1 <= high) {
+                last = span(last + 1, std::min(high, last + 6 * YEAR));
+                add_pair("reconciliation", last, person, spouse, relationship, "marital");
+                if (chance(0.3) && last + 1 <= high)
+                    add_pair("marriage", span(last + 1, std::min(high, last + 3 * YEAR)), person, spouse,
+                             relationship, "marital");
+                return NO_DEATH;
+            }
+            if (chance(0.15) && last + 1 <= high) {
+                add_pair("marriage", span(last + 1, std::min(high, last + 4 * YEAR)), person, spouse,
+                         relationship, "marital");
+                return NO_DEATH;
+            }
+            return parting + 1;
+        }
+        if (_lives[spouse].death < limit(person)) return _lives[spouse].death + 1;  // widowed
+        return NO_DEATH;
+    }
+
+    // An acquaintance of friends, sometimes with a falling-out and a making-up.
+    void friendship(std::size_t person) {
+        if (_lives.size() < 2) return;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const std::size_t other = pick(_lives.size());
+            if (other == person) continue;
+            const std::int64_t low = std::max(_lives[person].birth, _lives[other].birth) + 6 * YEAR;
+            const std::int64_t high = std::min(limit(person), limit(other));
+            if (low > high) continue;
+            const std::string relationship = make_id();
+            std::int64_t day = span(low, std::min(high, low + 40 * YEAR));
+            if (!add_pair("acquaintance", day, person, other, relationship, "friendship")) return;
+            if (chance(0.25) && day + 1 <= high) {
+                day = span(day + 1, std::min(high, day + 20 * YEAR));
+                add_pair("separation", day, person, other, relationship, "friendship");
+                if (chance(0.35) && day + 1 <= high)
+                    add_pair("reconciliation", span(day + 1, std::min(high, day + 10 * YEAR)), person, other,
+                             relationship, "friendship");
+            }
+            return;
+        }
+    }
+
+    void top_up(int events) {
+        if (_lives.size() < 2) return;
+        const long long attempts = 50LL * std::max(events, 0) + 1000;
+        for (long long attempt = 0; attempt < attempts && static_cast<int>(_project.events.size()) < events;
+             ++attempt) {
+            const std::size_t a = pick(_lives.size());
+            const std::size_t b = pick(_lives.size());
+            if (a == b) continue;
+            const std::int64_t low = std::max(_lives[a].birth, _lives[b].birth) + 4 * YEAR;
+            const std::int64_t high = std::min(limit(a), limit(b));
+            if (low > high) continue;
+            const std::int64_t day = span(low, high);
+            add_pair("acquaintance", day, a, b, make_id(), "friendship");
+        }
+    }
+
+    SeededRandom _random;
+    int _people;
+    std::int64_t _start = 0;
+    std::int64_t _end = 0;
+    std::string _created_at;
+    std::string _updated_at;
+    StoryProject _project;
+    std::vector<Life> _lives;  // parallel to the project's persons
+    std::deque<std::size_t> _queue;
+    std::unordered_set<std::string> _signatures;
+    bool _founders_married = false;
+};
+
+}  // namespace
+
+StoryProject generate_story(std::uint64_t seed, int people) {
+    return Builder(seed, people).build(0);
+}
+
+StoryProject generate_story(std::uint64_t seed, int people, int events) {
+    return Builder(seed, people).build(events);
+}
+
+}  // namespace zorvik
