@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <numeric>
 #include <vector>
 
 extern "C" {
@@ -51,7 +52,13 @@ class FfmpegAudioDecoder final : public AudioDecoder {
             avcodec_flush_buffers(_codec);
             _reset_resampler();
         }
-        _skip_until = seconds;
+        // Start the resampler on a moment where the input and output sample grids meet, so its
+        // frames fall where sequential decoding puts them; drop the output frames up to `seconds`.
+        const std::int64_t grid = std::gcd<std::int64_t>(_codec->sample_rate, OUTPUT_RATE);
+        const double base =
+            std::floor(seconds * static_cast<double>(grid) + 1e-9) / static_cast<double>(grid);
+        _drop_frames = std::max<std::int64_t>(0, std::llround((seconds - base) * OUTPUT_RATE));
+        _skip_until = base;
         return true;
     }
 
@@ -59,6 +66,13 @@ class FfmpegAudioDecoder final : public AudioDecoder {
         _untouched = false;
         std::size_t got = 0;
         while (got < count) {
+            if (_drop_frames > 0 && !_pending.empty()) {
+                const auto drop =
+                    std::min<std::size_t>(static_cast<std::size_t>(_drop_frames), _pending.size() / 2);
+                _pending.erase(_pending.begin(), _pending.begin() + static_cast<std::ptrdiff_t>(2 * drop));
+                _drop_frames -= static_cast<std::int64_t>(drop);
+                continue;
+            }
             if (!_pending.empty()) {
                 const std::size_t take = std::min(count - got, _pending.size() / 2);
                 for (std::size_t i = 0; i < take; ++i) {
@@ -89,6 +103,7 @@ class FfmpegAudioDecoder final : public AudioDecoder {
         _frame = av_frame_alloc();
         if (!_packet || !_frame) return false;
         _skip_until = 0.0;
+        _drop_frames = 0;
         return _reset_resampler();
     }
 
@@ -202,6 +217,7 @@ class FfmpegAudioDecoder final : public AudioDecoder {
     int _out_channels = 2;
     std::int64_t _start_pts = 0;
     double _skip_until = 0.0;
+    std::int64_t _drop_frames = 0;
     bool _finished = false;
     bool _flushed = false;
     bool _untouched = true;  // opened and not read yet: already at the start
@@ -209,6 +225,16 @@ class FfmpegAudioDecoder final : public AudioDecoder {
 };
 
 }  // namespace
+
+FfmpegAudioDecoderPort::FfmpegAudioDecoderPort() {
+    // The MP3 decoder reports routine trimming of its encoder padding as warnings; keep the log for
+    // real errors.
+    static const bool quiet = [] {
+        if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
+        return true;
+    }();
+    (void)quiet;
+}
 
 std::optional<double> FfmpegAudioDecoderPort::length_seconds(const std::string& path) {
     // Containers report lengths with encoder padding included, which would misplace the music's loop
