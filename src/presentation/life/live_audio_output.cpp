@@ -3,11 +3,13 @@
 #include <QAudioSink>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "infrastructure/media/audio_decoder_ffmpeg.hpp"
+#include "infrastructure/settings/settings_file.hpp"
 
 namespace zorvik {
 
@@ -105,6 +107,15 @@ std::unique_ptr<StoryAudioPlayer> make_live_audio_player() {
     SoundAssets assets{std::filesystem::path(ZORVIK_ASSETS_DIR).parent_path(),
                        std::make_shared<FfmpegAudioDecoderPort>()};
     return std::make_unique<StoryAudioPlayer>(std::make_shared<LiveAudioOutput>(), std::move(assets));
+}
+
+}  // namespace zorvik
+
+namespace zorvik {
+
+void install_audio_preferences() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    install_audio_settings(std::filesystem::path(folder.toStdString()));
 }
 
 }  // namespace zorvik

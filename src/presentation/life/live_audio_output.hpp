@@ -3,7 +3,6 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QElapsedTimer>
-#include <QObject>
 #include <memory>
 
 #include "application/audio/story_audio_player.hpp"
@@ -45,5 +44,8 @@ class LiveAudioOutput final : public AudioOutputPort {
 
 // A live player wired to the default output, the FFmpeg decoder and the app's assets.
 std::unique_ptr<StoryAudioPlayer> make_live_audio_player();
+
+// Keeps the volume levels in "audio.cfg" of the app's private data folder; call once at start-up.
+void install_audio_preferences();
 
 }  // namespace zorvik
