@@ -1,0 +1,474 @@
+#include "domain/trajectories/event_trajectory_plan.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "domain/calendar/calendar_date.hpp"
+#include "domain/support/easing.hpp"
+#include "domain/timeline/timeline_engine.hpp"
+#include "domain/validation/project_validator.hpp"
+
+namespace zorvik {
+
+namespace {
+
+double lerp(double a, double b, double t) { return a + (b - a) * t; }
+
+int find_root(std::vector<int>& parent, int i) {
+    while (parent[i] != i) {
+        parent[i] = parent[parent[i]];
+        i = parent[i];
+    }
+    return i;
+}
+
+// The smaller root always wins, so every group is named by its smallest member.
+void join(std::vector<int>& parent, int a, int b) {
+    const int ra = find_root(parent, a);
+    const int rb = find_root(parent, b);
+    if (ra == rb) return;
+    parent[std::max(ra, rb)] = std::min(ra, rb);
+}
+
+bool nearly_equal(double a, double b) { return std::abs(a - b) <= 0.00001 * std::max(1.0, std::abs(a)); }
+
+// Insertion sort by x, values within tolerance ordered by their key; the tolerance makes the
+// comparison non-transitive, which std::sort must not be given.
+template <class T, class X, class Key>
+void sort_by_x(std::vector<T>& items, X x_of, Key key_of) {
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        for (std::size_t j = i; j > 0; --j) {
+            const T& a = items[j - 1];
+            const T& b = items[j];
+            const bool swap = nearly_equal(x_of(a), x_of(b)) ? key_of(b) < key_of(a) : x_of(b) < x_of(a);
+            if (!swap) break;
+            std::swap(items[j - 1], items[j]);
+        }
+    }
+}
+
+double raw_last_of(const std::vector<Track>& tracks, const std::vector<EventRecord>& records) {
+    double last = -INFINITE_DAY;
+    for (const Track& track : tracks) {
+        last = std::max(last, track.birth_day);
+        if (std::isfinite(track.death_day)) last = std::max(last, track.death_day);
+    }
+    for (const EventRecord& record : records) last = std::max(last, record.day);
+    return last;
+}
+
+}  // namespace
+
+double EventTrajectoryPlan::smoother(double t) { return smootherstep(t); }
+
+std::vector<EventRecord> EventTrajectoryPlan::_make_records(const std::vector<Track>& tracks,
+                                                            const std::vector<StoryEvent>& events) {
+    std::unordered_map<std::string, int> indices;
+    for (std::size_t i = 0; i < tracks.size(); ++i) indices[tracks[i].person_id] = static_cast<int>(i);
+    std::vector<const StoryEvent*> sorted;
+    for (const StoryEvent& event : events) sorted.push_back(&event);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const StoryEvent* a, const StoryEvent* b) {
+        return ProjectValidator::event_order(*a, *b);
+    });
+    std::vector<EventRecord> records;
+    for (const StoryEvent* event : sorted) {
+        if (!CalendarDate::is_valid(event->event_date)) continue;
+        EventRecord record;
+        record.id = event->event_id;
+        record.type = event->event_type;
+        record.day = static_cast<double>(CalendarDate::ordinal(event->event_date));
+        bool known = true;
+        for (const std::string& person : event->participants) {
+            const auto it = indices.find(person);
+            if (it == indices.end()) {
+                known = false;
+                break;
+            }
+            record.indices.push_back(it->second);
+        }
+        // A pair event needs two lines; anything the validator would refuse is left out.
+        if (!known || record.indices.empty() || (!event->is_childbirth() && record.indices.size() < 2)) continue;
+        record.category = event->relationship_category();
+        record.link = event->relationship_id();
+        record.roles = event->participant_roles;
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+EventTrajectoryPlan::EventTrajectoryPlan(const std::vector<Track>& tracks, const std::vector<StoryEvent>& events,
+                                         double first, double last, const TimelineEngine* calendar)
+    : records(_make_records(tracks, events)),
+      layout(tracks, records, raw_last_of(tracks, records),
+             calendar ? RelationshipLayoutPlanner::MotionClock(
+                            [calendar](double day) { return calendar->seconds_for_day(day); })
+                      : RelationshipLayoutPlanner::MotionClock(),
+             calendar),
+      _tracks(layout.tracks()),
+      _calendar(calendar) {
+    for (std::size_t i = 0; i < _tracks.size(); ++i) _indices[_tracks[i].person_id] = static_cast<int>(i);
+    _line_contacts.resize(_tracks.size());
+    if (_tracks.empty()) return;
+
+    double raw_first = INFINITE_DAY;
+    for (const Track& track : _tracks) raw_first = std::min(raw_first, track.birth_day);
+    const double raw_last = raw_last_of(_tracks, records);
+
+    _build_contacts();
+    _compute_radii();
+
+    for (const auto& [index, day] : layout.departures) {
+        const double origin = _constrained(index, day, layout.departure_origins.at(index), false);
+        layout.departure_origins[index] = origin;
+        layout.departure_destinations[index] = layout.exit_destination(index, origin, day);
+    }
+
+    _collect_knots(first, last, raw_first, raw_last);
+    _natural_motion_enabled = true;
+    _equilibria.clear();
+
+    for (const auto& [index, day] : layout.departures)
+        layout.departure_origins[index] =
+            _constrained(index, day, layout._preferred_positions_at(day, true)[index], false);
+
+    values.reserve(days.size());
+    for (double day : days) {
+        Positions positions = _equilibrium(day);
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            const int index = static_cast<int>(i);
+            positions[i] = layout.entry_x(index, day, _constrained(index, day, positions[i]));
+        }
+        values.push_back(std::move(positions));
+    }
+    _compile_slopes();
+}
+
+EventTrajectoryPlan::Positions EventTrajectoryPlan::_equilibrium(double day) const {
+    return layout.positions_at(day, _natural_motion_enabled);
+}
+
+const EventTrajectoryPlan::Positions& EventTrajectoryPlan::_cached_equilibrium(double day) {
+    auto it = _equilibria.find(day);
+    if (it == _equilibria.end()) it = _equilibria.emplace(day, _equilibrium(day)).first;
+    return it->second;
+}
+
+void EventTrajectoryPlan::_build_contacts() {
+    std::vector<Contact> all;
+    std::size_t r = 0;
+    while (r < records.size()) {
+        const double day = records[r].day;
+        std::vector<const EventRecord*> births;
+        for (; r < records.size() && records[r].day == day; ++r) {
+            const EventRecord& record = records[r];
+            if (record.type != "childbirth") continue;
+            bool shown = true;
+            for (int index : record.indices)
+                shown = shown && _tracks[index].enabled && _tracks[index].appear_day <= day;
+            if (shown) births.push_back(&record);
+        }
+        if (births.empty()) continue;
+
+        std::vector<int> parent(_tracks.size());
+        std::iota(parent.begin(), parent.end(), 0);
+        std::vector<char> involved(_tracks.size(), 0);
+        for (const EventRecord* record : births) {
+            for (int index : record->indices) {
+                involved[index] = 1;
+                join(parent, record->indices.front(), index);
+            }
+        }
+        const Positions& equilibrium = _cached_equilibrium(day);
+        std::vector<Contact> today;
+        for (std::size_t root = 0; root < _tracks.size(); ++root) {
+            if (!involved[root] || find_root(parent, static_cast<int>(root)) != static_cast<int>(root)) continue;
+            Contact contact;
+            contact.day = day;
+            for (std::size_t i = root; i < _tracks.size(); ++i)
+                if (involved[i] && find_root(parent, static_cast<int>(i)) == static_cast<int>(root))
+                    contact.indices.push_back(static_cast<int>(i));
+            double sum = 0.0;
+            int count = 0;
+            for (int index : contact.indices) {
+                if (_tracks[index].birth_day < day) {
+                    sum += equilibrium[index];
+                    ++count;
+                }
+            }
+            if (count == 0) {
+                for (int index : contact.indices) sum += equilibrium[index];
+                count = static_cast<int>(contact.indices.size());
+            }
+            contact.x = sum / count;
+            today.push_back(std::move(contact));
+        }
+        sort_by_x(
+            today, [](const Contact& c) { return c.x; }, [](const Contact& c) { return c.indices.front(); });
+        const double gap = std::min(0.025, 0.85 / (static_cast<double>(today.size()) + 1.0));
+        double previous = 0.05 - gap;
+        for (Contact& contact : today) {
+            contact.x = std::max(previous + gap, contact.x);
+            previous = contact.x;
+        }
+        if (today.back().x > 0.95) {
+            const double excess = today.back().x - 0.95;
+            for (Contact& contact : today) contact.x -= excess;
+        }
+        for (Contact& contact : today) all.push_back(std::move(contact));
+    }
+    std::stable_sort(all.begin(), all.end(), [](const Contact& a, const Contact& b) {
+        if (a.day != b.day) return a.day < b.day;
+        return a.indices.front() < b.indices.front();
+    });
+    contacts = std::move(all);
+    _stabilize_episodes();
+}
+
+void EventTrajectoryPlan::_stabilize_episodes() {
+    const std::size_t count = contacts.size();
+    if (count == 0) return;
+    const double reach = 2.0 * window_days;
+    std::vector<int> parent(count);
+    std::iota(parent.begin(), parent.end(), 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t j = i + 1; j < count; ++j) {
+            if (contacts[j].day - contacts[i].day > reach) break;
+            bool shared = false;
+            for (int member : contacts[i].indices)
+                shared = shared || std::binary_search(contacts[j].indices.begin(), contacts[j].indices.end(), member);
+            if (shared) join(parent, static_cast<int>(i), static_cast<int>(j));
+        }
+    }
+
+    struct Zone {
+        std::vector<std::size_t> contacts;
+        double first = 0.0;
+        double last = 0.0;
+        std::vector<int> members;
+        double x = 0.0;
+    };
+    std::vector<Zone> zones;
+    std::vector<int> zone_of_root(count, -1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int root = find_root(parent, static_cast<int>(i));
+        if (zone_of_root[root] < 0) {
+            zone_of_root[root] = static_cast<int>(zones.size());
+            zones.emplace_back();
+        }
+        zones[zone_of_root[root]].contacts.push_back(i);
+    }
+    for (Zone& zone : zones) {
+        const Contact& first = contacts[zone.contacts.front()];
+        zone.first = first.day;
+        zone.last = contacts[zone.contacts.back()].day;
+        for (std::size_t c : zone.contacts)
+            zone.members.insert(zone.members.end(), contacts[c].indices.begin(), contacts[c].indices.end());
+        std::sort(zone.members.begin(), zone.members.end());
+        zone.members.erase(std::unique(zone.members.begin(), zone.members.end()), zone.members.end());
+        double centre = first.x;
+        if (zone.contacts.size() > 1) {
+            const Positions& equilibrium = _cached_equilibrium((zone.first + zone.last) / 2.0);
+            double sum = 0.0;
+            int elders = 0;
+            for (int member : zone.members) {
+                if (_tracks[member].birth_day < zone.first) {
+                    sum += equilibrium[member];
+                    ++elders;
+                }
+            }
+            if (elders > 0) centre = sum / elders;
+        }
+        zone.x = std::clamp(centre, 0.06, 0.94);
+    }
+    sort_by_x(
+        zones, [](const Zone& z) { return z.x; }, [](const Zone& z) { return z.members.front(); });
+    const double gap = std::min(0.025, 0.85 / (static_cast<double>(zones.size()) + 1.0));
+    for (std::size_t i = 0; i < zones.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            const bool near = zones[j].first <= zones[i].last + reach && zones[i].first <= zones[j].last + reach;
+            if (near) zones[i].x = std::max(zones[i].x, zones[j].x + gap);
+        }
+    }
+    if (zones.back().x > 0.94) {
+        const double excess = zones.back().x - 0.94;
+        for (Zone& zone : zones) zone.x -= excess;
+    }
+    for (const Zone& zone : zones)
+        for (std::size_t c : zone.contacts) contacts[c].x = zone.x;
+}
+
+void EventTrajectoryPlan::_compute_radii() {
+    for (std::size_t c = 0; c < contacts.size(); ++c) {
+        Contact& contact = contacts[c];
+        const double day = contact.day;
+        const Positions equilibrium = _cached_equilibrium(day);
+        for (int member : contact.indices) {
+            double distance = std::abs(equilibrium[member] - contact.x);
+            double radius = std::max(window_days, distance * CONTACT_REACH_PER_DISTANCE);
+            if (_tracks[member].birth_day == day) {
+                // The newborn leaves slowly enough to reach the places later steps give it.
+                for (const LayoutStep& step : layout.layout_steps) {
+                    if (step.end <= day || step.start >= day + radius) continue;
+                    const Positions& later = _cached_equilibrium(step.end);
+                    distance = std::max(distance, std::abs(later[member] - contact.x));
+                    radius = std::max(radius, distance * CONTACT_REACH_PER_DISTANCE);
+                }
+            }
+            radius = std::max(radius, (day - layout.transition_start(day, day - 2.0 * radius)) / 2.0);
+            radius = std::max(radius, layout.transition_end(day, day + radius) - day);
+            contact.radii[member] = radius;
+            _line_contacts[member].push_back(LineContact{day, contact.x, radius, c});
+        }
+    }
+    // Contacts are sorted by day, so every line's list is too.
+}
+
+double EventTrajectoryPlan::_constrained(int index, double day, double preferred, bool respect_departure) const {
+    if (respect_departure) {
+        const auto departure = layout.departures.find(index);
+        if (departure != layout.departures.end() && departure->second <= day) return preferred;
+    }
+    const std::vector<LineContact>& own = _line_contacts[index];
+    if (own.empty()) return preferred;
+    // First contact not before day - 1e-7.
+    auto it = std::lower_bound(own.begin(), own.end(), day - 0.0000001,
+                               [](const LineContact& c, double d) { return c.day < d; });
+    if (it != own.end() && std::abs(it->day - day) <= 0.0000001) return it->x;
+    const LineContact* before = it == own.begin() ? nullptr : &*(it - 1);
+    const LineContact* after = nullptr;
+    for (auto next = it; next != own.end(); ++next) {
+        if (next->day > day) {
+            after = &*next;
+            break;
+        }
+    }
+    if (before != nullptr && after != nullptr && after->day - before->day <= before->radius + after->radius) {
+        const double t = (day - before->day) / (after->day - before->day);
+        const double centre = lerp(before->x, after->x, smoother(t));
+        const double bulge = t * (1.0 - t);
+        return centre + std::clamp(preferred - centre, -BULGE_LIMIT, BULGE_LIMIT) * 64.0 * (bulge * bulge * bulge);
+    }
+    const LineContact* nearest = before;
+    if (before == nullptr || (after != nullptr && after->day - day < day - before->day)) nearest = after;
+    if (nearest == nullptr) return preferred;
+    double reach = nearest->radius;
+    if (day < nearest->day) {
+        reach *= RelationshipLayoutPlanner::PRE_EVENT_DAYS / RelationshipLayoutPlanner::TRANSITION_DAYS;
+        if (_calendar == nullptr) {
+            for (int member : contacts[nearest->contact].indices)
+                if (_tracks[member].external)
+                    reach = std::min(reach, std::max(1.0, nearest->day - _tracks[member].appear_day));
+        }
+    }
+    const double influence = smoother(1.0 - std::abs(day - nearest->day) / reach);
+    return lerp(preferred, nearest->x, influence);
+}
+
+void EventTrajectoryPlan::_collect_knots(double first, double last, double raw_first, double raw_last) {
+    const double lower = std::min(first, raw_first) - window_days;
+    const double upper = std::max(last, raw_last) + window_days;
+    std::vector<double> knots;
+    const double k_first = std::floor(lower / KNOT_GRID_DAYS);
+    const double k_last = std::ceil(upper / KNOT_GRID_DAYS);
+    for (double k = k_first; k <= k_last; k += 1.0) knots.push_back(k * KNOT_GRID_DAYS);
+    if (_calendar != nullptr) {
+        const double main = _calendar->main_seconds;
+        const double steps = std::ceil(main / TIME_SAMPLE_SECONDS);
+        for (double k = 0.0; k <= steps; k += 1.0)
+            knots.push_back(_calendar->continuous_day_at(std::min(k * TIME_SAMPLE_SECONDS, main)));
+    }
+    for (const LayoutStep& step : layout.layout_steps) {
+        knots.push_back(step.start);
+        knots.push_back(step.end);
+    }
+    for (const EventRecord& record : records) {
+        const DayWindow& window = layout._record_window(record);
+        knots.push_back(window.start);
+        knots.push_back(window.end);
+        if (record.type == "acquaintance" || record.type == "marriage") {
+            knots.push_back(layout.transition_start(record.day, record.day - 365.0));
+            knots.push_back(layout.transition_end(record.day, record.day + 365.0));
+        }
+        for (double offset : {-730.0, -365.0, 0.0, 365.0, 730.0}) knots.push_back(record.day + offset);
+    }
+    for (const Contact& contact : contacts) {
+        for (const auto& [member, radius] : contact.radii) {
+            knots.push_back(contact.day - 2.0 * radius);
+            knots.push_back(contact.day + radius);
+        }
+    }
+    for (const auto& [index, day] : layout.departures) {
+        knots.push_back(day);
+        knots.push_back(layout.departure_ends.at(index));
+    }
+    for (const Track& track : _tracks) {
+        knots.push_back(track.birth_day);
+        if (std::isfinite(track.death_day)) knots.push_back(track.death_day);
+    }
+    std::erase_if(knots, [&](double d) { return !(d >= lower && d <= upper); });
+    std::sort(knots.begin(), knots.end());
+    knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
+    days = std::move(knots);
+}
+
+void EventTrajectoryPlan::_compile_slopes() {
+    const std::size_t count = days.size();
+    const std::size_t lines = _tracks.size();
+    slopes.assign(count, Positions(lines, 0.0));
+    for (std::size_t k = 1; k + 1 < count; ++k) {
+        for (std::size_t i = 0; i < lines; ++i) {
+            const double a = (values[k][i] - values[k - 1][i]) / (days[k] - days[k - 1]);
+            const double b = (values[k + 1][i] - values[k][i]) / (days[k + 1] - days[k]);
+            if (a * b > 0.0) slopes[k][i] = (a > 0.0 ? 1.0 : -1.0) * std::min(std::abs(a), std::abs(b));
+        }
+    }
+    const auto zero_at = [&](int index, double day) {
+        const auto it = std::lower_bound(days.begin(), days.end(), day);
+        if (it != days.end() && *it == day) slopes[static_cast<std::size_t>(it - days.begin())][index] = 0.0;
+    };
+    for (const Contact& contact : contacts)
+        for (int member : contact.indices) zero_at(member, contact.day);
+    for (const auto& [index, day] : layout.departures) zero_at(index, day);
+}
+
+std::size_t EventTrajectoryPlan::_knot_below(double day) const {
+    return static_cast<std::size_t>(std::upper_bound(days.begin(), days.end(), day) - days.begin()) - 1;
+}
+
+double EventTrajectoryPlan::_x_in(int index, std::size_t lo, double day) const {
+    const std::size_t hi = lo + 1;
+    const double length = days[hi] - days[lo];
+    const double t = (day - days[lo]) / length;
+    const double t2 = t * t;
+    const double t3 = t2 * t;
+    const double t4 = t3 * t;
+    const double t5 = t4 * t;
+    return lerp(values[lo][index], values[hi][index], smoother(t)) +
+           length * (slopes[lo][index] * (t - 6.0 * t3 + 8.0 * t4 - 3.0 * t5) +
+                     slopes[hi][index] * (-4.0 * t3 + 7.0 * t4 - 3.0 * t5));
+}
+
+double EventTrajectoryPlan::x_at(int index, double day) const {
+    if (days.empty()) return 0.5;
+    if (day <= days.front()) return values.front()[index];
+    if (day >= days.back()) return values.back()[index];
+    return _x_in(index, _knot_below(day), day);
+}
+
+double EventTrajectoryPlan::slope_at(int index, double day) const {
+    if (days.size() < 2 || day <= days.front() || day >= days.back()) return 0.0;
+    const std::size_t lo = _knot_below(day);
+    const std::size_t hi = lo + 1;
+    const double length = days[hi] - days[lo];
+    const double t = (day - days[lo]) / length;
+    const double t2 = t * t;
+    const double t3 = t2 * t;
+    const double t4 = t3 * t;
+    const double u = t - 1.0;
+    return (values[hi][index] - values[lo][index]) * 30.0 * t2 * (u * u) / length +
+           slopes[lo][index] * (1.0 - 18.0 * t2 + 32.0 * t3 - 15.0 * t4) +
+           slopes[hi][index] * (-12.0 * t2 + 28.0 * t3 - 15.0 * t4);
+}
+
+}  // namespace zorvik

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "domain/models/story_project.hpp"
+#include "domain/timeline/timeline_engine.hpp"
+#include "domain/trajectories/event_trajectory_plan.hpp"
+#include "domain/trajectories/trajectory_records.hpp"
+
+namespace zorvik {
+
+// What the picture shows at one playback second.
+struct Scene {
+    double day = 0.0;
+    double progress = 0.0;
+    double camera_progress = 0.0;
+    std::vector<Head> heads;
+    std::vector<Pulse> effects;
+    std::vector<std::string> focus_ids;
+    std::vector<MemorySeed> memory_seeds;
+    double center_offset = 0.0;
+    double render_progress = 0.0;
+};
+
+// The geometry of the playback picture: every shown person's line, its head, the event pulses
+// and the finale's memory scene. Built whole in the constructor; afterwards only answers queries,
+// so one engine can serve the preview, full screen and export at once.
+class LifeTrajectoryEngine {
+public:
+    LifeTrajectoryEngine(const StoryProject& project, const TimelineEngine& calendar);
+    LifeTrajectoryEngine(const LifeTrajectoryEngine&) = delete;
+    LifeTrajectoryEngine& operator=(const LifeTrajectoryEngine&) = delete;
+
+    Point position_at(const Track& track, double day) const;
+    // The drawn polyline, earliest point first.
+    std::vector<Point> path_samples(const Track& track) const;
+    double continuation_opacity(const Track& track, double day) const;
+    Scene scene_at(double seconds) const;
+
+    const Track* find_track(const std::string& person_id) const;
+    const std::vector<StoredEvent>& effects() const { return _effects; }
+    const std::map<std::string, FinaleEndpoint>& endpoints() const { return _endpoints; }
+
+    const TimelineEngine timeline;
+    const std::int64_t sky_seed;
+    const double span;
+    // By person id; only the constructor writes them.
+    std::vector<Track> tracks;
+    const EventTrajectoryPlan plan;
+
+private:
+    struct TrackTimes {
+        double birth_second = 0.0;
+        double death_second = 0.0;
+        double departure_day = INFINITE_DAY;
+        double departure_end = INFINITE_DAY;
+    };
+
+    void _sample(const Track& track, double a, double b, double xa, double xb, int depth,
+                 std::vector<Point>& out) const;
+    double _y(double day) const { return (day - timeline.start_day) / span; }
+
+    static std::vector<Track> _make_tracks(const StoryProject& project, const TimelineEngine& calendar);
+
+    std::vector<StoredEvent> _effects;
+    std::vector<double> _effect_seconds;
+    std::map<std::string, int> _by_id;
+    std::vector<TrackTimes> _times;
+    std::map<std::string, FinaleEndpoint> _endpoints;
+};
+
+}  // namespace zorvik

@@ -1,0 +1,704 @@
+#include "domain/trajectories/relationship_layout_planner.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "domain/support/crypto.hpp"
+#include "domain/support/easing.hpp"
+#include "domain/timeline/timeline_engine.hpp"
+
+namespace zorvik {
+
+namespace {
+
+double ease(double t) { return smootherstep(t); }
+double lerp(double a, double b, double t) { return a + (b - a) * t; }
+
+double importance_strength(const std::string& category) {
+    if (category == "friendship") return 1.0;
+    if (category == "romantic") return 3.0;
+    if (category == "marital") return 5.0;
+    return 0.0;
+}
+
+double arrangement_weight(const std::string& category) {
+    if (category == "friendship") return 2.0;
+    if (category == "romantic") return 8.0;
+    if (category == "marital") return 12.0;
+    return 0.0;
+}
+
+double closeness(const std::string& category) {
+    if (category == "friendship") return 0.55;
+    if (category == "romantic") return 0.72;
+    if (category == "marital") return 0.84;
+    return 0.0;
+}
+
+double coupling_target(const std::string& category) {
+    if (category == "friendship") return 6.0;
+    if (category == "romantic") return 10.0;
+    if (category == "marital") return 12.0;
+    return 0.0;
+}
+
+RelationshipLayoutPlanner::Pair unordered(int a, int b) { return a < b ? std::make_pair(a, b) : std::make_pair(b, a); }
+
+// 32-bit FNV-1a: the text hash of the simple drift.
+std::uint32_t text_hash(const std::string& text) {
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+int child_of(const EventRecord& record, const std::unordered_map<std::string, int>& indices) {
+    const auto role = record.roles.find("child");
+    if (role != record.roles.end()) {
+        const auto it = indices.find(role->second);
+        if (it != indices.end()) return it->second;
+    }
+    return record.indices.empty() ? -1 : record.indices.back();
+}
+
+std::vector<int> parents_of(const EventRecord& record, int child) {
+    std::vector<int> parents;
+    for (int index : record.indices)
+        if (index != child) parents.push_back(index);
+    return parents;
+}
+
+int place_of(const std::vector<int>& order, int line) {
+    const auto it = std::find(order.begin(), order.end(), line);
+    return it == order.end() ? -1 : static_cast<int>(it - order.begin());
+}
+
+}  // namespace
+
+RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks, std::vector<EventRecord> records,
+                                                     double last, MotionClock motion_clock,
+                                                     const TimelineEngine* calendar)
+    : _tracks(std::move(tracks)),
+      _records(std::move(records)),
+      _last(last),
+      _motion_clock(std::move(motion_clock)),
+      _calendar(calendar) {
+    for (std::size_t i = 0; i < _tracks.size(); ++i) {
+        Track& track = _tracks[i];
+        track.index = static_cast<int>(i);
+        if (std::isnan(track.appear_day)) track.appear_day = track.birth_day;
+        if (std::isnan(track.join_day)) track.join_day = track.birth_day;
+        _indices[track.person_id] = static_cast<int>(i);
+    }
+    _in_family.assign(_tracks.size(), 0);
+
+    std::unordered_map<std::string, std::size_t> link_places;
+    for (std::size_t r = 0; r < _records.size(); ++r) {
+        const EventRecord& record = _records[r];
+        if (record.type == "childbirth") {
+            const int child = child_of(record, _indices);
+            std::vector<int> family = parents_of(record, child);
+            std::sort(family.begin(), family.end());
+            family.push_back(child);
+            for (std::size_t i = 0; i < family.size(); ++i) {
+                _in_family[family[i]] = 1;
+                for (std::size_t j = i + 1; j < family.size(); ++j) _weights[unordered(family[i], family[j])] += 24.0;
+            }
+            _families.push_back(std::move(family));
+            continue;
+        }
+        bool all_enabled = true;
+        for (int index : record.indices) all_enabled = all_enabled && _tracks[index].enabled;
+        if (!all_enabled) continue;
+        auto [place, inserted] = link_places.try_emplace(record.link, _links.size());
+        if (inserted) _links.push_back(Link{record.link, {}});
+        _links[place->second].records.push_back(static_cast<int>(r));
+    }
+
+    // A long-lasting bond weighs more: one more unit of strength per ten years.
+    for (const Link& link : _links) {
+        for (std::size_t k = 0; k < link.records.size(); ++k) {
+            const EventRecord& record = _records[link.records[k]];
+            if (record.type == "separation" || record.indices.size() < 2) continue;
+            const double end = k + 1 < link.records.size() ? _records[link.records[k + 1]].day : _last + 730.0;
+            _weights[unordered(record.indices[0], record.indices[1])] +=
+                importance_strength(record.category) * (1.0 + std::max(0.0, end - record.day) / 3652.0);
+        }
+    }
+
+    _legacy_phase.resize(_tracks.size());
+    for (const Track& track : _tracks) {
+        const std::string digest = crypto::sha256_hex(track.person_id);
+        _legacy_phase[track.index] = static_cast<double>(std::stoul(digest.substr(0, 4), nullptr, 16)) / 65535.0;
+    }
+
+    _plan_departures();
+    _arrange();
+    _set_up_motion();
+}
+
+// ---- timing
+
+double RelationshipLayoutPlanner::_seconds_for_day(double day) const { return _calendar->seconds_for_day(day); }
+
+double RelationshipLayoutPlanner::_day_at_seconds(double seconds) const {
+    const TimelineEngine& calendar = *_calendar;
+    if (seconds < 0.0) {
+        const double rate = -calendar.seconds_for_day(calendar.start_day - 1.0);
+        return calendar.start_day + seconds / rate;
+    }
+    if (seconds > calendar.main_seconds) {
+        return calendar.end_day +
+               (seconds - calendar.main_seconds) / (calendar.seconds_for_day(calendar.end_day + 1.0) - calendar.main_seconds);
+    }
+    return calendar.continuous_day_at(seconds);
+}
+
+double RelationshipLayoutPlanner::transition_start(double end, double proposed_start) const {
+    if (_calendar == nullptr) return proposed_start;
+    return std::min(proposed_start, _day_at_seconds(_seconds_for_day(end) - MIN_TRANSITION_SECONDS));
+}
+
+double RelationshipLayoutPlanner::transition_end(double start, double proposed_end) const {
+    if (_calendar == nullptr) return proposed_end;
+    return std::max(proposed_end, _day_at_seconds(_seconds_for_day(start) + MIN_TRANSITION_SECONDS));
+}
+
+const DayWindow& RelationshipLayoutPlanner::_record_window(const EventRecord& record) const {
+    const auto cached = _record_windows.find(record.id);
+    if (cached != _record_windows.end()) return cached->second;
+    DayWindow window;
+    if (record.type == "separation" || record.type == "reconciliation") {
+        window.start = record.day;
+        window.end = transition_end(window.start, window.start + TRANSITION_DAYS);
+    } else {
+        window.start = transition_start(record.day, record.day - PRE_EVENT_DAYS);
+        window.end = record.day;
+    }
+    if (_calendar == nullptr) {
+        for (int index : record.indices)
+            if (_tracks[index].external) window.start = std::max(window.start, _tracks[index].appear_day);
+    }
+    return _record_windows.emplace(record.id, window).first->second;
+}
+
+double RelationshipLayoutPlanner::_record_start(const EventRecord& record) const { return _record_window(record).start; }
+
+const DayWindow& RelationshipLayoutPlanner::_encounter_window(const EventRecord& record) const {
+    const auto cached = _encounter_windows.find(record.id);
+    if (cached != _encounter_windows.end()) return cached->second;
+    const DayWindow window{transition_start(record.day, record.day - 365.0),
+                           transition_end(record.day, record.day + 365.0)};
+    return _encounter_windows.emplace(record.id, window).first->second;
+}
+
+// ---- departures
+
+double RelationshipLayoutPlanner::_importance(int index) const {
+    double sum = 0.0;
+    for (const auto& [pair, weight] : _weights)
+        if (pair.first == index || pair.second == index) sum += weight;
+    return sum;
+}
+
+bool RelationshipLayoutPlanner::_has_other_story(int index, double day) const {
+    if (_in_family[index]) return true;
+    for (const EventRecord& record : _records) {
+        if (record.day <= day) continue;
+        if (std::find(record.indices.begin(), record.indices.end(), index) != record.indices.end()) return true;
+    }
+    for (const Link& link : _links) {
+        const EventRecord* latest = nullptr;
+        for (int r : link.records) {
+            if (_records[r].day > day) break;
+            latest = &_records[r];
+        }
+        if (latest == nullptr || latest->type == "separation") continue;
+        if (std::find(latest->indices.begin(), latest->indices.end(), index) == latest->indices.end()) continue;
+        for (int other : latest->indices)
+            if (other != index && _tracks[other].death_day > day) return true;
+    }
+    return false;
+}
+
+void RelationshipLayoutPlanner::_plan_departures() {
+    for (const EventRecord& record : _records) {
+        if (record.type != "separation") continue;
+        int chosen = -1;
+        double chosen_importance = 0.0;
+        for (int index : record.indices) {
+            if (_has_other_story(index, record.day)) continue;
+            const double importance = _importance(index);
+            if (chosen < 0 || importance < chosen_importance ||
+                (importance == chosen_importance && index > chosen)) {
+                chosen = index;
+                chosen_importance = importance;
+            }
+        }
+        if (chosen < 0) continue;
+        departures[chosen] = record.day;
+        departure_ends[chosen] = transition_end(record.day, record.day + EXIT_DAYS);
+    }
+}
+
+// ---- arrangement
+
+double RelationshipLayoutPlanner::_cost(const std::vector<int>& order, const std::vector<ActiveLink>& active) const {
+    double cost = 0.0;
+    for (const ActiveLink& link : active) {
+        if (link.participants.size() < 2) continue;
+        const int a = place_of(order, link.participants[0]);
+        const int b = place_of(order, link.participants[1]);
+        if (a < 0 || b < 0) continue;
+        cost += std::max(0.0, std::abs(static_cast<double>(a - b)) - 1.0) * link.weight;
+    }
+    return cost;
+}
+
+std::vector<int> RelationshipLayoutPlanner::_adjoin(const std::vector<int>& order, int a, int b,
+                                                    const std::vector<ActiveLink>& active) const {
+    const int place_a = place_of(order, a);
+    const int place_b = place_of(order, b);
+    if (place_a < 0 || place_b < 0 || std::abs(place_a - place_b) == 1) return order;
+    std::vector<int> best = order;
+    double best_price = _cost(order, active);
+    const std::pair<int, int> moves[] = {{a, b}, {b, a}};
+    for (const auto& [moving, anchor] : moves) {
+        for (int after = 0; after < 2; ++after) {
+            std::vector<int> candidate = order;
+            const int from = place_of(candidate, moving);
+            candidate.erase(candidate.begin() + from);
+            const int to = place_of(candidate, anchor) + after;
+            candidate.insert(candidate.begin() + to, moving);
+            const double price = _cost(candidate, active) + 0.1 * std::abs(to - from);
+            if (price < best_price) {
+                best = std::move(candidate);
+                best_price = price;
+            }
+        }
+    }
+    return best;
+}
+
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_pack(const std::vector<int>& order,
+                                                                      const std::vector<int>& known,
+                                                                      const Positions& previous) const {
+    Positions result = previous;
+    if (order.empty()) return result;
+    const int n = static_cast<int>(order.size());
+    const double gap = std::min(MAX_ADAPTIVE_GAP, 0.8 / std::max(1, n - 1));
+    const double span = gap * (n - 1);
+    double origin = 0.5 - span / 2.0;
+    double sum = 0.0;
+    int count = 0;
+    for (int p = 0; p < n; ++p) {
+        if (std::find(known.begin(), known.end(), order[p]) == known.end()) continue;
+        sum += previous[order[p]] - p * gap;
+        ++count;
+    }
+    if (count > 0) origin = sum / count;  // the group keeps its place
+    origin = std::clamp(origin, 0.1, std::max(0.1, 0.9 - span));
+    for (int p = 0; p < n; ++p) result[order[p]] = origin + p * gap;
+    return result;
+}
+
+void RelationshipLayoutPlanner::_arrange() {
+    const std::size_t count = _tracks.size();
+    lanes.assign(count, 0.5);
+
+    std::unordered_map<int, int> birth_records;
+    for (std::size_t r = 0; r < _records.size(); ++r)
+        if (_records[r].type == "childbirth") birth_records[child_of(_records[r], _indices)] = static_cast<int>(r);
+
+    struct Step {
+        double day;
+        bool appearance;
+        std::string id;
+        int line;    // appearance steps
+        int record;  // relationship steps
+    };
+    std::vector<Step> steps;
+    for (const Track& track : _tracks)
+        if (track.enabled) steps.push_back({track.appear_day, true, track.person_id, track.index, -1});
+    for (std::size_t r = 0; r < _records.size(); ++r) {
+        const EventRecord& record = _records[r];
+        if (record.type == "childbirth") continue;
+        bool all_enabled = true;
+        double day = record.day;
+        for (int index : record.indices) {
+            all_enabled = all_enabled && _tracks[index].enabled;
+            if (_tracks[index].external) day = std::max(day, _tracks[index].join_day);
+        }
+        if (all_enabled) steps.push_back({day, false, record.id, -1, static_cast<int>(r)});
+    }
+    std::stable_sort(steps.begin(), steps.end(), [](const Step& x, const Step& y) {
+        if (x.day != y.day) return x.day < y.day;
+        if (x.appearance != y.appearance) return x.appearance;
+        return x.id < y.id;
+    });
+
+    std::vector<int> order;
+    std::vector<ActiveLink> active;
+    Positions target = lanes;
+    for (const Step& step : steps) {
+        const std::vector<int> known = order;
+        std::erase_if(order, [&](int line) {
+            const auto end = departure_ends.find(line);
+            return _tracks[line].death_day < step.day || (end != departure_ends.end() && end->second <= step.day);
+        });
+
+        if (step.appearance) {
+            const int c = step.line;
+            std::vector<int> parent_places;
+            if (const auto birth = birth_records.find(c); birth != birth_records.end()) {
+                for (int parent : parents_of(_records[birth->second], c)) {
+                    const int place = place_of(order, parent);
+                    if (place >= 0) parent_places.push_back(place);
+                }
+            }
+            if (parent_places.empty()) {
+                order.push_back(c);
+            } else {
+                const int left = *std::min_element(parent_places.begin(), parent_places.end());
+                const int right = *std::max_element(parent_places.begin(), parent_places.end());
+                std::vector<int> left_candidate = order;
+                left_candidate.insert(left_candidate.begin() + left, c);
+                std::vector<int> right_candidate = order;
+                right_candidate.insert(right_candidate.begin() + right + 1, c);
+                const double left_cost = _cost(left_candidate, active);
+                const double right_cost = _cost(right_candidate, active);
+                const bool equal = std::abs(left_cost - right_cost) < 0.00001 * std::max(1.0, left_cost);
+                if ((!equal && left_cost < right_cost) || (equal && parent_places.size() == 1))
+                    order = std::move(left_candidate);
+                else
+                    order = std::move(right_candidate);
+            }
+        } else {
+            const EventRecord& record = _records[step.record];
+            auto existing = std::find_if(active.begin(), active.end(),
+                                         [&](const ActiveLink& link) { return link.link == record.link; });
+            if (record.type == "separation") {
+                if (existing != active.end()) active.erase(existing);
+            } else {
+                ActiveLink value{record.link, record.indices, arrangement_weight(record.category)};
+                if (existing != active.end())
+                    *existing = std::move(value);
+                else
+                    active.push_back(std::move(value));
+                if ((record.type == "acquaintance" || record.type == "marriage") && record.indices.size() >= 2)
+                    order = _adjoin(order, record.indices[0], record.indices[1], active);
+            }
+        }
+
+        Positions next = _pack(order, known, target);
+        double start = std::max(steps.front().day, step.day - PRE_EVENT_DAYS);
+        if (!step.appearance) start = std::max(start, _record_start(_records[step.record]));
+        start = transition_start(step.day, start);
+        layout_steps.push_back(LayoutStep{start, step.day, target, next, step.appearance ? step.line : -1});
+        target = std::move(next);
+    }
+
+    // Replaying a finished step always adds its whole movement, so the state after every prefix
+    // of finished steps can be kept; step ends never decrease.
+    _settled.reserve(layout_steps.size() + 1);
+    _settled.push_back(lanes);
+    _step_ends.reserve(layout_steps.size());
+    for (const LayoutStep& step : layout_steps) {
+        Positions state = _settled.back();
+        for (std::size_t i = 0; i < state.size(); ++i) state[i] += (step.to[i] - step.from[i]) * 1.0;
+        if (step.new_line >= 0) state[step.new_line] = step.to[step.new_line];
+        _settled.push_back(std::move(state));
+        _step_ends.push_back(step.end);
+    }
+}
+
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_base_at(double day) const {
+    // Steps [0, settled) have all ended by `day`.
+    const std::size_t settled =
+        static_cast<std::size_t>(std::upper_bound(_step_ends.begin(), _step_ends.end(), day) - _step_ends.begin());
+    Positions result = _settled[settled];
+    for (std::size_t s = settled; s < layout_steps.size(); ++s) {
+        const LayoutStep& step = layout_steps[s];
+        if (step.start > day) continue;
+        const double t = day >= step.end ? 1.0 : ease((day - step.start) / std::max(1.0, step.end - step.start));
+        for (std::size_t i = 0; i < result.size(); ++i) result[i] += (step.to[i] - step.from[i]) * t;
+        if (step.new_line >= 0) result[step.new_line] = step.to[step.new_line];
+    }
+    return result;
+}
+
+// ---- preferred positions
+
+void RelationshipLayoutPlanner::_set_up_motion() {
+    for (Track& track : _tracks) {
+        if (!track.external) continue;
+        const Positions at = _base_at(track.join_day);
+        const Positions prior = _base_at(track.appear_day);
+        double sum = 0.0;
+        int count = 0;
+        for (const Track& other : _tracks) {
+            if (other.index == track.index || !other.enabled) continue;
+            if (other.appear_day < track.appear_day && other.death_day > track.appear_day) {
+                sum += prior[other.index];
+                ++count;
+            }
+        }
+        const double centre = count > 0 ? sum / count : 0.5;
+        track.entry_origin = at[track.index] >= centre ? centre + 0.75 : centre - 0.75;
+    }
+    for (const auto& [index, day] : departures) {
+        departure_origins[index] = _preferred_positions_at(day, false)[index];
+        departure_destinations[index] = exit_destination(index, departure_origins[index], day);
+    }
+}
+
+void RelationshipLayoutPlanner::_offset(const EventRecord& record, const Positions& base, double& offset_a,
+                                        double& offset_b) const {
+    const int a = record.indices[0];
+    const int b = record.indices[1];
+    if (record.type == "separation") {
+        const double d = base[a] > base[b] ? 1.0 : (base[a] < base[b] ? -1.0 : 0.0);
+        offset_a = d * 0.025;
+        offset_b = -d * 0.025;
+        return;
+    }
+    const double c = closeness(record.category);
+    const double m = (base[a] + base[b]) / 2.0;
+    offset_a = (m - base[a]) * c;
+    offset_b = (m - base[b]) * c;
+}
+
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_positions_at(double day,
+                                                                                        bool natural_motion) const {
+    Positions result = _base_at(day);
+    const std::size_t count = result.size();
+    Positions offsets(count, 0.0);
+    Positions ramp_sums(count, 0.0);
+
+    for (const Link& link : _links) {
+        const EventRecord& first = _records[link.records.front()];
+        if (first.indices.size() < 2) continue;
+        const DayWindow& first_window = _record_window(first);
+        if (day < first_window.start) continue;
+        // The link's lines are its first record's two participants.
+        const int a = first.indices[0];
+        const int b = first.indices[1];
+        double running_a = 0.0;
+        double running_b = 0.0;
+        for (std::size_t k = 0; k < link.records.size(); ++k) {
+            const EventRecord& record = _records[link.records[k]];
+            const DayWindow& window = _record_window(record);
+            if (window.start > day || record.indices.size() < 2) continue;
+            double target_a = 0.0;
+            double target_b = 0.0;
+            _offset(record, result, target_a, target_b);
+            double until = day;
+            if (k + 1 < link.records.size()) until = std::min(until, _record_start(_records[link.records[k + 1]]));
+            const double t = ease((until - window.start) / std::max(1.0, window.end - window.start));
+            // Targets follow the record's own participant order.
+            const bool same = record.indices[0] == a;
+            running_a = lerp(running_a, same ? target_a : target_b, t);
+            running_b = lerp(running_b, same ? target_b : target_a, t);
+        }
+        offsets[a] += running_a;
+        offsets[b] += running_b;
+        const double ramp = ease((day - first_window.start) / std::max(1.0, first.day - first_window.start));
+        ramp_sums[a] += ramp;
+        ramp_sums[b] += ramp;
+    }
+
+    const Positions drift = natural_motion ? motion_offsets_at(day) : legacy_motion_at(day);
+    for (std::size_t i = 0; i < count; ++i) result[i] += offsets[i] / std::max(1.0, ramp_sums[i]) + drift[i];
+
+    std::vector<std::pair<Pair, double>> kept;
+    for (const EventRecord& record : _records) {
+        if ((record.type != "acquaintance" && record.type != "marriage") || record.indices.size() < 2) continue;
+        const DayWindow& window = _encounter_window(record);
+        const double reach = day < record.day ? record.day - window.start : window.end - record.day;
+        const double influence = ease(1.0 - std::abs(day - record.day) / std::max(1.0, reach)) * 0.92;
+        if (influence <= 0.0 || day < _record_start(record)) continue;
+        const Track& a = _tracks[record.indices[0]];
+        const Track& b = _tracks[record.indices[1]];
+        if (day < std::max(a.birth_day, b.birth_day) || day > std::min(a.death_day, b.death_day)) continue;
+        const Pair pair = unordered(a.index, b.index);
+        auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) { return entry.first == pair; });
+        if (it == kept.end())
+            kept.emplace_back(pair, influence);
+        else
+            it->second = std::max(it->second, influence);
+    }
+    if (!kept.empty()) {
+        Positions pull(count, 0.0);
+        Positions weights(count, 0.0);
+        for (const auto& [pair, f] : kept) {
+            const double m = (result[pair.first] + result[pair.second]) / 2.0;
+            pull[pair.first] += (m - result[pair.first]) * f;
+            pull[pair.second] += (m - result[pair.second]) * f;
+            weights[pair.first] += f;
+            weights[pair.second] += f;
+        }
+        for (std::size_t i = 0; i < count; ++i) result[i] += pull[i] / std::max(1.0, weights[i]);
+    }
+    return result;
+}
+
+// ---- natural drift
+
+double RelationshipLayoutPlanner::_motion_hash(const std::string& text) const {
+    const auto cached = _motion_hashes.find(text);
+    if (cached != _motion_hashes.end()) return cached->second;
+    const std::vector<std::uint8_t> digest = crypto::sha256(text);
+    const std::uint32_t value = (static_cast<std::uint32_t>(digest[0]) << 24) |
+                                (static_cast<std::uint32_t>(digest[1]) << 16) |
+                                (static_cast<std::uint32_t>(digest[2]) << 8) | static_cast<std::uint32_t>(digest[3]);
+    const double hash = static_cast<double>(value) / 4294967295.0;
+    _motion_hashes.emplace(text, hash);
+    return hash;
+}
+
+double RelationshipLayoutPlanner::independent_motion_at(int index, double day) const {
+    const double time = _motion_clock ? _motion_clock(day) : day * DRIFT_INTERVAL_SECONDS / DRIFT_INTERVAL_DAYS;
+    const std::string& id = _tracks[index].person_id;
+    const auto knot = [&](std::int64_t k) {
+        return (static_cast<double>(k) + (_motion_hash(id + ":time:" + std::to_string(k)) - 0.5) * 0.4) *
+               DRIFT_INTERVAL_SECONDS;
+    };
+    std::int64_t k = static_cast<std::int64_t>(std::floor(time / DRIFT_INTERVAL_SECONDS));
+    while (knot(k) > time) --k;
+    while (knot(k + 1) < time) ++k;
+    const double a = _motion_hash(id + ":value:" + std::to_string(k)) * 2.0 - 1.0;
+    const double b = _motion_hash(id + ":value:" + std::to_string(k + 1)) * 2.0 - 1.0;
+    const double k0 = knot(k);
+    const double k1 = knot(k + 1);
+    return lerp(a, b, ease((time - k0) / (k1 - k0))) * DRIFT_AMPLITUDE * 0.5;
+}
+
+std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayoutPlanner::motion_edges_at(
+    double day) const {
+    std::vector<std::pair<Pair, double>> edges;
+    const auto add = [&](int a, int b, double w) {
+        const Track& ta = _tracks[a];
+        const Track& tb = _tracks[b];
+        if (!ta.enabled || !tb.enabled || day < std::max(ta.birth_day, tb.birth_day)) return;
+        const double death = std::min(ta.death_day, tb.death_day);
+        if (std::isfinite(death)) w *= 1.0 - ease((day - death) / SYNC_TRANSITION_DAYS);
+        if (w <= 0.0) return;
+        const Pair pair = unordered(a, b);
+        auto it = std::find_if(edges.begin(), edges.end(), [&](const auto& entry) { return entry.first == pair; });
+        if (it == edges.end())
+            edges.emplace_back(pair, std::min(12.0, w));
+        else
+            it->second = std::min(12.0, it->second + w);
+    };
+    for (const Link& link : _links) {
+        double w = 0.0;
+        for (std::size_t k = 0; k < link.records.size(); ++k) {
+            const EventRecord& record = _records[link.records[k]];
+            if (record.day > day) break;
+            const double target = record.type == "separation" ? 0.0 : coupling_target(record.category);
+            double until = day;
+            if (k + 1 < link.records.size()) until = std::min(until, _records[link.records[k + 1]].day);
+            w = lerp(w, target, ease((until - record.day) / SYNC_TRANSITION_DAYS));
+        }
+        const EventRecord& first = _records[link.records.front()];
+        if (first.indices.size() >= 2) add(first.indices[0], first.indices[1], w);
+    }
+    for (const EventRecord& record : _records) {
+        if (record.type != "childbirth" || record.day > day) continue;
+        const double w = 6.0 * ease((day - record.day) / SYNC_TRANSITION_DAYS);
+        const int child = child_of(record, _indices);
+        for (int parent : parents_of(record, child)) add(parent, child, w);
+    }
+    return edges;
+}
+
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_at(double day) const {
+    const std::size_t count = _tracks.size();
+    Positions own(count);
+    for (std::size_t i = 0; i < count; ++i) own[i] = independent_motion_at(static_cast<int>(i), day);
+    Positions x = own;
+    const auto edges = motion_edges_at(day);
+    if (edges.empty()) return x;
+    std::vector<std::vector<std::pair<int, double>>> neighbours(count);
+    for (const auto& [pair, w] : edges) {
+        neighbours[pair.first].emplace_back(pair.second, w);
+        neighbours[pair.second].emplace_back(pair.first, w);
+    }
+    for (int sweep = 0; sweep < 96; ++sweep) {
+        double largest = 0.0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (neighbours[i].empty()) continue;
+            double sum = 0.0;
+            double weight = 0.0;
+            for (const auto& [j, w] : neighbours[i]) {
+                sum += w * x[j];
+                weight += w;
+            }
+            const double value = (own[i] + sum) / (1.0 + weight);
+            largest = std::max(largest, std::abs(value - x[i]));
+            x[i] = value;
+        }
+        if (largest < 1e-10) break;
+    }
+    return x;
+}
+
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::legacy_motion_at(double day) const {
+    Positions result(_tracks.size());
+    for (const Track& track : _tracks) {
+        const double t = day / 3652.0 + _legacy_phase[track.index];
+        const double k = std::floor(t);
+        const auto value_at = [&](double knot) {
+            const std::string text = std::to_string(static_cast<std::int64_t>(knot)) + track.person_id;
+            return static_cast<double>(text_hash(text) % 1000u) / 1000.0;
+        };
+        result[track.index] = (lerp(value_at(k), value_at(k + 1.0), ease(t - k)) - 0.5) * 0.006;
+    }
+    return result;
+}
+
+// ---- entry and exit
+
+double RelationshipLayoutPlanner::entry_x(int index, double day, double preferred) const {
+    const Track& track = _tracks[index];
+    if (!track.external || day >= track.join_day) return preferred;
+    const double t = ease((day - track.appear_day) / std::max(1.0, track.join_day - track.appear_day));
+    return lerp(track.entry_origin, preferred, t);
+}
+
+double RelationshipLayoutPlanner::exit_destination(int index, double origin, double day) const {
+    const Positions positions = _preferred_positions_at(day, false);
+    int left = 0;
+    int right = 0;
+    for (const Track& other : _tracks) {
+        if (other.index == index || other.birth_day > day || other.death_day <= day) continue;
+        const auto departed = departures.find(other.index);
+        if (departed != departures.end() && departed->second <= day - 365.0) continue;
+        if (positions[other.index] < origin)
+            ++left;
+        else
+            ++right;
+    }
+    const double left_price = origin + 0.16 + left * (2.0 * LANE_GAP);
+    const double right_price = 1.16 - origin + right * (2.0 * LANE_GAP);
+    return left_price <= right_price ? -0.16 : 1.16;
+}
+
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::positions_at(double day, bool natural_motion) const {
+    Positions result = _preferred_positions_at(day, natural_motion);
+    for (const auto& [index, departure] : departures) {
+        if (departure > day) continue;
+        const double end = departure_ends.at(index);
+        const auto origin = departure_origins.find(index);
+        const auto destination = departure_destinations.find(index);
+        if (origin == departure_origins.end() || destination == departure_destinations.end()) continue;
+        result[index] = lerp(origin->second, destination->second,
+                             ease((day - departure) / std::max(1.0, end - departure)));
+    }
+    return result;
+}
+
+}  // namespace zorvik

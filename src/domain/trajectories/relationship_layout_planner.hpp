@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "domain/trajectories/trajectory_records.hpp"
+
+namespace zorvik {
+
+class TimelineEngine;
+
+// Decides where the shown lines stand side by side on every day: the order of the lines, its
+// layout steps, the base positions, the pull of relationships, encounters, natural drift, and
+// the entry and exit of lines that come in from or leave to the side.
+class RelationshipLayoutPlanner {
+public:
+    using Positions = std::vector<double>;
+    using MotionClock = std::function<double(double)>;
+    using Pair = std::pair<int, int>;
+
+    static constexpr double MIN_TRANSITION_SECONDS = 1.5;
+    static constexpr double TRANSITION_DAYS = 730.0;
+    static constexpr double PRE_EVENT_DAYS = 1460.0;
+    static constexpr double EXIT_DAYS = 365.0;
+    static constexpr double LANE_GAP = 0.11;
+    static constexpr double MAX_ADAPTIVE_GAP = 0.18;
+    static constexpr double DRIFT_AMPLITUDE = 0.018;
+    static constexpr double DRIFT_INTERVAL_DAYS = 550.0;
+    static constexpr double DRIFT_INTERVAL_SECONDS = 2.5;
+    static constexpr double SYNC_TRANSITION_DAYS = 365.0;
+    static constexpr double LOCAL_TRAVEL_PER_YEAR = 0.16;
+
+    RelationshipLayoutPlanner(std::vector<Track> tracks, std::vector<EventRecord> records, double last,
+                              MotionClock motion_clock = nullptr, const TimelineEngine* calendar = nullptr);
+
+    // Stretch a movement so that it lasts at least MIN_TRANSITION_SECONDS of playback.
+    double transition_start(double end, double proposed_start) const;
+    double transition_end(double start, double proposed_end) const;
+
+    Positions positions_at(double day, bool natural_motion = true) const;
+    Positions _preferred_positions_at(double day, bool natural_motion = true) const;
+    double entry_x(int index, double day, double preferred) const;
+    double exit_destination(int index, double origin, double day) const;
+
+    double independent_motion_at(int index, double day) const;
+    // Pairs in the order they were first coupled on that day.
+    std::vector<std::pair<Pair, double>> motion_edges_at(double day) const;
+    Positions motion_offsets_at(double day) const;
+    Positions legacy_motion_at(double day) const;
+
+    double _record_start(const EventRecord& record) const;
+    const DayWindow& _record_window(const EventRecord& record) const;
+    const DayWindow& _encounter_window(const EventRecord& record) const;
+    Positions _base_at(double day) const;
+    double _day_at_seconds(double seconds) const;
+    // H(text): the first 32 bits of SHA-256 as a real in [0, 1].
+    double _motion_hash(const std::string& text) const;
+
+    const std::vector<Track>& tracks() const { return _tracks; }
+    const std::vector<EventRecord>& records() const { return _records; }
+
+    Positions lanes;
+    std::vector<LayoutStep> layout_steps;
+    std::map<int, double> departures;
+    std::map<int, double> departure_ends;
+    std::map<int, double> departure_origins;
+    std::map<int, double> departure_destinations;
+
+private:
+    struct Link {
+        std::string id;
+        std::vector<int> records;  // indices into _records, in event order
+    };
+    struct ActiveLink {
+        std::string link;
+        std::vector<int> participants;
+        double weight = 0.0;
+    };
+
+    void _plan_departures();
+    void _arrange();
+    void _set_up_motion();
+    double _cost(const std::vector<int>& order, const std::vector<ActiveLink>& active) const;
+    std::vector<int> _adjoin(const std::vector<int>& order, int a, int b,
+                             const std::vector<ActiveLink>& active) const;
+    Positions _pack(const std::vector<int>& order, const std::vector<int>& known, const Positions& previous) const;
+    void _offset(const EventRecord& record, const Positions& base, double& offset_a, double& offset_b) const;
+    double _importance(int index) const;
+    bool _has_other_story(int index, double day) const;
+    double _seconds_for_day(double day) const;
+
+    std::vector<Track> _tracks;
+    std::vector<EventRecord> _records;
+    double _last = 0.0;
+    MotionClock _motion_clock;
+    const TimelineEngine* _calendar = nullptr;
+    std::unordered_map<std::string, int> _indices;
+
+    std::vector<Link> _links;
+    std::vector<std::vector<int>> _families;
+    std::map<Pair, double> _weights;
+    std::vector<char> _in_family;
+    // Base positions once the first k steps have all ended, so _base_at only replays running steps.
+    std::vector<Positions> _settled;
+    std::vector<double> _step_ends;
+    std::vector<double> _legacy_phase;
+
+    mutable std::unordered_map<std::string, DayWindow> _record_windows;
+    mutable std::unordered_map<std::string, DayWindow> _encounter_windows;
+    mutable std::unordered_map<std::string, double> _motion_hashes;
+};
+
+}  // namespace zorvik
