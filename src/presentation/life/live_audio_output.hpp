@@ -2,7 +2,6 @@
 
 #include <QAudioDevice>
 #include <QAudioFormat>
-#include <QElapsedTimer>
 #include <memory>
 
 #include "application/audio/story_audio_player.hpp"
@@ -38,8 +37,6 @@ class LiveAudioOutput final : public AudioOutputPort {
     bool _usable = false;
     std::unique_ptr<QAudioSink> _sink;
     QIODevice* _stream = nullptr;
-    mutable qint64 _last_processed = -1;
-    mutable QElapsedTimer _since_mix;
 };
 
 // A live player wired to the default output, the FFmpeg decoder and the app's assets.
