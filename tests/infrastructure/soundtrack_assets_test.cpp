@@ -46,7 +46,7 @@ TEST(SoundtrackAssets, LoadAndLoopSeamlessly) {
         blended += b * b;
     }
     ASSERT_GT(blended, 0.0);
-    EXPECT_LT(10.0 * std::log10(residual / blended), -25.0);
+    EXPECT_LT(10.0 * std::log10(residual / blended), -50.0);
 
     plan.decoders = assets.decoders;
     plan.music_samples = music_samples;
