@@ -126,7 +126,7 @@ class StageScreen : public QWidget {
     bool close_top_dialog();
 
     bool has_open_editor() const;
-    bool has_pending_edits() const;
+    virtual bool has_pending_edits() const;
     virtual bool has_pending_current_edits() const;
     virtual void mount_editor(QWidget* form);
     virtual void close_editor();
