@@ -1,0 +1,58 @@
+#include "presentation/editors/settings_slider.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "presentation/theme/app_theme.hpp"
+
+namespace zorvik {
+
+namespace {
+constexpr int HEADING_FONT = 24;
+}
+
+SettingsSlider::SettingsSlider(double minimum, double maximum, double step, QWidget* parent)
+    : QSlider(Qt::Horizontal, parent), _step(step) {
+    setRange(static_cast<int>(std::lround(minimum / step)), static_cast<int>(std::lround(maximum / step)));
+    setSingleStep(1);
+    setPageStep(1);
+    setMinimumHeight(52);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(
+        QStringLiteral(
+            "QSlider::groove:horizontal { height: 8px; border-radius: 4px; background: #26354d; }\n"
+            "QSlider::sub-page:horizontal { height: 8px; border-radius: 4px; background: %1; }\n"
+            "QSlider::add-page:horizontal { height: 8px; border-radius: 4px; background: #26354d; }\n"
+            "QSlider::handle:horizontal { width: 28px; height: 28px; margin: -10px 0;"
+            " border-radius: 14px; background: %2; border: 3px solid %1; }\n"
+            "QSlider::handle:horizontal:pressed { background: %1; }\n"
+            "QSlider:focus { outline: none; }\n")
+            .arg(AppTheme::css(ThemeColors::ACCENT), AppTheme::css(ThemeColors::TEXT)));
+}
+
+double SettingsSlider::real_value() const {
+    // Whole steps divided once, so 3 steps of 0.1 read 0.3 exactly as typed.
+    return static_cast<double>(value()) / static_cast<double>(std::lround(1.0 / _step));
+}
+
+void SettingsSlider::set_real_value(double value) {
+    if (!std::isfinite(value)) value = minimum() * _step;
+    setValue(std::clamp(static_cast<int>(std::lround(value / _step)), minimum(), maximum()));
+}
+
+QLabel* settings_heading(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(HEADING_FONT);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+void settings_muted(QLabel* label) {
+    if (label) label->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(ThemeColors::MUTED)));
+}
+
+}  // namespace zorvik

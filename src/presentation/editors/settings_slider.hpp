@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QLabel>
+#include <QSlider>
+#include <QString>
+
+class QBoxLayout;
+
+namespace zorvik {
+
+// A horizontal slider over a range of reals in fixed steps (stored as whole steps), styled for
+// touch: a thick track, the filled part in the accent colour and a large round handle.
+class SettingsSlider : public QSlider {
+    Q_OBJECT
+  public:
+    SettingsSlider(double minimum, double maximum, double step, QWidget* parent = nullptr);
+
+    double real_value() const;
+    // Clamped into the range and rounded to the nearest step.
+    void set_real_value(double value);
+    double step() const { return _step; }
+
+  private:
+    double _step;
+};
+
+// Heading of a settings form.
+QLabel* settings_heading(const QString& text);
+// Muted text of a settings form.
+void settings_muted(QLabel* label);
+
+}  // namespace zorvik

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+#include "domain/models/story_project.hpp"
+
+#include "presentation/editors/editor_form.hpp"
+
+class QFileDialog;
+class QLabel;
+class QPushButton;
+
+namespace zorvik {
+
+class ProjectService;
+
+// Export of the active story to a JSON file and import of a story from one, each through the
+// platform's file picker (one picker at a time).
+class StoryDataEditor : public EditorForm {
+    Q_OBJECT
+  public:
+    static inline const QString PICKER_NAME = QStringLiteral("StoryJsonPicker");
+
+    explicit StoryDataEditor(QWidget* parent = nullptr);
+    ~StoryDataEditor() override;
+
+    void setup(ProjectService* context);
+
+    // The file name offered for a story: characters file names do not allow become "_", surrounding
+    // spaces go, ".json" is added unless the name already ends with it.
+    static QString export_file_name(const QString& story_name);
+
+    void export_story();
+    void import_story();
+    // Runs an export or import with a chosen path (the picker's answer).
+    void export_to(const QString& path);
+    void import_from(const QString& path);
+
+    ProjectService* service = nullptr;
+    QLabel* selected = nullptr;
+    QPushButton* export_button = nullptr;
+    QPushButton* import_button = nullptr;
+    QLabel* result_label() const { return _result; }
+    QFileDialog* picker() const { return _picker; }
+
+  private:
+    void _follow_active();
+    void _show_result(const QString& text, bool ok);
+    QFileDialog* _open_picker(bool saving);
+
+    QLabel* _result = nullptr;
+    QPointer<QFileDialog> _picker;
+    int _listener = 0;
+    // The story as it was when the export was started; that is what gets written.
+    std::optional<StoryProject> _export_copy;
+};
+
+}  // namespace zorvik

@@ -1,0 +1,228 @@
+#include "presentation/editors/timeline_settings_editor.hpp"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include "presentation/editors/editor_control_style.hpp"
+#include "presentation/editors/settings_slider.hpp"
+
+namespace zorvik {
+
+namespace {
+
+const QString YEAR_MESSAGE = QStringLiteral("Введи целый календарный год от 1 до 9999.");
+
+void year_field(QLineEdit* field) {
+    field->setInputMethodHints(Qt::ImhDigitsOnly);
+    field->setMaxLength(4);
+    field->setToolTip(QStringLiteral("Анимация начинается с 1 января указанного года"));
+}
+
+std::optional<int> birth_year(const Person& person) {
+    if (person.birth_date.size() < 4) return std::nullopt;
+    return typed_year(QString::fromStdString(person.birth_date.substr(0, 4)));
+}
+
+int json_int(const Json& value, int fallback) {
+    return value.is_number() ? static_cast<int>(value.get<double>()) : fallback;
+}
+
+}  // namespace
+
+std::optional<long long> typed_whole(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]{1,15}$"));
+    const QString trimmed = text.trimmed();
+    if (!whole.match(trimmed).hasMatch()) return std::nullopt;
+    return trimmed.toLongLong();
+}
+
+std::optional<int> typed_year(const QString& text) {
+    const auto year = typed_whole(text);
+    if (!year || *year < 1 || *year > 9999) return std::nullopt;
+    return static_cast<int>(*year);
+}
+
+// ---- FinaleEditor
+
+FinaleEditor::FinaleEditor(QWidget* parent) : EditorForm(parent) {}
+
+void FinaleEditor::setup(const StoryProject& project, bool embedded) {
+    const Json& settings = project.final_scene_settings;
+    _total = json_int(project.timeline_settings.value("duration_seconds", Json(60)), 60);
+    add_row(settings_heading(QStringLiteral("Звёзды памяти")));
+    _names = EditorControlStyle::checkbox(QStringLiteral("FinalNames"),
+                                          QStringLiteral("Показывать имена умерших"));
+    _names->setChecked(settings.value("show_names", Json(true)) == Json(true));
+    add_row(_names);
+    _years =
+        EditorControlStyle::checkbox(QStringLiteral("FinalYears"), QStringLiteral("Показывать годы жизни"));
+    _years->setChecked(settings.value("show_life_years", Json(true)) == Json(true));
+    add_row(_years);
+    label(QStringLiteral("Продолжительность финала, секунд"));
+    _duration = input(QStringLiteral("FinalDuration"), QStringLiteral("Например, 8"));
+    _duration->setInputMethodHints(Qt::ImhDigitsOnly);
+    _duration->setMaxLength(3);
+    const Json& length = settings.value("duration_seconds", Json(8));
+    if (length.is_number()) _duration->setText(QString::number(json_int(length, 8)));
+    _hint = label(QString());
+    settings_muted(_hint);
+    update_total(_total);
+    if (!embedded) actions([this] { submit(); });
+    seal_initial();
+}
+
+void FinaleEditor::update_total(int total) {
+    _total = total;
+    if (_hint) {
+        _hint->setText(
+            QStringLiteral("Финал входит в общие %1 с. Допустимо от 1 до %2 с.").arg(total).arg(total - 1));
+    }
+}
+
+OperationResult FinaleEditor::settings_result() const {
+    const auto seconds = typed_whole(_duration ? _duration->text() : QString());
+    if (!seconds || *seconds <= 0 || *seconds >= _total) {
+        return OperationResult::failure(
+            "invalid_final_duration",
+            QStringLiteral("Продолжительность финала должна быть целой, положительной и меньше %1 с.")
+                .arg(_total)
+                .toStdString());
+    }
+    return OperationResult::success(Json{{"show_names", _names->isChecked()},
+                                         {"show_life_years", _years->isChecked()},
+                                         {"duration_seconds", *seconds}});
+}
+
+void FinaleEditor::submit() {
+    const OperationResult result = settings_result();
+    if (!result.ok) {
+        show_error(QString::fromStdString(result.message));
+        return;
+    }
+    emit submitted(*result.value_as<Json>());
+}
+
+QString FinaleEditor::snapshot() const {
+    const Json raw = {_names && _names->isChecked(), _years && _years->isChecked(),
+                      _duration ? _duration->text().toStdString() : std::string()};
+    return QString::fromStdString(raw.dump());
+}
+
+// ---- TimelineEditor
+
+TimelineEditor::TimelineEditor(QWidget* parent) : EditorForm(parent) {}
+
+std::optional<int> TimelineEditor::initial_start_year(const StoryProject& project) {
+    const Json& timeline = project.timeline_settings;
+    const std::string mode = timeline.value("start_mode", std::string("auto"));
+    if (mode == "year") {
+        const Json& year = timeline.value("start_year", Json());
+        if (year.is_number()) return json_int(year, 1);
+    }
+    if (mode == "person") {
+        const Json& id = timeline.value("start_person_id", Json());
+        for (const Person& person : project.persons) {
+            if (id.is_string() && person.person_id == id.get<std::string>()) {
+                if (auto year = birth_year(person)) return year;
+                break;
+            }
+        }
+    }
+    const Person* earliest = nullptr;
+    for (const Person& person : project.persons) {
+        if (!earliest || person.birth_date < earliest->birth_date) earliest = &person;
+    }
+    return earliest ? birth_year(*earliest) : std::nullopt;
+}
+
+void TimelineEditor::setup(const StoryProject& project) {
+    const Json& timeline = project.timeline_settings;
+    add_row(settings_heading(QStringLiteral("Период и воспроизведение")));
+
+    label(QStringLiteral("Начало истории"));
+    _start_year = input(QStringLiteral("StartYear"), QStringLiteral("1–9999"));
+    year_field(_start_year);
+    if (const auto year = initial_start_year(project)) _start_year->setText(QString::number(*year));
+
+    label(QStringLiteral("Окончание истории"));
+    _end_mode = choice(QStringLiteral("EndMode"));
+    _end_mode->addItem(QStringLiteral("Последняя дата + 2 календарных года"), QStringLiteral("auto"));
+    _end_mode->addItem(QStringLiteral("Выбранный год"), QStringLiteral("year"));
+    EditorControlStyle::event_option(_end_mode);
+    _end_mode->setCurrentIndex(timeline.value("end_mode", std::string("auto")) == "auto" ? 0 : 1);
+
+    _end_caption = label(QStringLiteral("Конечный год — включительно по 31 декабря"));
+    _end_year = input(QStringLiteral("EndYear"), QStringLiteral("1–9999"));
+    year_field(_end_year);
+    if (const Json& year = timeline.value("end_year", Json()); year.is_number())
+        _end_year->setText(QString::number(json_int(year, 1)));
+    connect(_end_mode, &QComboBox::currentIndexChanged, this, [this] { _follow_end_mode(); });
+    _follow_end_mode();
+
+    label(QStringLiteral("Общая длительность, включая финал"));
+    _duration = choice(QStringLiteral("Duration"));
+    for (int seconds : DURATIONS) _duration->addItem(QStringLiteral("%1 секунд").arg(seconds), seconds);
+    EditorControlStyle::event_option(_duration);
+    const int total = json_int(timeline.value("duration_seconds", Json(60)), 60);
+    _duration->setCurrentIndex(std::max(0, _duration->findData(total)));
+
+    label(QStringLiteral("Шкала"));
+    _side = choice(QStringLiteral("ScaleSide"));
+    _side->addItem(QStringLiteral("Слева"), QStringLiteral("left"));
+    _side->addItem(QStringLiteral("Справа"), QStringLiteral("right"));
+    EditorControlStyle::event_option(_side);
+    _side->setCurrentIndex(project.visual_settings.value("scale_side", std::string("left")) == "right" ? 1
+                                                                                                       : 0);
+
+    settings_muted(label(QStringLiteral("Скрытые периодом события сохраняются.")));
+
+    _finale = new FinaleEditor;
+    _finale->setup(project, true);
+    add_row(_finale);
+    connect(_duration, &QComboBox::currentIndexChanged, this,
+            [this] { _finale->update_total(_duration->currentData().toInt()); });
+
+    actions([this] { submit(); });
+    seal_initial();
+}
+
+void TimelineEditor::_follow_end_mode() {
+    const bool year = _end_mode->currentIndex() == 1;
+    _end_caption->setVisible(year);
+    _end_year->setVisible(year);
+}
+
+void TimelineEditor::submit() {
+    const OperationResult finale = _finale->settings_result();
+    if (!finale.ok) {
+        show_error(QString::fromStdString(finale.message));
+        return;
+    }
+    const bool end_year_shown = _end_mode->currentIndex() == 1;
+    const auto start = typed_year(_start_year->text());
+    const auto end = typed_year(_end_year->text());
+    if (!start || (end_year_shown && !end)) {
+        show_error(YEAR_MESSAGE);
+        return;
+    }
+    const Json timeline = {{"start_mode", "year"},
+                           {"start_year", *start},
+                           {"start_person_id", nullptr},
+                           {"end_mode", end_year_shown ? "year" : "auto"},
+                           {"end_year", end_year_shown ? Json(*end) : Json(nullptr)},
+                           {"duration_seconds", _duration->currentData().toInt()}};
+    emit submitted(timeline, _side->currentData().toString());
+}
+
+QString TimelineEditor::snapshot() const {
+    if (!_finale) return {};
+    const Json raw = {
+        _start_year->text().toStdString(), _end_mode->currentIndex(), _end_year->text().toStdString(),
+        _duration->currentIndex(),         _side->currentIndex(),     _finale->snapshot().toStdString()};
+    return QString::fromStdString(raw.dump());
+}
+
+}  // namespace zorvik

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QString>
+
+#include "domain/models/operation_result.hpp"
+#include "domain/models/story_project.hpp"
+#include "domain/support/json.hpp"
+#include "presentation/editors/editor_form.hpp"
+
+class QLabel;
+class QLineEdit;
+
+namespace zorvik {
+
+class ChoiceBox;
+class TickBox;
+
+// The finale of a story: names and life years under the memory stars, and its length, which must
+// leave time for the story before it.
+class FinaleEditor : public EditorForm {
+    Q_OBJECT
+  public:
+    explicit FinaleEditor(QWidget* parent = nullptr);
+
+    void setup(const StoryProject& project, bool embedded = false);
+    void update_total(int total);
+    // Value: the finale settings as a Json object. Code: "invalid_final_duration".
+    OperationResult settings_result() const;
+    void submit();
+    QString snapshot() const override;
+
+    TickBox* names() const { return _names; }
+    TickBox* years() const { return _years; }
+    QLineEdit* duration() const { return _duration; }
+    QLabel* hint() const { return _hint; }
+    int total() const { return _total; }
+
+  signals:
+    void submitted(const zorvik::Json& settings);
+
+  private:
+    TickBox* _names = nullptr;
+    TickBox* _years = nullptr;
+    QLineEdit* _duration = nullptr;
+    QLabel* _hint = nullptr;
+    int _total = 60;
+};
+
+// The period a story shows, its total length and the side of its date scale, with the finale's
+// settings below.
+class TimelineEditor : public EditorForm {
+    Q_OBJECT
+  public:
+    static constexpr int DURATIONS[] = {30, 60, 90, 120};
+
+    explicit TimelineEditor(QWidget* parent = nullptr);
+
+    void setup(const StoryProject& project);
+    void submit();
+    QString snapshot() const override;
+
+    // The year the start field opens with: the fixed start year, the start person's birth year, or
+    // the earliest birth year; none for a story without people.
+    static std::optional<int> initial_start_year(const StoryProject& project);
+
+    QLineEdit* start_year() const { return _start_year; }
+    ChoiceBox* end_mode() const { return _end_mode; }
+    QLineEdit* end_year() const { return _end_year; }
+    ChoiceBox* duration() const { return _duration; }
+    ChoiceBox* side() const { return _side; }
+    FinaleEditor* finale() const { return _finale; }
+
+  signals:
+    void submitted(const zorvik::Json& timeline, const QString& side);
+
+  private:
+    void _follow_end_mode();
+
+    QLineEdit* _start_year = nullptr;
+    ChoiceBox* _end_mode = nullptr;
+    QLabel* _end_caption = nullptr;
+    QLineEdit* _end_year = nullptr;
+    ChoiceBox* _duration = nullptr;
+    ChoiceBox* _side = nullptr;
+    FinaleEditor* _finale = nullptr;
+};
+
+// A whole calendar year typed into a field, or nothing.
+std::optional<int> typed_year(const QString& text);
+// A whole number typed into a field (surrounding spaces allowed), or nothing.
+std::optional<long long> typed_whole(const QString& text);
+
+}  // namespace zorvik

@@ -1,0 +1,101 @@
+#include "presentation/editors/visual_settings_editor.hpp"
+
+#include <QLabel>
+
+#include "presentation/editors/editor_control_style.hpp"
+#include "presentation/editors/settings_slider.hpp"
+
+namespace zorvik {
+
+namespace {
+
+QString caption_text(const VisualEditor::SliderSpec& spec, double value) {
+    return QStringLiteral("%1 · %2").arg(QString::fromUtf8(spec.caption), QString::number(value, 'f', 1));
+}
+
+// The label size is stored as a whole number; the others as reals.
+Json slider_json(const VisualEditor::SliderSpec& spec, double value) {
+    if (spec.step >= 1.0) return static_cast<int>(value);
+    return value;
+}
+
+}  // namespace
+
+const std::vector<VisualEditor::SliderSpec> VisualEditor::SLIDERS = {
+    {"Свечение", "glow_intensity", "Glow", 0.0, 2.5, 0.1, 1.0},
+    {"Толщина линии", "line_width", "LineWidth", 0.5, 3.5, 0.1, 2.0},
+    {"Размер точки", "point_size", "PointSize", 2.5, 5.5, 0.1, 4.0},
+    {"Размер подписей", "label_font_size", "LabelFontSize", 12, 15, 1, 12},
+};
+
+VisualEditor::VisualEditor(QWidget* parent) : EditorForm(parent) {}
+
+void VisualEditor::setup(const Json& visual) {
+    add_row(settings_heading(QStringLiteral("Изображение линий жизни")));
+    label(QStringLiteral("Однотонный фон изображения"));
+    _theme = choice(QStringLiteral("VisualTheme"));
+    _theme->addItem(QStringLiteral("Тёмный"), QStringLiteral("dark"));
+    _theme->addItem(QStringLiteral("Светлый"), QStringLiteral("light"));
+    EditorControlStyle::event_option(_theme);
+    _theme->setCurrentIndex(visual.value("theme", std::string("dark")) == "dark" ? 0 : 1);
+
+    _baseline = visual.is_object() ? visual : Json::object();
+    for (const SliderSpec& spec : SLIDERS) {
+        QLabel* line = label(QString());
+        auto* slider = new SettingsSlider(spec.minimum, spec.maximum, spec.step);
+        slider->setObjectName(QString::fromUtf8(spec.node_name));
+        slider->setAccessibleName(QString::fromUtf8(spec.caption));
+        const Json stored = visual.value(spec.key, Json());
+        slider->set_real_value(stored.is_number() ? stored.get<double>() : spec.absent);
+        line->setText(caption_text(spec, slider->real_value()));
+        connect(slider, &QSlider::valueChanged, line,
+                [line, slider, spec] { line->setText(caption_text(spec, slider->real_value())); });
+        add_row(slider);
+        _sliders.push_back(slider);
+        _captions.push_back(line);
+        _baseline[spec.key] = slider_json(spec, slider->real_value());
+    }
+    actions([this] { submit(); });
+    seal_initial();
+}
+
+Json VisualEditor::current_values() const {
+    Json values = {{"theme", _theme->currentIndex() == 0 ? "dark" : "light"}};
+    for (std::size_t i = 0; i < SLIDERS.size(); ++i) {
+        values[SLIDERS[i].key] = slider_json(SLIDERS[i], _sliders[i]->real_value());
+    }
+    return values;
+}
+
+void VisualEditor::submit() {
+    Json changes = Json::object();
+    for (const auto& [key, value] : current_values().items()) {
+        if (!_baseline.contains(key) || _baseline[key] != value) changes[key] = value;
+    }
+    emit submitted(changes);
+}
+
+void VisualEditor::merge_baseline(const Json& changes) {
+    for (const auto& [key, value] : changes.items()) _baseline[key] = value;
+}
+
+SettingsSlider* VisualEditor::slider(const QString& key) const {
+    for (std::size_t i = 0; i < SLIDERS.size(); ++i)
+        if (key == QLatin1String(SLIDERS[i].key)) return _sliders[i];
+    return nullptr;
+}
+
+QLabel* VisualEditor::caption(const QString& key) const {
+    for (std::size_t i = 0; i < SLIDERS.size(); ++i)
+        if (key == QLatin1String(SLIDERS[i].key)) return _captions[i];
+    return nullptr;
+}
+
+QString VisualEditor::snapshot() const {
+    if (!_theme) return {};
+    Json raw = {_theme->currentIndex()};
+    for (const SettingsSlider* slider : _sliders) raw.push_back(slider->real_value());
+    return QString::fromStdString(raw.dump());
+}
+
+}  // namespace zorvik
