@@ -92,6 +92,16 @@ QFileDialog* StoryDataEditor::_open_picker(bool saving) {
     picker->setAttribute(Qt::WA_DeleteOnClose);
     picker->resize(720, 520);
     _picker = picker;
+    // The picker closes first; only then does the chosen path go to the export or import.
+    connect(picker, &QDialog::finished, this, [this, picker, saving](int outcome) {
+        const QString path = picker->selectedFiles().value(0);
+        _picker = nullptr;
+        if (outcome != QDialog::Accepted || path.isEmpty()) return;
+        if (saving)
+            export_to(path);
+        else
+            import_from(path);
+    });
     return picker;
 }
 
@@ -100,15 +110,12 @@ void StoryDataEditor::export_story() {
     _export_copy = StoryProject::from_validated_dict(service->active_project()->to_dict());
     QFileDialog* picker = _open_picker(true);
     picker->selectFile(export_file_name(story_name(*service->active_project())));
-    connect(picker, &QFileDialog::fileSelected, this, [this](const QString& path) { export_to(path); });
     picker->open();
 }
 
 void StoryDataEditor::import_story() {
     if (_picker) return;
-    QFileDialog* picker = _open_picker(false);
-    connect(picker, &QFileDialog::fileSelected, this, [this](const QString& path) { import_from(path); });
-    picker->open();
+    _open_picker(false)->open();
 }
 
 void StoryDataEditor::export_to(const QString& path) {

@@ -69,7 +69,8 @@ Json VisualEditor::current_values() const {
 
 void VisualEditor::submit() {
     Json changes = Json::object();
-    for (const auto& [key, value] : current_values().items()) {
+    const Json current = current_values();
+    for (const auto& [key, value] : current.items()) {
         if (!_baseline.contains(key) || _baseline[key] != value) changes[key] = value;
     }
     emit submitted(changes);
