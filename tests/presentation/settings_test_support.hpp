@@ -3,6 +3,7 @@
 // Shared pieces of the settings tests: volume and reminder settings in a temporary folder, and a
 // screenshot of a whole window.
 
+#include <QApplication>
 #include <QWidget>
 
 #include <memory>
@@ -42,6 +43,9 @@ class RefusingStore final : public AudioSettingsPort {
 };
 
 inline void screenshot(QWidget& window, const QString& name) {
+    // Widgets added to a shown layout appear on the next pass of the event loop.
+    QApplication::processEvents();
+    QApplication::processEvents();
     window.repaint();
     testing_artifacts::save_artifact(window.grab(), name);
 }

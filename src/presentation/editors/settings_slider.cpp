@@ -24,8 +24,8 @@ SettingsSlider::SettingsSlider(double minimum, double maximum, double step, QWid
             "QSlider::groove:horizontal { height: 8px; border-radius: 4px; background: #26354d; }\n"
             "QSlider::sub-page:horizontal { height: 8px; border-radius: 4px; background: %1; }\n"
             "QSlider::add-page:horizontal { height: 8px; border-radius: 4px; background: #26354d; }\n"
-            "QSlider::handle:horizontal { width: 28px; height: 28px; margin: -10px 0;"
-            " border-radius: 14px; background: %2; border: 3px solid %1; }\n"
+            "QSlider::handle:horizontal { width: 20px; margin: -9px 0;"
+            " border-radius: 13px; background: %2; border: 3px solid %1; }\n"
             "QSlider::handle:horizontal:pressed { background: %1; }\n"
             "QSlider:focus { outline: none; }\n")
             .arg(AppTheme::css(ThemeColors::ACCENT), AppTheme::css(ThemeColors::TEXT)));
