@@ -12,8 +12,12 @@ namespace zorvik {
 
 namespace {
 
-double ease(double t) { return smootherstep(t); }
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+double ease(double t) {
+    return smootherstep(t);
+}
+double lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
 
 double importance_strength(const std::string& category) {
     if (category == "friendship") return 1.0;
@@ -43,7 +47,9 @@ double coupling_target(const std::string& category) {
     return 0.0;
 }
 
-RelationshipLayoutPlanner::Pair unordered(int a, int b) { return a < b ? std::make_pair(a, b) : std::make_pair(b, a); }
+RelationshipLayoutPlanner::Pair unordered(int a, int b) {
+    return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+}
 
 // 32-bit FNV-1a: the text hash of the simple drift.
 std::uint32_t text_hash(const std::string& text) {
@@ -78,9 +84,9 @@ int place_of(const std::vector<int>& order, int line) {
 
 }  // namespace
 
-RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks, std::vector<EventRecord> records,
-                                                     double last, MotionClock motion_clock,
-                                                     const TimelineEngine* calendar)
+RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks,
+                                                     std::vector<EventRecord> records, double last,
+                                                     MotionClock motion_clock, const TimelineEngine* calendar)
     : _tracks(std::move(tracks)),
       _records(std::move(records)),
       _last(last),
@@ -105,7 +111,8 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks, 
             family.push_back(child);
             for (std::size_t i = 0; i < family.size(); ++i) {
                 _in_family[family[i]] = 1;
-                for (std::size_t j = i + 1; j < family.size(); ++j) _weights[unordered(family[i], family[j])] += 24.0;
+                for (std::size_t j = i + 1; j < family.size(); ++j)
+                    _weights[unordered(family[i], family[j])] += 24.0;
             }
             _families.push_back(std::move(family));
             continue;
@@ -123,7 +130,8 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks, 
         for (std::size_t k = 0; k < link.records.size(); ++k) {
             const EventRecord& record = _records[link.records[k]];
             if (record.type == "separation" || record.indices.size() < 2) continue;
-            const double end = k + 1 < link.records.size() ? _records[link.records[k + 1]].day : _last + 730.0;
+            const double end =
+                k + 1 < link.records.size() ? _records[link.records[k + 1]].day : _last + 730.0;
             _weights[unordered(record.indices[0], record.indices[1])] +=
                 importance_strength(record.category) * (1.0 + std::max(0.0, end - record.day) / 3652.0);
         }
@@ -132,7 +140,8 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks, 
     _legacy_phase.resize(_tracks.size());
     for (const Track& track : _tracks) {
         const std::string digest = crypto::sha256_hex(track.person_id);
-        _legacy_phase[track.index] = static_cast<double>(std::stoul(digest.substr(0, 4), nullptr, 16)) / 65535.0;
+        _legacy_phase[track.index] =
+            static_cast<double>(std::stoul(digest.substr(0, 4), nullptr, 16)) / 65535.0;
     }
 
     _plan_departures();
@@ -142,7 +151,9 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks, 
 
 // ---- timing
 
-double RelationshipLayoutPlanner::_seconds_for_day(double day) const { return _calendar->seconds_for_day(day); }
+double RelationshipLayoutPlanner::_seconds_for_day(double day) const {
+    return _calendar->seconds_for_day(day);
+}
 
 double RelationshipLayoutPlanner::_day_at_seconds(double seconds) const {
     const TimelineEngine& calendar = *_calendar;
@@ -152,7 +163,8 @@ double RelationshipLayoutPlanner::_day_at_seconds(double seconds) const {
     }
     if (seconds > calendar.main_seconds) {
         return calendar.end_day +
-               (seconds - calendar.main_seconds) / (calendar.seconds_for_day(calendar.end_day + 1.0) - calendar.main_seconds);
+               (seconds - calendar.main_seconds) /
+                   (calendar.seconds_for_day(calendar.end_day + 1.0) - calendar.main_seconds);
     }
     return calendar.continuous_day_at(seconds);
 }
@@ -185,7 +197,9 @@ const DayWindow& RelationshipLayoutPlanner::_record_window(const EventRecord& re
     return _record_windows.emplace(record.id, window).first->second;
 }
 
-double RelationshipLayoutPlanner::_record_start(const EventRecord& record) const { return _record_window(record).start; }
+double RelationshipLayoutPlanner::_record_start(const EventRecord& record) const {
+    return _record_window(record).start;
+}
 
 const DayWindow& RelationshipLayoutPlanner::_encounter_window(const EventRecord& record) const {
     const auto cached = _encounter_windows.find(record.id);
@@ -208,7 +222,8 @@ bool RelationshipLayoutPlanner::_has_other_story(int index, double day) const {
     if (_in_family[index]) return true;
     for (const EventRecord& record : _records) {
         if (record.day <= day) continue;
-        if (std::find(record.indices.begin(), record.indices.end(), index) != record.indices.end()) return true;
+        if (std::find(record.indices.begin(), record.indices.end(), index) != record.indices.end())
+            return true;
     }
     for (const Link& link : _links) {
         const EventRecord* latest = nullptr;
@@ -217,7 +232,8 @@ bool RelationshipLayoutPlanner::_has_other_story(int index, double day) const {
             latest = &_records[r];
         }
         if (latest == nullptr || latest->type == "separation") continue;
-        if (std::find(latest->indices.begin(), latest->indices.end(), index) == latest->indices.end()) continue;
+        if (std::find(latest->indices.begin(), latest->indices.end(), index) == latest->indices.end())
+            continue;
         for (int other : latest->indices)
             if (other != index && _tracks[other].death_day > day) return true;
     }
@@ -246,7 +262,8 @@ void RelationshipLayoutPlanner::_plan_departures() {
 
 // ---- arrangement
 
-double RelationshipLayoutPlanner::_cost(const std::vector<int>& order, const std::vector<ActiveLink>& active) const {
+double RelationshipLayoutPlanner::_cost(const std::vector<int>& order,
+                                        const std::vector<ActiveLink>& active) const {
     double cost = 0.0;
     for (const ActiveLink& link : active) {
         if (link.participants.size() < 2) continue;
@@ -311,7 +328,8 @@ void RelationshipLayoutPlanner::_arrange() {
 
     std::unordered_map<int, int> birth_records;
     for (std::size_t r = 0; r < _records.size(); ++r)
-        if (_records[r].type == "childbirth") birth_records[child_of(_records[r], _indices)] = static_cast<int>(r);
+        if (_records[r].type == "childbirth")
+            birth_records[child_of(_records[r], _indices)] = static_cast<int>(r);
 
     struct Step {
         double day;
@@ -347,7 +365,8 @@ void RelationshipLayoutPlanner::_arrange() {
         const std::vector<int> known = order;
         std::erase_if(order, [&](int line) {
             const auto end = departure_ends.find(line);
-            return _tracks[line].death_day < step.day || (end != departure_ends.end() && end->second <= step.day);
+            return _tracks[line].death_day < step.day ||
+                   (end != departure_ends.end() && end->second <= step.day);
         });
 
         if (step.appearance) {
@@ -388,7 +407,8 @@ void RelationshipLayoutPlanner::_arrange() {
                     *existing = std::move(value);
                 else
                     active.push_back(std::move(value));
-                if ((record.type == "acquaintance" || record.type == "marriage") && record.indices.size() >= 2)
+                if ((record.type == "acquaintance" || record.type == "marriage") &&
+                    record.indices.size() >= 2)
                     order = _adjoin(order, record.indices[0], record.indices[1], active);
             }
         }
@@ -417,13 +437,14 @@ void RelationshipLayoutPlanner::_arrange() {
 
 RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_base_at(double day) const {
     // Steps [0, settled) have all ended by `day`.
-    const std::size_t settled =
-        static_cast<std::size_t>(std::upper_bound(_step_ends.begin(), _step_ends.end(), day) - _step_ends.begin());
+    const std::size_t settled = static_cast<std::size_t>(
+        std::upper_bound(_step_ends.begin(), _step_ends.end(), day) - _step_ends.begin());
     Positions result = _settled[settled];
     for (std::size_t s = settled; s < layout_steps.size(); ++s) {
         const LayoutStep& step = layout_steps[s];
         if (step.start > day) continue;
-        const double t = day >= step.end ? 1.0 : ease((day - step.start) / std::max(1.0, step.end - step.start));
+        const double t =
+            day >= step.end ? 1.0 : ease((day - step.start) / std::max(1.0, step.end - step.start));
         for (std::size_t i = 0; i < result.size(); ++i) result[i] += (step.to[i] - step.from[i]) * t;
         if (step.new_line >= 0) result[step.new_line] = step.to[step.new_line];
     }
@@ -471,8 +492,8 @@ void RelationshipLayoutPlanner::_offset(const EventRecord& record, const Positio
     offset_b = (m - base[b]) * c;
 }
 
-RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_positions_at(double day,
-                                                                                        bool natural_motion) const {
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_positions_at(
+    double day, bool natural_motion) const {
     Positions result = _base_at(day);
     const std::size_t count = result.size();
     Positions offsets(count, 0.0);
@@ -496,7 +517,8 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
             double target_b = 0.0;
             _offset(record, result, target_a, target_b);
             double until = day;
-            if (k + 1 < link.records.size()) until = std::min(until, _record_start(_records[link.records[k + 1]]));
+            if (k + 1 < link.records.size())
+                until = std::min(until, _record_start(_records[link.records[k + 1]]));
             const double t = ease((until - window.start) / std::max(1.0, window.end - window.start));
             // Targets follow the record's own participant order.
             const bool same = record.indices[0] == a;
@@ -515,7 +537,8 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
 
     std::vector<std::pair<Pair, double>> kept;
     for (const EventRecord& record : _records) {
-        if ((record.type != "acquaintance" && record.type != "marriage") || record.indices.size() < 2) continue;
+        if ((record.type != "acquaintance" && record.type != "marriage") || record.indices.size() < 2)
+            continue;
         const DayWindow& window = _encounter_window(record);
         const double reach = day < record.day ? record.day - window.start : window.end - record.day;
         const double influence = ease(1.0 - std::abs(day - record.day) / std::max(1.0, reach)) * 0.92;
@@ -524,7 +547,8 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
         const Track& b = _tracks[record.indices[1]];
         if (day < std::max(a.birth_day, b.birth_day) || day > std::min(a.death_day, b.death_day)) continue;
         const Pair pair = unordered(a.index, b.index);
-        auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) { return entry.first == pair; });
+        auto it =
+            std::find_if(kept.begin(), kept.end(), [&](const auto& entry) { return entry.first == pair; });
         if (it == kept.end())
             kept.emplace_back(pair, influence);
         else
@@ -551,16 +575,17 @@ double RelationshipLayoutPlanner::_motion_hash(const std::string& text) const {
     const auto cached = _motion_hashes.find(text);
     if (cached != _motion_hashes.end()) return cached->second;
     const std::vector<std::uint8_t> digest = crypto::sha256(text);
-    const std::uint32_t value = (static_cast<std::uint32_t>(digest[0]) << 24) |
-                                (static_cast<std::uint32_t>(digest[1]) << 16) |
-                                (static_cast<std::uint32_t>(digest[2]) << 8) | static_cast<std::uint32_t>(digest[3]);
+    const std::uint32_t value =
+        (static_cast<std::uint32_t>(digest[0]) << 24) | (static_cast<std::uint32_t>(digest[1]) << 16) |
+        (static_cast<std::uint32_t>(digest[2]) << 8) | static_cast<std::uint32_t>(digest[3]);
     const double hash = static_cast<double>(value) / 4294967295.0;
     _motion_hashes.emplace(text, hash);
     return hash;
 }
 
 double RelationshipLayoutPlanner::independent_motion_at(int index, double day) const {
-    const double time = _motion_clock ? _motion_clock(day) : day * DRIFT_INTERVAL_SECONDS / DRIFT_INTERVAL_DAYS;
+    const double time =
+        _motion_clock ? _motion_clock(day) : day * DRIFT_INTERVAL_SECONDS / DRIFT_INTERVAL_DAYS;
     const std::string& id = _tracks[index].person_id;
     const auto knot = [&](std::int64_t k) {
         return (static_cast<double>(k) + (_motion_hash(id + ":time:" + std::to_string(k)) - 0.5) * 0.4) *
@@ -587,7 +612,8 @@ std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayo
         if (std::isfinite(death)) w *= 1.0 - ease((day - death) / SYNC_TRANSITION_DAYS);
         if (w <= 0.0) return;
         const Pair pair = unordered(a, b);
-        auto it = std::find_if(edges.begin(), edges.end(), [&](const auto& entry) { return entry.first == pair; });
+        auto it =
+            std::find_if(edges.begin(), edges.end(), [&](const auto& entry) { return entry.first == pair; });
         if (it == edges.end())
             edges.emplace_back(pair, std::min(12.0, w));
         else
@@ -687,7 +713,8 @@ double RelationshipLayoutPlanner::exit_destination(int index, double origin, dou
     return left_price <= right_price ? -0.16 : 1.16;
 }
 
-RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::positions_at(double day, bool natural_motion) const {
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::positions_at(double day,
+                                                                             bool natural_motion) const {
     Positions result = _preferred_positions_at(day, natural_motion);
     for (const auto& [index, departure] : departures) {
         if (departure > day) continue;

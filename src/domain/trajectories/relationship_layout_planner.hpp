@@ -18,7 +18,7 @@ class TimelineEngine;
 // layout steps, the base positions, the pull of relationships, encounters, natural drift, and
 // the entry and exit of lines that come in from or leave to the side.
 class RelationshipLayoutPlanner {
-public:
+  public:
     using Positions = std::vector<double>;
     using MotionClock = std::function<double(double)>;
     using Pair = std::pair<int, int>;
@@ -71,7 +71,7 @@ public:
     std::map<int, double> departure_origins;
     std::map<int, double> departure_destinations;
 
-private:
+  private:
     struct Link {
         std::string id;
         std::vector<int> records;  // indices into _records, in event order
@@ -88,7 +88,8 @@ private:
     double _cost(const std::vector<int>& order, const std::vector<ActiveLink>& active) const;
     std::vector<int> _adjoin(const std::vector<int>& order, int a, int b,
                              const std::vector<ActiveLink>& active) const;
-    Positions _pack(const std::vector<int>& order, const std::vector<int>& known, const Positions& previous) const;
+    Positions _pack(const std::vector<int>& order, const std::vector<int>& known,
+                    const Positions& previous) const;
     void _offset(const EventRecord& record, const Positions& base, double& offset_a, double& offset_b) const;
     double _importance(int index) const;
     bool _has_other_story(int index, double day) const;
