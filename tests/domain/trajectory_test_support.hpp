@@ -1,12 +1,25 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "domain/calendar/calendar_date.hpp"
+#include "domain/timeline/timeline_engine.hpp"
 #include "domain/trajectories/trajectory_records.hpp"
 
 namespace zorvik::testing {
+
+inline double day_of(const std::string& date) { return static_cast<double>(CalendarDate::ordinal(date)); }
+
+// The timeline of a story that must build.
+inline TimelineEngine timeline_of(const StoryProject& project) {
+    const OperationResult result = TimelineEngine::build(project);
+    const TimelineEngine* engine = TimelineEngine::from_result(result);
+    if (engine == nullptr) std::abort();
+    return *engine;
+}
 
 // Hand-made tracks and event records for the layout planner, without a story or a clock.
 struct PlannerFixture {
