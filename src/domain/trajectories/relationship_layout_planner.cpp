@@ -1,6 +1,7 @@
 #include "domain/trajectories/relationship_layout_planner.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -100,6 +101,19 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks,
         _indices[track.person_id] = static_cast<int>(i);
     }
     _in_family.assign(_tracks.size(), 0);
+    _record_windows.reserve(_records.size());
+    _encounter_windows.reserve(_records.size());
+    for (std::size_t r = 0; r < _records.size(); ++r) {
+        const EventRecord& record = _records[r];
+        _record_places[record.id] = static_cast<int>(r);
+        _record_windows.push_back(_compute_record_window(record));
+        const bool encounter =
+            (record.type == "acquaintance" || record.type == "marriage") && record.indices.size() >= 2;
+        _encounter_windows.push_back(encounter ? DayWindow{transition_start(record.day, record.day - 365.0),
+                                                           transition_end(record.day, record.day + 365.0)}
+                                               : DayWindow{record.day, record.day});
+        if (encounter) _encounter_records.push_back(static_cast<int>(r));
+    }
 
     std::unordered_map<std::string, std::size_t> link_places;
     for (std::size_t r = 0; r < _records.size(); ++r) {
@@ -179,9 +193,7 @@ double RelationshipLayoutPlanner::transition_end(double start, double proposed_e
     return std::max(proposed_end, _day_at_seconds(_seconds_for_day(start) + MIN_TRANSITION_SECONDS));
 }
 
-const DayWindow& RelationshipLayoutPlanner::_record_window(const EventRecord& record) const {
-    const auto cached = _record_windows.find(record.id);
-    if (cached != _record_windows.end()) return cached->second;
+DayWindow RelationshipLayoutPlanner::_compute_record_window(const EventRecord& record) const {
     DayWindow window;
     if (record.type == "separation" || record.type == "reconciliation") {
         window.start = record.day;
@@ -194,7 +206,16 @@ const DayWindow& RelationshipLayoutPlanner::_record_window(const EventRecord& re
         for (int index : record.indices)
             if (_tracks[index].external) window.start = std::max(window.start, _tracks[index].appear_day);
     }
-    return _record_windows.emplace(record.id, window).first->second;
+    return window;
+}
+
+const DayWindow& RelationshipLayoutPlanner::_record_window(const EventRecord& record) const {
+    const auto place = _record_places.find(record.id);
+    if (place != _record_places.end()) return _record_windows[place->second];
+    // Not one of this planner's records: nothing to keep it for.
+    static thread_local DayWindow scratch;
+    scratch = _compute_record_window(record);
+    return scratch;
 }
 
 double RelationshipLayoutPlanner::_record_start(const EventRecord& record) const {
@@ -202,11 +223,12 @@ double RelationshipLayoutPlanner::_record_start(const EventRecord& record) const
 }
 
 const DayWindow& RelationshipLayoutPlanner::_encounter_window(const EventRecord& record) const {
-    const auto cached = _encounter_windows.find(record.id);
-    if (cached != _encounter_windows.end()) return cached->second;
-    const DayWindow window{transition_start(record.day, record.day - 365.0),
-                           transition_end(record.day, record.day + 365.0)};
-    return _encounter_windows.emplace(record.id, window).first->second;
+    const auto place = _record_places.find(record.id);
+    if (place != _record_places.end()) return _encounter_windows[place->second];
+    static thread_local DayWindow scratch;
+    scratch = DayWindow{transition_start(record.day, record.day - 365.0),
+                        transition_end(record.day, record.day + 365.0)};
+    return scratch;
 }
 
 // ---- departures
@@ -415,7 +437,7 @@ void RelationshipLayoutPlanner::_arrange() {
 
         Positions next = _pack(order, known, target);
         double start = std::max(steps.front().day, step.day - PRE_EVENT_DAYS);
-        if (!step.appearance) start = std::max(start, _record_start(_records[step.record]));
+        if (!step.appearance) start = std::max(start, _record_windows[step.record].start);
         start = transition_start(step.day, start);
         layout_steps.push_back(LayoutStep{start, step.day, target, next, step.appearance ? step.line : -1});
         target = std::move(next);
@@ -502,7 +524,7 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
     for (const Link& link : _links) {
         const EventRecord& first = _records[link.records.front()];
         if (first.indices.size() < 2) continue;
-        const DayWindow& first_window = _record_window(first);
+        const DayWindow& first_window = _record_windows[link.records.front()];
         if (day < first_window.start) continue;
         // The link's lines are its first record's two participants.
         const int a = first.indices[0];
@@ -511,14 +533,14 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
         double running_b = 0.0;
         for (std::size_t k = 0; k < link.records.size(); ++k) {
             const EventRecord& record = _records[link.records[k]];
-            const DayWindow& window = _record_window(record);
+            const DayWindow& window = _record_windows[link.records[k]];
             if (window.start > day || record.indices.size() < 2) continue;
             double target_a = 0.0;
             double target_b = 0.0;
             _offset(record, result, target_a, target_b);
             double until = day;
             if (k + 1 < link.records.size())
-                until = std::min(until, _record_start(_records[link.records[k + 1]]));
+                until = std::min(until, _record_windows[link.records[k + 1]].start);
             const double t = ease((until - window.start) / std::max(1.0, window.end - window.start));
             // Targets follow the record's own participant order.
             const bool same = record.indices[0] == a;
@@ -536,13 +558,12 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
     for (std::size_t i = 0; i < count; ++i) result[i] += offsets[i] / std::max(1.0, ramp_sums[i]) + drift[i];
 
     std::vector<std::pair<Pair, double>> kept;
-    for (const EventRecord& record : _records) {
-        if ((record.type != "acquaintance" && record.type != "marriage") || record.indices.size() < 2)
-            continue;
-        const DayWindow& window = _encounter_window(record);
+    for (int r : _encounter_records) {
+        const EventRecord& record = _records[r];
+        const DayWindow& window = _encounter_windows[r];
         const double reach = day < record.day ? record.day - window.start : window.end - record.day;
         const double influence = ease(1.0 - std::abs(day - record.day) / std::max(1.0, reach)) * 0.92;
-        if (influence <= 0.0 || day < _record_start(record)) continue;
+        if (influence <= 0.0 || day < _record_windows[r].start) continue;
         const Track& a = _tracks[record.indices[0]];
         const Track& b = _tracks[record.indices[1]];
         if (day < std::max(a.birth_day, b.birth_day) || day > std::min(a.death_day, b.death_day)) continue;
@@ -571,31 +592,40 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
 
 // ---- natural drift
 
-double RelationshipLayoutPlanner::_motion_hash(const std::string& text) const {
-    const auto cached = _motion_hashes.find(text);
-    if (cached != _motion_hashes.end()) return cached->second;
+double RelationshipLayoutPlanner::_motion_hash(const std::string& text) {
     const std::vector<std::uint8_t> digest = crypto::sha256(text);
     const std::uint32_t value =
         (static_cast<std::uint32_t>(digest[0]) << 24) | (static_cast<std::uint32_t>(digest[1]) << 16) |
         (static_cast<std::uint32_t>(digest[2]) << 8) | static_cast<std::uint32_t>(digest[3]);
-    const double hash = static_cast<double>(value) / 4294967295.0;
-    _motion_hashes.emplace(text, hash);
+    return static_cast<double>(value) / 4294967295.0;
+}
+
+double RelationshipLayoutPlanner::_drift_hash(int index, bool value, std::int64_t k) const {
+    const auto text = [&] {
+        return _tracks[index].person_id + (value ? ":value:" : ":time:") + std::to_string(k);
+    };
+    if (k < INT32_MIN || k > INT32_MAX) return _motion_hash(text());
+    const std::uint64_t key = (static_cast<std::uint64_t>(index) << 33) |
+                              (static_cast<std::uint64_t>(value) << 32) |
+                              static_cast<std::uint32_t>(static_cast<std::int32_t>(k));
+    const auto cached = _motion_hashes.find(key);
+    if (cached != _motion_hashes.end()) return cached->second;
+    const double hash = _motion_hash(text());
+    _motion_hashes.emplace(key, hash);
     return hash;
 }
 
 double RelationshipLayoutPlanner::independent_motion_at(int index, double day) const {
     const double time =
         _motion_clock ? _motion_clock(day) : day * DRIFT_INTERVAL_SECONDS / DRIFT_INTERVAL_DAYS;
-    const std::string& id = _tracks[index].person_id;
     const auto knot = [&](std::int64_t k) {
-        return (static_cast<double>(k) + (_motion_hash(id + ":time:" + std::to_string(k)) - 0.5) * 0.4) *
-               DRIFT_INTERVAL_SECONDS;
+        return (static_cast<double>(k) + (_drift_hash(index, false, k) - 0.5) * 0.4) * DRIFT_INTERVAL_SECONDS;
     };
     std::int64_t k = static_cast<std::int64_t>(std::floor(time / DRIFT_INTERVAL_SECONDS));
     while (knot(k) > time) --k;
     while (knot(k + 1) < time) ++k;
-    const double a = _motion_hash(id + ":value:" + std::to_string(k)) * 2.0 - 1.0;
-    const double b = _motion_hash(id + ":value:" + std::to_string(k + 1)) * 2.0 - 1.0;
+    const double a = _drift_hash(index, true, k) * 2.0 - 1.0;
+    const double b = _drift_hash(index, true, k + 1) * 2.0 - 1.0;
     const double k0 = knot(k);
     const double k1 = knot(k + 1);
     return lerp(a, b, ease((time - k0) / (k1 - k0))) * DRIFT_AMPLITUDE * 0.5;
@@ -604,6 +634,7 @@ double RelationshipLayoutPlanner::independent_motion_at(int index, double day) c
 std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayoutPlanner::motion_edges_at(
     double day) const {
     std::vector<std::pair<Pair, double>> edges;
+    std::unordered_map<std::uint64_t, std::size_t> places;
     const auto add = [&](int a, int b, double w) {
         const Track& ta = _tracks[a];
         const Track& tb = _tracks[b];
@@ -648,18 +679,29 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_a
     Positions x = own;
     const auto edges = motion_edges_at(day);
     if (edges.empty()) return x;
-    std::vector<std::vector<std::pair<int, double>>> neighbours(count);
+    // Each line's pairs in the order they were coupled, packed in one array.
+    std::vector<std::size_t> first(count + 1, 0);
     for (const auto& [pair, w] : edges) {
-        neighbours[pair.first].emplace_back(pair.second, w);
-        neighbours[pair.second].emplace_back(pair.first, w);
+        ++first[pair.first + 1];
+        ++first[pair.second + 1];
     }
+    for (std::size_t i = 0; i < count; ++i) first[i + 1] += first[i];
+    std::vector<std::pair<int, double>> neighbours(first[count]);
+    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+    for (const auto& [pair, w] : edges) {
+        neighbours[fill[pair.first]++] = {pair.second, w};
+        neighbours[fill[pair.second]++] = {pair.first, w};
+    }
+    std::vector<std::size_t> coupled;
+    for (std::size_t i = 0; i < count; ++i)
+        if (first[i + 1] > first[i]) coupled.push_back(i);
     for (int sweep = 0; sweep < 96; ++sweep) {
         double largest = 0.0;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (neighbours[i].empty()) continue;
+        for (std::size_t i : coupled) {
             double sum = 0.0;
             double weight = 0.0;
-            for (const auto& [j, w] : neighbours[i]) {
+            for (std::size_t n = first[i]; n < first[i + 1]; ++n) {
+                const auto& [j, w] = neighbours[n];
                 sum += w * x[j];
                 weight += w;
             }
