@@ -195,11 +195,47 @@ TEST(LifeTrajectoryEngine, MemorySeedsFocusAndEndpoints) {
     EXPECT_EQ(wedding.focus_ids, (std::vector<std::string>{"f", "m"}));  // the birth is 1006 days later
     EXPECT_EQ(wedding.center_offset, 0.0);
 
-    const auto& endpoints = built.engine.endpoints();
+    const auto& endpoints = built.engine.memory_scene.continuations;
     EXPECT_EQ(endpoints.count("m"), 1u);
     EXPECT_EQ(endpoints.count("e"), 0u);  // dies on the last day
     EXPECT_EQ(endpoints.count("f"), 0u);
     EXPECT_EQ(endpoints.at("m").position, built.engine.position_at(built.track("m"), built.calendar.end_day));
+}
+
+TEST(LifeTrajectoryEngine, FinaleContinuesLivingLines) {
+    StoryProject story = generate_story(11, 25);
+    const Built built(story);
+    const auto& continuations = built.engine.memory_scene.continuations;
+    ASSERT_FALSE(continuations.empty());
+    const double main = built.calendar.main_seconds;
+    for (double t = main; t <= built.calendar.total_seconds; t += 0.37) {
+        const Scene scene = built.engine.scene_at(t);
+        EXPECT_EQ(scene.day, built.calendar.end_day);
+        EXPECT_GE(scene.render_progress, scene.progress);
+        EXPECT_LE(scene.render_progress, scene.progress + 0.12 + 1e-12);
+        for (const Head& head : scene.heads) {
+            const auto endpoint = continuations.find(head.person_id);
+            if (endpoint == continuations.end()) continue;
+            const Point from = endpoint->second.position;
+            EXPECT_LE(std::abs(head.position.x - from.x), 0.04 + 1e-12) << head.person_id;
+            if (from.x > 0.01 && from.x < 0.99) {
+                EXPECT_GT(head.position.x, 0.01);
+                EXPECT_LT(head.position.x, 0.99);
+            }
+            EXPECT_GE(head.position.y, from.y);
+        }
+        EXPECT_TRUE(std::is_sorted(
+            scene.stars.begin(), scene.stars.end(),
+            [](const StarRecord& a, const StarRecord& b) { return a.person_id < b.person_id; }));
+    }
+    // Before the finale heads stand on their lines.
+    const Scene last = built.engine.scene_at(main);
+    for (const Head& head : last.heads) {
+        const auto endpoint = continuations.find(head.person_id);
+        if (endpoint != continuations.end()) {
+            EXPECT_EQ(head.position, endpoint->second.position);
+        }
+    }
 }
 
 // Digest of the scenes at a list of seconds, positions rounded to 1e-9.
@@ -225,7 +261,15 @@ std::string scene_digest(const LifeTrajectoryEngine& engine, double total) {
             add(pulse.radius);
         }
         for (const std::string& id : scene.focus_ids) text += id;
-        text += std::to_string(scene.memory_seeds.size()) + ";";
+        text += std::to_string(scene.memory_seeds.size()) + scene.finale.phase;
+        add(scene.camera_progress);
+        add(scene.render_progress);
+        for (const StarRecord& star : scene.stars) {
+            text += star.person_id;
+            add(star.source_position.x);
+            add(star.transfer);
+        }
+        text += ";";
     }
     return crypto::sha256_hex(text);
 }
@@ -238,7 +282,7 @@ TEST(LifeTrajectoryEngine, SameStorySameScenes) {
     EXPECT_EQ(digest, scene_digest(again.engine, again.calendar.total_seconds));
     EXPECT_EQ(once.engine.plan.values, again.engine.plan.values);
     // Pinned: a change here changes how every story plays.
-    EXPECT_EQ(digest, "d8efe654f365c11c24cad6f69dfb2f4169b0f0ec7ded1294c49014d83fbd0aa1");
+    EXPECT_EQ(digest, "c5e6caaaeaebf5f3df0d82a28d964571d87595790443be3810e1b6ff206973fa");
 }
 
 }  // namespace
