@@ -238,6 +238,27 @@ TEST(LifeTrajectoryEngine, FinaleContinuesLivingLines) {
     }
 }
 
+TEST(LifeTrajectoryEngine, GeneratedStoriesGiveFiniteGeometry) {
+    for (int seed = 1; seed <= 12; ++seed) {
+        StoryProject story = generate_story(seed, 1 + seed % 9);
+        if (seed % 2 == 1)
+            for (Person& person : story.persons) person.is_main = false;
+        const Built built(story);
+        for (const auto& values : built.engine.plan.values)
+            for (double x : values) ASSERT_TRUE(std::isfinite(x)) << seed;
+        for (const Track& track : built.engine.tracks)
+            for (const Point& p : built.engine.path_samples(track)) ASSERT_TRUE(std::isfinite(p.x)) << seed;
+        for (double t = -1.0; t <= built.calendar.total_seconds + 1.0; t += 0.7) {
+            const Scene scene = built.engine.scene_at(t);
+            for (const Head& head : scene.heads) {
+                ASSERT_TRUE(std::isfinite(head.position.x)) << seed;
+                ASSERT_GE(head.opacity, 0.0);
+                ASSERT_LE(head.opacity, 1.0);
+            }
+        }
+    }
+}
+
 // Digest of the scenes at a list of seconds, positions rounded to 1e-9.
 std::string scene_digest(const LifeTrajectoryEngine& engine, double total) {
     std::string text;
