@@ -259,7 +259,7 @@ TEST(LifeTrajectoryEngine, GeneratedStoriesGiveFiniteGeometry) {
     }
 }
 
-// Digest of the scenes at a list of seconds, positions rounded to 1e-9.
+// Digest of the scenes at a list of seconds and of every drawn line, positions rounded to 1e-9.
 std::string scene_digest(const LifeTrajectoryEngine& engine, double total) {
     std::string text;
     char buffer[96];
@@ -291,6 +291,12 @@ std::string scene_digest(const LifeTrajectoryEngine& engine, double total) {
             add(star.transfer);
         }
         text += ";";
+    }
+    for (const Track& track : engine.tracks) {
+        for (const Point& p : engine.path_samples(track)) {
+            add(p.x);
+            add(p.y);
+        }
     }
     return crypto::sha256_hex(text);
 }
@@ -334,7 +340,7 @@ TEST(LifeTrajectoryEngine, SameStorySameScenes) {
     EXPECT_EQ(once.engine.plan.values, again.engine.plan.values);
     EXPECT_EQ(once.engine.plan.slopes, again.engine.plan.slopes);
     // Pinned: a change here changes how every story plays.
-    EXPECT_EQ(digest, "be30c45c3b37e91e7c8fa34009dda648f7d68c5fd22bcbc80dc2ee63f1c56cdd");
+    EXPECT_EQ(digest, "877e2a4a93b415f06d3e913c5f6ee1133f3929df78686d61fcd91c9d0c765cc6");
 
     // A generated story of thirty people builds the same geometry twice over.
     const StoryProject story = generate_story(5, 30);
