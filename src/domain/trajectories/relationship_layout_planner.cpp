@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 
 #include "domain/support/crypto.hpp"
 #include "domain/support/easing.hpp"
