@@ -9,6 +9,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,15 @@ class LifeRenderer final : public FrameContent {
     static std::vector<StarView> stars_of(const Scene& scene);
     std::vector<Label> label_layout();
 
+    // The steps of the label layout, open for tests.
+    std::vector<Label> _label_candidates(const Scene& snapshot) const;
+    static bool _label_x_conflict(const Label& a, const Label& b);
+    static std::vector<Label> _maximum_bottom_row(const std::vector<Label>& labels);
+    static std::map<std::string, int> _distribute_label_levels(
+        const std::vector<Label>& labels, const std::map<std::string, std::set<std::string>>& locks = {});
+    const std::map<std::string, int>& _planned_label_levels(int s);
+    std::map<std::string, double> _smoothed_label_levels(int s);
+
     // Layout values, read by tests and the overlay.
     double left() const { return _left; }
     double width() const { return _width; }
@@ -128,8 +138,15 @@ class LifeRenderer final : public FrameContent {
     QColor _foreground() const { return _light_theme ? LIGHT_FOREGROUND : DARK_FOREGROUND; }
     QColor _subdued() const { return _light_theme ? LIGHT_SUBDUED : DARK_SUBDUED; }
     QFont _font(int pixel_size) const;
+    std::vector<Label> _label_regions_at(int t);
 
-    std::vector<Label> _label_candidates(const Scene& snapshot) const;
+    struct LabelContext {
+        const LifeTrajectoryEngine* geometry = nullptr;
+        QSizeF size;
+        double left = 0.0, width = 0.0, head_y = 0.0, pixels = 0.0;
+        QString font;
+        bool operator==(const LabelContext&) const = default;
+    };
 
     QSizeF _size{540.0, 960.0};
     bool _set_up = false;
@@ -148,6 +165,13 @@ class LifeRenderer final : public FrameContent {
     LifeHeadLayer _heads;
     EventPulseLayer _pulses;
     MemoryStarLayer _stars;
+
+    LabelContext _label_context;
+    std::vector<std::map<std::string, int>> _label_plans;
+    std::map<int, std::vector<Label>> _label_sources;
+    std::vector<Label> _label_last_regions;
+    std::set<long long> _label_last_graph;
+    std::map<std::string, int> _label_track_indices;
 };
 
 // An off-screen frame of a story's output format with its renderer set up (frame mode on).
