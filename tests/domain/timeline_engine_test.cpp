@@ -6,6 +6,7 @@
 
 #include "domain/calendar/calendar_date.hpp"
 #include "domain/timeline/timeline_engine.hpp"
+#include "support/story_generator.hpp"
 #include "timeline_story_fixture.hpp"
 
 namespace zorvik {
@@ -276,6 +277,34 @@ TEST(TimelineClock, RoundTripsAndDatesOverACentury) {
         ASSERT_EQ(engine.date_at(engine.seconds_for_day(static_cast<double>(d))),
                   CalendarDate::from_ordinal(d))
             << d;
+}
+
+TEST(TimelineClock, GeneratedStoriesMapBothWays) {
+    for (const auto& [seed, people] : {std::pair{3u, 12}, std::pair{17u, 80}, std::pair{41u, 300}}) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed << ", " << people << " people");
+        const TimelineEngine engine = built(generate_story(seed, people));
+        ASSERT_GE(engine.end_day - engine.start_day, 100 * 365.0);
+        // The segments tile the period.
+        EXPECT_EQ(engine.speed_segments.front().first, engine.start_day);
+        EXPECT_EQ(engine.speed_segments.back().last, engine.end_day);
+        for (std::size_t i = 1; i < engine.speed_segments.size(); ++i) {
+            ASSERT_EQ(engine.speed_segments[i].first, engine.speed_segments[i - 1].last);
+            ASSERT_EQ(engine.speed_segments[i].mass_start, engine.speed_segments[i - 1].mass_end);
+        }
+        const bool has_ramps = std::any_of(engine.speed_segments.begin(), engine.speed_segments.end(),
+                                           [](const SpeedSegment& s) { return s.a != s.b; });
+        EXPECT_TRUE(has_ramps);
+        expect_consistent_clock(engine, 13);
+        for (auto d = static_cast<std::int64_t>(engine.start_day);
+             d <= static_cast<std::int64_t>(engine.end_day); ++d)
+            ASSERT_EQ(engine.date_at(engine.seconds_for_day(static_cast<double>(d))),
+                      CalendarDate::from_ordinal(d));
+        for (const auto& [id, record] : engine.appearance) {
+            if (!record.enabled) continue;
+            EXPECT_LE(record.appear_day, record.join_day) << id;
+            EXPECT_GE(record.appear_day, record.birth_day) << id;
+        }
+    }
 }
 
 TEST(TimelineClock, OutsideThePeriod) {

@@ -58,8 +58,9 @@ double number_setting(const Json& settings, const char* key, double fallback) {
 
 }  // namespace
 
-TimelineEngine::TimelineEngine(const StoryProject& project)
-    : _project(StoryProject::from_validated_dict(project.to_dict())) {}
+// A story is a tree of values (strings, lists, Json), so its copy is already as deep as a round trip
+// through the dictionary form, at a fraction of the cost.
+TimelineEngine::TimelineEngine(const StoryProject& project) : _project(project) {}
 
 const TimelineEngine* TimelineEngine::from_result(const OperationResult& result) {
     return result.ok ? result.value_as<TimelineEngine>() : nullptr;
@@ -145,6 +146,7 @@ OperationResult TimelineEngine::build(const StoryProject& project) {
     engine._relationships.reserve(by_relationship.size());
     for (const auto& [id, events] : by_relationship)
         engine._relationships.push_back(Relationship::from_events(id, events));
+    engine._index_for_states();
 
     return OperationResult::success(std::move(engine));
 }

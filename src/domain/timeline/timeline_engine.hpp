@@ -151,9 +151,16 @@ class TimelineEngine {
     std::size_t _segment_for_mass(double mass) const;
     TimelineState _state_of(const std::string& date) const;
 
+    void _index_for_states();
+
     double _clock_mass = 0.0;
     StoryProject _project;
     std::vector<Relationship> _relationships;
+    // Orders fixed at build time, so a frame needs no sorting or look-ups: persons by id, each
+    // relationship's participants as places in that order (-1: not in the story), childbirths by id.
+    std::vector<std::size_t> _persons_by_id;
+    std::vector<std::vector<long>> _participant_places;
+    std::vector<std::size_t> _births_by_id;
 };
 
 }  // namespace zorvik

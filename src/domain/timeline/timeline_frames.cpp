@@ -16,13 +16,44 @@ OperationResult TimelineEngine::state_at(const std::string& date) const {
     return OperationResult::success(_state_of(date));
 }
 
+void TimelineEngine::_index_for_states() {
+    const auto& persons = _project.persons;
+    _persons_by_id.resize(persons.size());
+    for (std::size_t i = 0; i < persons.size(); ++i) _persons_by_id[i] = i;
+    std::stable_sort(_persons_by_id.begin(), _persons_by_id.end(), [&persons](std::size_t a, std::size_t b) {
+        return persons[a].person_id < persons[b].person_id;
+    });
+    std::unordered_map<std::string, long> place;
+    for (std::size_t k = 0; k < _persons_by_id.size(); ++k)
+        place.emplace(persons[_persons_by_id[k]].person_id, static_cast<long>(k));
+
+    _participant_places.clear();
+    for (const auto& relationship : _relationships) {
+        std::vector<long> places;
+        for (const auto& id : relationship.participant_ids()) {
+            const auto found = place.find(id);
+            places.push_back(found == place.end() ? -1 : found->second);
+        }
+        _participant_places.push_back(std::move(places));
+    }
+
+    const auto& events = _project.events;
+    _births_by_id.clear();
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i].is_childbirth()) _births_by_id.push_back(i);
+    std::stable_sort(_births_by_id.begin(), _births_by_id.end(), [&events](std::size_t a, std::size_t b) {
+        return events[a].event_id < events[b].event_id;
+    });
+}
+
 TimelineState TimelineEngine::_state_of(const std::string& date) const {
     TimelineState state;
     state.date = date;
     state.year = CalendarDate::year_of(date);
 
-    state.persons.reserve(_project.persons.size());
-    for (const auto& person : _project.persons) {
+    state.persons.reserve(_persons_by_id.size());
+    for (std::size_t index : _persons_by_id) {
+        const Person& person = _project.persons[index];
         PersonState entry{person.person_id,  person.name,       person.birth_date,
                           person.death_date, person.line_color, "alive"};
         if (date < person.birth_date)
@@ -31,42 +62,35 @@ TimelineState TimelineEngine::_state_of(const std::string& date) const {
             entry.status = "dead";
         state.persons.push_back(std::move(entry));
     }
-    std::sort(state.persons.begin(), state.persons.end(),
-              [](const PersonState& a, const PersonState& b) { return a.person_id < b.person_id; });
-
-    std::unordered_map<std::string, const std::string*> status_of;
-    status_of.reserve(state.persons.size());
-    for (const auto& person : state.persons) status_of.emplace(person.person_id, &person.status);
 
     state.relationships.reserve(_relationships.size());
-    for (const auto& relationship : _relationships) {
+    for (std::size_t r = 0; r < _relationships.size(); ++r) {
+        const Relationship& relationship = _relationships[r];
         RelationshipState entry;
         entry.relationship_id = relationship.relationship_id();
         entry.participants = relationship.participant_ids();
         entry.category = relationship.category();
         entry.history_state = relationship.state_at(date);
         // Someone missing from the story cannot be alive.
-        const bool all_alive = std::all_of(entry.participants.begin(), entry.participants.end(),
-                                           [&status_of](const std::string& id) {
-                                               const auto found = status_of.find(id);
-                                               return found != status_of.end() && *found->second == "alive";
-                                           });
+        const auto& places = _participant_places[r];
+        const bool all_alive = std::all_of(places.begin(), places.end(), [&state](long place) {
+            return place >= 0 && state.persons[static_cast<std::size_t>(place)].status == "alive";
+        });
         const bool running = entry.history_state == "active" || entry.history_state == "married";
         entry.active = running && all_alive;
         entry.state = running && !all_alive ? "bereaved" : entry.history_state;
         state.relationships.push_back(std::move(entry));
     }
 
-    for (const auto& event : _project.events) {
-        if (!event.is_childbirth() || event.event_date > date) continue;
+    for (std::size_t index : _births_by_id) {
+        const StoryEvent& event = _project.events[index];
+        if (event.event_date > date) continue;
         ParenthoodEntry entry{
             event.event_id, event.event_date, event.role("child"), {event.role("parent_1")}};
         const std::string second = event.role("parent_2");
         if (!second.empty()) entry.parent_ids.push_back(second);
         state.parenthood.push_back(std::move(entry));
     }
-    std::sort(state.parenthood.begin(), state.parenthood.end(),
-              [](const ParenthoodEntry& a, const ParenthoodEntry& b) { return a.event_id < b.event_id; });
     return state;
 }
 
