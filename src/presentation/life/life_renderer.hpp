@@ -177,7 +177,9 @@ class LifeRenderer final : public FrameContent {
 // An off-screen frame of a story's output format with its renderer set up (frame mode on).
 class LifeViewport final {
   public:
-    LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer);
+    // `samples`: multisampling of the frame (0 for none).
+    LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer,
+                 int samples = 4);
     bool valid() const { return _frame.valid(); }
     LifeRenderer& renderer() { return _renderer; }
     OffscreenFrame& frame() { return _frame; }
