@@ -41,8 +41,9 @@ TEST(RenderStoryFile, WritesTheChosenSeconds) {
             ASSERT_TRUE(viewport->valid());
             for (const QString& second : list_from("ZORVIK_SECONDS", QStringLiteral("0"))) {
                 ASSERT_TRUE(viewport->render(second.toDouble()));
-                testing::save_artifact(viewport->image(), QStringLiteral("%1_%2_%3_%4s")
-                                                              .arg(stem, theme, QString(format).replace(':', 'x'), second));
+                testing::save_artifact(viewport->image(),
+                                       QStringLiteral("%1_%2_%3_%4s")
+                                           .arg(stem, theme, QString(format).replace(':', 'x'), second));
             }
         }
 }

@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+// The memory scene has a field that Qt's `slots` keyword macro would swallow; no class here
+// declares slots.
+#undef slots
+#include "domain/finale/memory_scene.hpp"
 #include "domain/support/easing.hpp"
 #include "presentation/life/gl_support.hpp"
 #include "presentation/theme/app_theme.hpp"
@@ -65,6 +69,14 @@ double future_slope(const Engine& engine, const std::string& id, double distance
         return 0.0;
 }
 
+template <class Engine>
+const MemoryScene* memory_scene_of(const Engine& engine) {
+    if constexpr (requires { engine.memory_scene.groups; })
+        return &engine.memory_scene;
+    else
+        return nullptr;
+}
+
 template <class S>
 FinaleView read_finale(const S& scene) {
     FinaleView view;
@@ -73,6 +85,9 @@ FinaleView read_finale(const S& scene) {
         view.camera_lift = scene.finale.camera_lift;
         view.label_opacity = scene.finale.label_opacity;
         view.blackout = scene.finale.blackout;
+        view.progress = scene.finale.progress;
+        view.show_names = scene.finale.show_names;
+        view.show_life_years = scene.finale.show_life_years;
     }
     return view;
 }
@@ -82,8 +97,9 @@ std::vector<StarView> read_stars(const S& scene) {
     std::vector<StarView> out;
     if constexpr (requires { scene.stars; }) {
         for (const auto& star : scene.stars)
-            out.push_back({star.person_id, star.source_position, star.slot, star.formation, star.transfer,
-                           star.ray_scale, star.color, star.opacity, star.twinkle});
+            out.push_back({star.person_id, star.name, star.years, star.source_position, star.slot,
+                           star.formation, star.transfer, star.ray_scale, star.color, star.opacity,
+                           star.twinkle});
     }
     return out;
 }
@@ -146,6 +162,7 @@ void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual)
     _stars.light_theme = _light_theme;
 
     _build_lines();
+    _overlay.set_memory_scene(memory_scene_of(source));
     _set_up = true;
     _layout_scene();
 }
@@ -231,6 +248,7 @@ void LifeRenderer::_layout_scene() {
     p.head_y = static_cast<float>(_head_y);
     p.pixels_per_progress = static_cast<float>(_pixels);
     _ticks = geometry->timeline.ticks(_pixels, 52.0);
+    _overlay.rebuild();
     show_time(_seconds);
 }
 
@@ -270,7 +288,11 @@ QPointF LifeRenderer::star_on_screen(const StarView& star) const {
     const QPointF sky(w * (0.09 + star.slot.x * 0.82), h * (0.05 + star.slot.y * 0.18));
     const QRectF area = memory_rect();
     // Without a place in the finale's layout the star keeps its sky place, mapped into the memory area.
-    const QPointF final_point(area.x() + star.slot.x * area.width(), area.y() + star.slot.y * area.height());
+    QPointF fraction(star.slot.x, star.slot.y);
+    if (const auto it = _overlay.layouts.find(star.person_id); it != _overlay.layouts.end())
+        fraction = it->second.slot;
+    const QPointF final_point(area.x() + fraction.x() * area.width(),
+                              area.y() + fraction.y() * area.height());
     const double lift = finale_of(scene).camera_lift;
     const QPointF destination = sky + (final_point - sky) * lift;
     const QPointF source = point_on_screen(star.source_position);
@@ -306,7 +328,10 @@ void LifeRenderer::_update_stars() {
     std::vector<quint32> indices;
     for (const StarView& star : stars_of(scene)) {
         const QPointF centre = star_on_screen(star);
-        const double radius = 4.5;  // until the finale's layout gives one
+        // A star the finale could not place keeps a modest size.
+        double radius = 4.5;
+        if (const auto it = _overlay.layouts.find(star.person_id); it != _overlay.layouts.end())
+            radius = it->second.radius;
         gl::append_quad(vertices, indices, static_cast<float>(centre.x()), static_cast<float>(centre.y()),
                         static_cast<float>(radius * 3.0), to_qcolor(star.color),
                         static_cast<float>(star.opacity * star.twinkle),
@@ -625,8 +650,7 @@ void LifeRenderer::_draw_own(QPainter& painter) {
 }
 
 void LifeRenderer::_draw_overlay(QPainter& painter) {
-    const double blackout = finale_of(scene).blackout;
-    if (blackout > 0.0) painter.fillRect(QRectF(QPointF(0, 0), _size), with_alpha(Qt::black, blackout));
+    _overlay.draw(painter);
 }
 
 void LifeRenderer::paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice& device) {
