@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "domain/calendar/calendar_date.hpp"
 
 namespace zorvik {
@@ -35,15 +37,22 @@ TEST(CalendarDate, OrdinalsAndBack) {
     EXPECT_EQ(CalendarDate::ordinal("9999-12-31"), CalendarDate::MAX_ORDINAL);
     EXPECT_EQ(CalendarDate::from_ordinal(0), "0001-01-01");
     EXPECT_EQ(CalendarDate::from_ordinal(CalendarDate::MAX_ORDINAL), "9999-12-31");
+}
 
-    // Every day number of a few centuries maps back to itself, one day apart.
-    std::string previous = CalendarDate::from_ordinal(CalendarDate::ordinal("1895-01-01") - 1);
-    for (std::int64_t day = CalendarDate::ordinal("1895-01-01"); day <= CalendarDate::ordinal("2105-12-31");
-         ++day) {
+TEST(CalendarDate, AgreesWithChronoForEveryDay) {
+    // std::chrono's civil calendar is proleptic Gregorian too; 1970-01-01 is our day 719162.
+    using namespace std::chrono;
+    std::string previous;
+    for (std::int64_t day = 0; day <= CalendarDate::MAX_ORDINAL; ++day) {
+        const year_month_day civil{sys_days{days{day - 719162}}};
         const std::string date = CalendarDate::from_ordinal(day);
+        ASSERT_EQ(CalendarDate::year_of(date), static_cast<int>(civil.year())) << day;
+        ASSERT_EQ(CalendarDate::month_of(date), static_cast<int>(static_cast<unsigned>(civil.month())))
+            << day;
+        ASSERT_EQ(CalendarDate::day_of(date), static_cast<int>(static_cast<unsigned>(civil.day()))) << day;
         ASSERT_TRUE(CalendarDate::is_valid(date)) << date;
-        ASSERT_EQ(CalendarDate::ordinal(date), day);
-        ASSERT_LT(previous, date);
+        ASSERT_EQ(CalendarDate::ordinal(date), day) << date;
+        ASSERT_LT(previous, date);  // string order is time order
         previous = date;
     }
 }

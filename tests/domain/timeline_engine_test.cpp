@@ -279,6 +279,21 @@ TEST(TimelineClock, RoundTripsAndDatesOverACentury) {
             << d;
 }
 
+TEST(TimelineClock, RoundTripsAtTheEndOfTheCalendar) {
+    // Day numbers near 3.65 million leave the least room for rounding.
+    StoryFixture story;
+    story.person("a", "9891-03-04", "9975-10-10").person("b", "9903-02-28", "9960-02-29");
+    story.pair("e1", "marriage", "9926-05-01", "a", "b", "r1", "marital");
+    story.years(9890, 9999).durations(30, 1);
+    const TimelineEngine engine = built(story.project);
+    expect_consistent_clock(engine, 31);
+    for (auto d = static_cast<std::int64_t>(engine.start_day); d <= static_cast<std::int64_t>(engine.end_day);
+         ++d)
+        ASSERT_EQ(engine.date_at(engine.seconds_for_day(static_cast<double>(d))),
+                  CalendarDate::from_ordinal(d))
+            << d;
+}
+
 TEST(TimelineClock, GeneratedStoriesMapBothWays) {
     for (const auto& [seed, people] : {std::pair{3u, 12}, std::pair{17u, 80}, std::pair{41u, 300}}) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed << ", " << people << " people");

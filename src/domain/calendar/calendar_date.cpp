@@ -15,7 +15,7 @@ int digits(const std::string& text, std::size_t from, std::size_t count) {
 }
 
 std::string format_date(std::int64_t year, int month, int day) {
-    char buffer[16];
+    char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", static_cast<int>(year), month, day);
     return buffer;
 }
