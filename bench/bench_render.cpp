@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "domain/timeline/timeline_engine.hpp"
-#include "domain/trajectories/life_trajectory_engine.hpp"
 #include "presentation/life/gl_support.hpp"
 #include "presentation/life/life_renderer.hpp"
+#include "presentation/life/story_geometry.hpp"
 #include "support/story_generator.hpp"
 
 namespace {

@@ -6,27 +6,24 @@
 
 #include "presentation/life/life_renderer.hpp"
 #include "render_story_support.hpp"
-// The memory scene has a field that Qt's `slots` keyword macro would swallow.
+
+// Reads the memory scene's `slots` field, which Qt's keyword macro would swallow.
 #undef slots
-#include "domain/finale/memory_scene.hpp"
 
 namespace zorvik {
 namespace {
 
 struct Finale {
     testing::BuiltStory story;
-    std::unique_ptr<MemoryScene> memory;
+    const MemoryScene* memory = nullptr;
     std::unique_ptr<LifeRenderer> renderer;
 };
 
 Finale laid_out(std::uint64_t seed, int people, QSizeF size = QSizeF(540, 960)) {
     Finale f{testing::build_story(seed, people), nullptr, nullptr};
-    f.memory =
-        std::make_unique<MemoryScene>(f.story.project, *f.story.timeline, f.story.geometry->endpoints());
+    f.memory = &f.story.geometry->memory_scene;
     f.renderer = std::make_unique<LifeRenderer>(size);
     f.renderer->setup(*f.story.geometry, Json::object());
-    f.renderer->overlay().set_memory_scene(f.memory.get());
-    f.renderer->overlay().rebuild();
     return f;
 }
 
@@ -92,12 +89,9 @@ TEST(MemoryOverlayTest, NoDeathsNoLayouts) {
     for (Person& person : alive.persons) person.death_date.reset();
     const auto story = testing::build_story(alive);
     ASSERT_TRUE(story.geometry);
-    MemoryScene memory(story.project, *story.timeline, story.geometry->endpoints());
-    EXPECT_TRUE(memory.groups.empty());
+    EXPECT_TRUE(story.geometry->memory_scene.groups.empty());
     LifeRenderer renderer(QSizeF(540, 960));
     renderer.setup(*story.geometry, Json::object());
-    renderer.overlay().set_memory_scene(&memory);
-    renderer.overlay().rebuild();
     EXPECT_TRUE(renderer.overlay().layouts.empty());
     EXPECT_TRUE(renderer.overlay().connections.empty());
 }

@@ -9,10 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-// The memory scene has a field that Qt's `slots` keyword macro would swallow; no class here
-// declares slots.
-#undef slots
-#include "domain/finale/memory_scene.hpp"
 #include "domain/support/easing.hpp"
 #include "presentation/life/gl_support.hpp"
 #include "presentation/theme/app_theme.hpp"
@@ -20,8 +16,6 @@
 namespace zorvik {
 
 namespace {
-
-constexpr double FUTURE_EXTENT = 0.14;
 
 QColor to_qcolor(const Rgba& c) {
     return QColor::fromRgbF(
@@ -44,66 +38,6 @@ const QImage& paper_image() {
     return image;
 }
 
-// The finale's continuation of living lines comes from the memory scene once the geometry has one.
-template <class Engine>
-bool has_continuation(const Engine& engine, const std::string& id) {
-    if constexpr (requires { engine.memory_scene.continuations.count(id); })
-        return engine.memory_scene.continuations.count(id) > 0;
-    else
-        return false;
-}
-
-template <class Engine>
-Point future_position(const Engine& engine, const std::string& id, double distance) {
-    if constexpr (requires { engine.memory_scene.future_position(id, distance); })
-        return engine.memory_scene.future_position(id, distance);
-    else
-        return {};
-}
-
-template <class Engine>
-double future_slope(const Engine& engine, const std::string& id, double distance) {
-    if constexpr (requires { engine.memory_scene.future_slope(id, distance); })
-        return engine.memory_scene.future_slope(id, distance);
-    else
-        return 0.0;
-}
-
-template <class Engine>
-const MemoryScene* memory_scene_of(const Engine& engine) {
-    if constexpr (requires { engine.memory_scene.groups; })
-        return &engine.memory_scene;
-    else
-        return nullptr;
-}
-
-template <class S>
-FinaleView read_finale(const S& scene) {
-    FinaleView view;
-    if constexpr (requires { scene.finale.line_opacity; }) {
-        view.line_opacity = scene.finale.line_opacity;
-        view.camera_lift = scene.finale.camera_lift;
-        view.label_opacity = scene.finale.label_opacity;
-        view.blackout = scene.finale.blackout;
-        view.progress = scene.finale.progress;
-        view.show_names = scene.finale.show_names;
-        view.show_life_years = scene.finale.show_life_years;
-    }
-    return view;
-}
-
-template <class S>
-std::vector<StarView> read_stars(const S& scene) {
-    std::vector<StarView> out;
-    if constexpr (requires { scene.stars; }) {
-        for (const auto& star : scene.stars)
-            out.push_back({star.person_id, star.name, star.years, star.source_position, star.slot,
-                           star.formation, star.transfer, star.ray_scale, star.color, star.opacity,
-                           star.twinkle});
-    }
-    return out;
-}
-
 void reset_gl_state(QOpenGLExtraFunctions& f, const LayerView& view, GLint framebuffer) {
     // The painter leaves its own state (and, after text, even another framebuffer) behind; the layers
     // expect a plain one.
@@ -119,11 +53,18 @@ void reset_gl_state(QOpenGLExtraFunctions& f, const LayerView& view, GLint frame
 }  // namespace
 
 FinaleView LifeRenderer::finale_of(const Scene& scene) {
-    return read_finale(scene);
+    const FinaleRecord& f = scene.finale;
+    return {f.line_opacity, f.camera_lift, f.label_opacity,  f.blackout,
+            f.progress,     f.show_names,  f.show_life_years};
 }
 
 std::vector<StarView> LifeRenderer::stars_of(const Scene& scene) {
-    return read_stars(scene);
+    std::vector<StarView> out;
+    out.reserve(scene.stars.size());
+    for (const StarRecord& star : scene.stars)
+        out.push_back({star.person_id, star.name, star.years, star.source_position, star.slot, star.formation,
+                       star.transfer, star.ray_scale, star.color, star.opacity, star.twinkle});
+    return out;
 }
 
 void LifeRenderer::set_size(QSizeF size) {
@@ -162,7 +103,7 @@ void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual)
     _stars.light_theme = _light_theme;
 
     _build_lines();
-    _overlay.set_memory_scene(memory_scene_of(source));
+    _overlay.set_memory_scene(&source.memory_scene);
     _set_up = true;
     _layout_scene();
 }
@@ -202,11 +143,13 @@ void LifeRenderer::_build_lines() {
     const double span = g.span;
     for (const Track& track : g.tracks) {
         std::vector<Point> samples = g.path_samples(track);
-        const bool continues = has_continuation(g, track.person_id);
+        const MemoryScene& memory = g.memory_scene;
+        const bool continues = memory.continuations.count(track.person_id) > 0;
         if (continues) {
             if (samples.empty()) samples.push_back(g.position_at(track, g.timeline.end_day));
             for (int i = 1; i <= 24; ++i)
-                samples.push_back(future_position(g, track.person_id, FUTURE_EXTENT * i / 24.0));
+                samples.push_back(
+                    memory.future_position(track.person_id, MemoryScene::FUTURE_EXTENT * i / 24.0));
         }
         double join = 0.0;
         if (track.external) {
@@ -217,7 +160,7 @@ void LifeRenderer::_build_lines() {
         for (const Point& sample : samples) {
             const double day = start_day + sample.y * span;
             double slope = g.plan.slope_at(track.index, day) * span;
-            if (continues && sample.y > 1.0) slope = future_slope(g, track.person_id, sample.y - 1.0);
+            if (continues && sample.y > 1.0) slope = memory.future_slope(track.person_id, sample.y - 1.0);
             const float fade = static_cast<float>(1.0 - g.continuation_opacity(track, day));
             for (float side : {-1.0F, 1.0F}) {
                 vertices.push_back({static_cast<float>(sample.x), static_cast<float>(sample.y), side,

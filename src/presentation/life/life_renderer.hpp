@@ -15,11 +15,11 @@
 
 #include "domain/support/json.hpp"
 #include "domain/timeline/timeline_engine.hpp"
-#include "domain/trajectories/life_trajectory_engine.hpp"
 #include "presentation/life/life_layers.hpp"
 #include "presentation/life/memory_overlay.hpp"
 #include "presentation/life/portrait_frame.hpp"
 #include "presentation/life/seeded_star_sky.hpp"
+#include "presentation/life/story_geometry.hpp"
 
 class QPainter;
 

@@ -8,12 +8,12 @@
 #include <cmath>
 #include <set>
 
-// The memory scene has a field that Qt's `slots` keyword macro would swallow; no class here
-// declares slots.
-#undef slots
-#include "domain/finale/memory_scene.hpp"
 #include "domain/support/seeded_random.hpp"
 #include "presentation/life/life_renderer.hpp"
+
+// Reads the memory scene's `slots` field, which Qt's keyword macro would swallow; nothing here
+// declares slots.
+#undef slots
 
 namespace zorvik {
 
