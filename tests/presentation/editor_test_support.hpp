@@ -214,6 +214,18 @@ T* find(QObject* root, const QString& name) {
     return root ? root->findChild<T*>(name) : nullptr;
 }
 
+// Key presses for any text; QTest's own typing knows only ASCII.
+inline void key_clicks(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 128 && c.unicode() >= 32) {
+            QTest::keyClick(widget, static_cast<char>(c.unicode()));
+        } else {
+            QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
 // Types a date into the three fields the way a person does: tap each field, replace its text.
 inline void type_date(DateInput* date, const QString& day, const QString& month, const QString& year) {
     for (auto [field, text] : {std::pair{date->day(), day}, {date->month(), month}, {date->year(), year}}) {
@@ -223,7 +235,7 @@ inline void type_date(DateInput* date, const QString& day, const QString& month,
         if (text.isEmpty())
             QTest::keyClick(field, Qt::Key_Backspace);
         else
-            QTest::keyClicks(field, text);
+            key_clicks(field, text);
     }
 }
 
@@ -231,14 +243,29 @@ inline void type_text(QLineEdit* field, const QString& text) {
     QTest::mouseClick(field, Qt::LeftButton);
     field->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, text);
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Backspace);
+    else
+        key_clicks(field, text);
 }
 
 // Opens the picker's list and taps the row of this person (or item identifier).
 inline bool choose(PersonPicker* picker, const QString& id) {
+    QCoreApplication::processEvents();  // rows just built are shown by the event loop
     QTest::mouseClick(picker, Qt::LeftButton);
-    if (!picker->popup_open()) return false;
+    if (!picker->popup_open()) {
+        ADD_FAILURE() << "the list of " << picker->objectName().toStdString() << " did not open";
+        return false;
+    }
     const int index = picker->index_of(id);
+    if (index < 0) {
+        QStringList items;
+        for (int i = 0; i < picker->item_count(); ++i) items << picker->get_item_text(i);
+        ADD_FAILURE() << picker->objectName().toStdString() << " does not offer " << id.toStdString()
+                      << " in " << items.join(QStringLiteral(" | ")).toStdString();
+        picker->get_popup()->hide();
+        return false;
+    }
     auto* row = picker->get_popup()->findChild<QPushButton*>(QStringLiteral("PersonRow_%1").arg(index));
     if (!row) return false;
     QTest::mouseClick(row, Qt::LeftButton);
@@ -251,10 +278,22 @@ inline bool choose_entry(QComboBox* combo, const QString& value) {
     if (index < 0) return false;
     QTest::mouseClick(combo, Qt::LeftButton);
     QAbstractItemView* view = combo->view();
-    if (!view->isVisible()) return false;
-    const QRect rect = view->visualRect(combo->model()->index(index, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-    return combo->currentIndex() == index && !view->isVisible();
+    if (!view->isVisible()) {
+        ADD_FAILURE() << "the list of " << combo->objectName().toStdString() << " did not open";
+        return false;
+    }
+    // The finger rests on the entry, and the list takes it (a release right after the list
+    // opens is ignored by the list, so the choice is confirmed with the accept key).
+    view->setCurrentIndex(combo->model()->index(index, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    const bool chosen = combo->currentIndex() == index && !view->isVisible();
+    QCoreApplication::processEvents();
+    if (!chosen) {
+        ADD_FAILURE() << "choice " << combo->objectName().toStdString() << " index " << combo->currentIndex()
+                      << " wanted " << index << " open " << view->isVisible();
+        combo->hidePopup();
+    }
+    return chosen;
 }
 
 inline void press(QWidget* root, const QString& name) {
