@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -111,10 +112,12 @@ class ShellDouble {
     QList<QVariantMap> payloads;
     QStringList questions;
     bool confirm = false;
-    QWidget bar;
+    // Where the shell pins an editor's button row; a Host may show it below the screen.
+    QPointer<QWidget> bar = new QWidget;
 
     ShellDouble(StageScreen* screen, ProjectService* service) : _screen(screen), _service(service) {
-        new QVBoxLayout(&bar);
+        auto* bar_layout = new QVBoxLayout(bar);
+        bar_layout->setContentsMargins(0, 8, 0, 0);
         _listener = service->add_changed_listener([this] {
             if (_screen) _screen->refresh();
         });
@@ -122,7 +125,10 @@ class ShellDouble {
             screen, &StageScreen::action_requested,
             [this](const QString& action, const QVariantMap& payload) { _handle(action, payload); });
     }
-    ~ShellDouble() { _service->remove_changed_listener(_listener); }
+    ~ShellDouble() {
+        _service->remove_changed_listener(_listener);
+        if (bar && !bar->parent()) delete bar.data();
+    }
 
     int count(const QString& action) const { return static_cast<int>(actions.count(action)); }
 
@@ -136,13 +142,13 @@ class ShellDouble {
     }
 
     QWidget* pinned_row() const {
-        QLayoutItem* item = bar.layout()->itemAt(0);
+        QLayoutItem* item = bar->layout()->itemAt(0);
         return item ? item->widget() : nullptr;
     }
 
   private:
     void _clear_bar() {
-        while (QLayoutItem* item = bar.layout()->takeAt(0)) {
+        while (QLayoutItem* item = bar->layout()->takeAt(0)) {
             if (QWidget* widget = item->widget()) {
                 widget->hide();
                 widget->setParent(nullptr);
@@ -158,9 +164,11 @@ class ShellDouble {
         if (action == StageActions::PIN_EDITOR_ACTIONS) {
             _clear_bar();
             auto* form = qobject_cast<EditorForm*>(payload.value(QStringLiteral("form")).value<QObject*>());
-            if (form && form->actions_row()) bar.layout()->addWidget(form->actions_row());
+            if (form && form->actions_row()) bar->layout()->addWidget(form->actions_row());
+            bar->show();
         } else if (action == StageActions::CLEAR_EDITOR_ACTIONS) {
             _clear_bar();
+            bar->hide();
         } else if (action == StageActions::CLOSE_EDITOR) {
             if (_screen->has_pending_current_edits()) {
                 questions << QStringLiteral("Закрыть редактор без сохранения?");
@@ -188,7 +196,7 @@ struct Host {
     QWidget window;
     QScrollArea* scroll = nullptr;
 
-    explicit Host(StageScreen* screen) {
+    explicit Host(StageScreen* screen, QWidget* bar = nullptr) {
         window.resize(420, 860);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(16, 16, 16, 12);
@@ -198,6 +206,7 @@ struct Host {
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(screen);
         layout->addWidget(scroll, 1);
+        if (bar) layout->addWidget(bar);
     }
 
     void show() {

@@ -66,7 +66,8 @@ TEST_F(EventsScreenTest, CardsReadAsTheChronologyWithTheirHeadingsAndNames) {
         for (QLabel* label : screen->content()->findChildren<QLabel*>()) texts << label->text();
         return texts;
     }();
-    EXPECT_TRUE(empty_texts.contains(QStringLiteral("После добавления людей здесь появятся рождения и другие события.")));
+    EXPECT_TRUE(empty_texts.contains(
+        QStringLiteral("После добавления людей здесь появятся рождения и другие события.")));
     EXPECT_NE(find<QLabel>(screen->content(), QStringLiteral("TwoPeopleHint")), nullptr);
 
     const std::string anna = story.add_person("Анна", "1960-04-01", "2020-01-01");
@@ -82,14 +83,16 @@ TEST_F(EventsScreenTest, CardsReadAsTheChronologyWithTheirHeadingsAndNames) {
     EXPECT_EQ(card_lines("death:" + anna), (QStringList{"2020-01-01 · Смерть", "Анна"}));
     EXPECT_EQ(card_lines(marriage), (QStringList{"1985-06-01 · Заключение брака", "Анна, Борис"}));
     EXPECT_EQ(card_lines(divorce), (QStringList{"2000-02-02 · Расторжение брака", "Анна, Борис"}));
-    EXPECT_EQ(card_lines(birth), (QStringList{"1990-05-06 · Рождение ребёнка", "Ольга · Родители: Анна, Борис"}));
+    EXPECT_EQ(card_lines(birth),
+              (QStringList{"1990-05-06 · Рождение ребёнка", "Ольга · Родители: Анна, Борис"}));
     // The child's birth is the childbirth event, not a row of its own.
     EXPECT_EQ(card("birth:" + olga), nullptr);
     EXPECT_GE(card(marriage)->height(), 64);
 
     // In chronological order, top to bottom.
     std::vector<int> tops;
-    for (const std::string& id : {"birth:" + boris, "birth:" + anna, marriage, birth, divorce, "death:" + anna})
+    for (const std::string& id :
+         {"birth:" + boris, "birth:" + anna, marriage, birth, divorce, "death:" + anna})
         tops.push_back(card(id)->y());
     EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()));
 }
@@ -108,7 +111,8 @@ TEST_F(EventsScreenTest, DetailsOfEachKindOfRowOfferTheirActions) {
     EXPECT_EQ(dialog->objectName(), QStringLiteral("Details"));
     EXPECT_EQ(details_texts(),
               (QStringList{"1990-05-06 · Рождение ребёнка", "Ребёнок: Ольга\nРодители: Анна"}));
-    EXPECT_EQ(find<QPushButton>(dialog, QStringLiteral("EditDetails"))->text(), QStringLiteral("Выбрать родителей"));
+    EXPECT_EQ(find<QPushButton>(dialog, QStringLiteral("EditDetails"))->text(),
+              QStringLiteral("Выбрать родителей"));
     auto* remove = find<QPushButton>(dialog, QStringLiteral("DeleteDetails"));
     ASSERT_NE(remove, nullptr);
     EXPECT_EQ(remove->text(), QStringLiteral("Убрать связь родительства"));
@@ -127,8 +131,9 @@ TEST_F(EventsScreenTest, DetailsOfEachKindOfRowOfferTheirActions) {
 
     // A birth row: edit the card on the people screen, or choose parents; nothing to delete.
     dialog = tap("birth:" + boris);
-    EXPECT_EQ(details_texts(), (QStringList{"1958-09-12 · Рождение", "Борис",
-                                            "Рождение существует вместе с карточкой человека и отдельно не удаляется."}));
+    EXPECT_EQ(details_texts(),
+              (QStringList{"1958-09-12 · Рождение", "Борис",
+                           "Рождение существует вместе с карточкой человека и отдельно не удаляется."}));
     EXPECT_EQ(find<QPushButton>(dialog, QStringLiteral("DeleteDetails")), nullptr);
     QTest::mouseClick(find<QPushButton>(dialog, QStringLiteral("EditDetails")), Qt::LeftButton);
     ASSERT_EQ(shell->actions.last(), StageActions::EDIT_PERSON);
