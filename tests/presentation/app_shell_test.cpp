@@ -8,9 +8,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWindow>
 
 #include <filesystem>
 #include <memory>
@@ -321,6 +324,42 @@ TEST_F(AppShellTest, DeletingAStoryThroughTheRedReview) {
     EXPECT_FALSE(review->isVisible());
     EXPECT_TRUE(shell.status_line()->isVisible());
     EXPECT_FALSE(shell.status_line()->text().isEmpty());
+}
+
+TEST_F(AppShellTest, ASwipeOverTheListScrollsItAndOpensNothing) {
+    for (int i = 0; i < 14; ++i) shelf.put("История " + std::to_string(i));
+    AppShell& shell = start();
+    auto* scroll = qobject_cast<QScrollArea*>(shell.part(QStringLiteral("Margin/Layout/Scroll")));
+    // The topmost card.
+    TapCard* card = nullptr;
+    for (TapCard* each : shell.current_screen()->findChildren<TapCard*>()) {
+        if (!card || each->y() < card->y()) card = each;
+    }
+    ASSERT_NE(card, nullptr);
+    const QString name = card->objectName();
+    // Through the window, as the platform delivers a real drag.
+    QWindow* handle = window->windowHandle();
+    const QPoint start = card->mapTo(window.get(), QPoint(40, card->height() / 2));
+    QTest::mousePress(handle, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 12; ++step) {
+        QTest::mouseMove(handle, start - QPoint(0, step * 10), 10);
+    }
+    // Back close to where it began, yet a swipe.
+    QTest::mouseMove(handle, start + QPoint(0, 4), 10);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(0, 4), 10);
+    settle(100);
+    EXPECT_EQ(shell.current_route(), QStringLiteral("stories"));
+    EXPECT_EQ(service().active_project(), nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+
+    // A plain tap still opens.
+    QScroller::scroller(scroll->viewport())->stop();
+    scroll->verticalScrollBar()->setValue(0);
+    settle(100);
+    const QPoint tap = shell.current_screen()->findChild<QWidget*>(name)->mapTo(window.get(), QPoint(40, 20));
+    QTest::mouseClick(handle, Qt::LeftButton, {}, tap);
+    settle();
+    EXPECT_EQ(shell.current_route(), QStringLiteral("people"));
 }
 
 TEST_F(AppShellTest, ADamagedStoryOpensReadOnlyAndTheRestoreButtonRestoresIt) {

@@ -88,7 +88,10 @@ void StoriesScreen::_story_card(const ProjectListRow& row) {
         list->parentWidget()->setObjectName(QStringLiteral("StoryCard_") + id);
         paragraph(QStringLiteral("Не удалось открыть историю"), list);
         if (!row.error.empty()) paragraph(text_of(row.error), list, true);
-        paragraph(QStringLiteral("ID: ") + id, list, true);
+        // Line breaks may fall after the identifier's hyphens.
+        QString breakable = id;
+        breakable.replace(QLatin1Char('-'), QStringLiteral("-\u200b"));
+        paragraph(QStringLiteral("ID: ") + breakable, list, true)->setAccessibleName(QStringLiteral("ID: ") + id);
         return;
     }
 

@@ -273,6 +273,9 @@ AppShell::AppShell(Options options, QWidget* parent) : QWidget(parent), _options
         _frame_timer.start(16);
     }
     navigate(STORIES);
+    // Focus starts on the shell itself: no control shows a focus frame until the keyboard moves it.
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus(Qt::OtherFocusReason);
 }
 
 AppShell::~AppShell() {
@@ -413,7 +416,8 @@ void AppShell::_build_layout() {
 void AppShell::_build_navigation(QWidget* bar) {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(AppTheme::SPACING);
+    // Tighter than the theme's rows: five captions share a phone's width.
+    row->setSpacing(4);
     for (const ScreenRoutes::BarEntry& entry : ScreenRoutes::BAR) {
         auto* button = new NavigationButton(entry.route, entry.caption, entry.icon, bar);
         const QString route = entry.route;
