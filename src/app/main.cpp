@@ -1,8 +1,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QIcon>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QScreen>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +9,10 @@
 
 #include "app/main_layout_loader.hpp"
 #include "app/splash_screen.hpp"
+#include "application/projects/project_service.hpp"
+#include "infrastructure/persistence/json_project_repository.hpp"
 #include "presentation/device/desktop_device.hpp"
+#include "presentation/shell/app_shell.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "presentation/theme/brand_art.hpp"
 
@@ -29,25 +31,12 @@ bool display_available() {
 #endif
 }
 
-// Stands in for the app shell until it lands: the window's main layout under the splash.
-QWidget* make_main_layout() {
-    auto* shell = new QWidget;
-    shell->setObjectName(QStringLiteral("Shell"));
-    auto* layout = new QVBoxLayout(shell);
-    layout->setContentsMargins(16, 16, 16, 12);
-    auto* title = new QLabel(QStringLiteral("Истории"));
-    title->setObjectName(QStringLiteral("Title"));
-    QFont font = title->font();
-    font.setPixelSize(26);
-    title->setFont(font);
-    layout->addWidget(title);
-    auto* note = new QLabel(QStringLiteral("Главный экран готовится."));
-    note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: %1;").arg(zorvik::AppTheme::css(zorvik::ThemeColors::MUTED)));
-    layout->addWidget(note);
-    layout->addStretch(1);
-    return shell;
-}
+// What the splash prepares off the UI thread: the service over the stories folder and the first
+// reading of the story list, so the shell only has to make its widgets.
+struct PreparedShell {
+    std::unique_ptr<zorvik::ProjectService> service;
+    zorvik::OperationResult listing;
+};
 
 }  // namespace
 
@@ -71,13 +60,36 @@ int main(int argc, char** argv) {
     window.setObjectName(QStringLiteral("Root"));
     window.setWindowTitle("Zorvik");
     window.setAutoFillBackground(true);
-    window.resize(420, 860);
+    window.setMinimumSize(zorvik::AppShell::BASE_WIDTH, zorvik::AppShell::BASE_HEIGHT);
+    // A phone-shaped window, as tall as the desktop allows.
+    QSize size(420, 860);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(0, 48))
+                   .expandedTo(QSize(zorvik::AppShell::BASE_WIDTH, zorvik::AppShell::BASE_HEIGHT));
+    }
+    window.resize(size);
     if (auto* desktop = dynamic_cast<zorvik::DesktopDevice*>(&zorvik::Device::current()))
         desktop->set_window(&window);
 
+    const std::string stories_root = zorvik::AppShell::default_stories_root().toStdString();
     auto loader = std::make_unique<zorvik::ThreadedLayoutLoader>(
-        [] { return std::static_pointer_cast<void>(std::make_shared<int>(0)); },
-        [](zorvik::ThreadedLayoutLoader::Prepared) { return make_main_layout(); });
+        [stories_root] {
+            auto prepared = std::make_shared<PreparedShell>();
+            prepared->service = std::make_unique<zorvik::ProjectService>(
+                std::make_shared<zorvik::JsonProjectRepository>(std::filesystem::path(stories_root)));
+            prepared->listing = prepared->service->list_projects();
+            return std::static_pointer_cast<void>(prepared);
+        },
+        [&app](zorvik::ThreadedLayoutLoader::Prepared prepared) -> QWidget* {
+            auto* ready = static_cast<PreparedShell*>(prepared.get());
+            zorvik::AppShell::Options options;
+            options.owned_service = std::move(ready->service);
+            options.first_listing = std::move(ready->listing);
+            auto* shell = new zorvik::AppShell(std::move(options));
+            QObject::connect(shell, &zorvik::AppShell::quit_requested, &app, &QApplication::quit,
+                             Qt::QueuedConnection);
+            return shell;
+        });
     auto* splash = new zorvik::SplashScreen(&window, std::move(loader));
     QObject::connect(splash, &zorvik::SplashScreen::layout_opened, &window, [&since_start] {
         if (zorvik::Device::current().is_development_build()) {

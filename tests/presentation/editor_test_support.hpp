@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -111,10 +112,12 @@ class ShellDouble {
     QList<QVariantMap> payloads;
     QStringList questions;
     bool confirm = false;
-    QWidget bar;
+    // Where the shell pins an editor's button row; a Host may show it below the screen.
+    QPointer<QWidget> bar = new QWidget;
 
     ShellDouble(StageScreen* screen, ProjectService* service) : _screen(screen), _service(service) {
-        new QVBoxLayout(&bar);
+        auto* bar_layout = new QVBoxLayout(bar);
+        bar_layout->setContentsMargins(0, 8, 0, 0);
         _listener = service->add_changed_listener([this] {
             if (_screen) _screen->refresh();
         });
@@ -122,7 +125,10 @@ class ShellDouble {
             screen, &StageScreen::action_requested,
             [this](const QString& action, const QVariantMap& payload) { _handle(action, payload); });
     }
-    ~ShellDouble() { _service->remove_changed_listener(_listener); }
+    ~ShellDouble() {
+        _service->remove_changed_listener(_listener);
+        if (bar && !bar->parent()) delete bar.data();
+    }
 
     int count(const QString& action) const { return static_cast<int>(actions.count(action)); }
 
@@ -136,13 +142,13 @@ class ShellDouble {
     }
 
     QWidget* pinned_row() const {
-        QLayoutItem* item = bar.layout()->itemAt(0);
+        QLayoutItem* item = bar->layout()->itemAt(0);
         return item ? item->widget() : nullptr;
     }
 
   private:
     void _clear_bar() {
-        while (QLayoutItem* item = bar.layout()->takeAt(0)) {
+        while (QLayoutItem* item = bar->layout()->takeAt(0)) {
             if (QWidget* widget = item->widget()) {
                 widget->hide();
                 widget->setParent(nullptr);
@@ -158,9 +164,11 @@ class ShellDouble {
         if (action == StageActions::PIN_EDITOR_ACTIONS) {
             _clear_bar();
             auto* form = qobject_cast<EditorForm*>(payload.value(QStringLiteral("form")).value<QObject*>());
-            if (form && form->actions_row()) bar.layout()->addWidget(form->actions_row());
+            if (form && form->actions_row()) bar->layout()->addWidget(form->actions_row());
+            bar->show();
         } else if (action == StageActions::CLEAR_EDITOR_ACTIONS) {
             _clear_bar();
+            bar->hide();
         } else if (action == StageActions::CLOSE_EDITOR) {
             if (_screen->has_pending_current_edits()) {
                 questions << QStringLiteral("Закрыть редактор без сохранения?");
@@ -188,7 +196,7 @@ struct Host {
     QWidget window;
     QScrollArea* scroll = nullptr;
 
-    explicit Host(StageScreen* screen) {
+    explicit Host(StageScreen* screen, QWidget* bar = nullptr) {
         window.resize(420, 860);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(16, 16, 16, 12);
@@ -198,6 +206,7 @@ struct Host {
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(screen);
         layout->addWidget(scroll, 1);
+        if (bar) layout->addWidget(bar);
     }
 
     void show() {
@@ -214,6 +223,18 @@ T* find(QObject* root, const QString& name) {
     return root ? root->findChild<T*>(name) : nullptr;
 }
 
+// Key presses for any text; QTest's own typing knows only ASCII.
+inline void key_clicks(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 128 && c.unicode() >= 32) {
+            QTest::keyClick(widget, static_cast<char>(c.unicode()));
+        } else {
+            QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
 // Types a date into the three fields the way a person does: tap each field, replace its text.
 inline void type_date(DateInput* date, const QString& day, const QString& month, const QString& year) {
     for (auto [field, text] : {std::pair{date->day(), day}, {date->month(), month}, {date->year(), year}}) {
@@ -223,7 +244,7 @@ inline void type_date(DateInput* date, const QString& day, const QString& month,
         if (text.isEmpty())
             QTest::keyClick(field, Qt::Key_Backspace);
         else
-            QTest::keyClicks(field, text);
+            key_clicks(field, text);
     }
 }
 
@@ -231,14 +252,29 @@ inline void type_text(QLineEdit* field, const QString& text) {
     QTest::mouseClick(field, Qt::LeftButton);
     field->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, text);
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Backspace);
+    else
+        key_clicks(field, text);
 }
 
 // Opens the picker's list and taps the row of this person (or item identifier).
 inline bool choose(PersonPicker* picker, const QString& id) {
+    QCoreApplication::processEvents();  // rows just built are shown by the event loop
     QTest::mouseClick(picker, Qt::LeftButton);
-    if (!picker->popup_open()) return false;
+    if (!picker->popup_open()) {
+        ADD_FAILURE() << "the list of " << picker->objectName().toStdString() << " did not open";
+        return false;
+    }
     const int index = picker->index_of(id);
+    if (index < 0) {
+        QStringList items;
+        for (int i = 0; i < picker->item_count(); ++i) items << picker->get_item_text(i);
+        ADD_FAILURE() << picker->objectName().toStdString() << " does not offer " << id.toStdString()
+                      << " in " << items.join(QStringLiteral(" | ")).toStdString();
+        picker->get_popup()->hide();
+        return false;
+    }
     auto* row = picker->get_popup()->findChild<QPushButton*>(QStringLiteral("PersonRow_%1").arg(index));
     if (!row) return false;
     QTest::mouseClick(row, Qt::LeftButton);
@@ -251,10 +287,22 @@ inline bool choose_entry(QComboBox* combo, const QString& value) {
     if (index < 0) return false;
     QTest::mouseClick(combo, Qt::LeftButton);
     QAbstractItemView* view = combo->view();
-    if (!view->isVisible()) return false;
-    const QRect rect = view->visualRect(combo->model()->index(index, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-    return combo->currentIndex() == index && !view->isVisible();
+    if (!view->isVisible()) {
+        ADD_FAILURE() << "the list of " << combo->objectName().toStdString() << " did not open";
+        return false;
+    }
+    // The finger rests on the entry, and the list takes it (a release right after the list
+    // opens is ignored by the list, so the choice is confirmed with the accept key).
+    view->setCurrentIndex(combo->model()->index(index, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    const bool chosen = combo->currentIndex() == index && !view->isVisible();
+    QCoreApplication::processEvents();
+    if (!chosen) {
+        ADD_FAILURE() << "choice " << combo->objectName().toStdString() << " index " << combo->currentIndex()
+                      << " wanted " << index << " open " << view->isVisible();
+        combo->hidePopup();
+    }
+    return chosen;
 }
 
 inline void press(QWidget* root, const QString& name) {

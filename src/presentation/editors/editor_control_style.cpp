@@ -71,7 +71,8 @@ class EventOptionDelegate final : public QStyledItemDelegate {
                         : current ? ThemeColors::PRIMARY_TEXT
                                   : ThemeColors::TEXT);
         const QString text =
-            QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, text_rect.width());
+            QFontMetrics(font).elidedText(EditorControlStyle::displayable(index.data().toString(), font),
+                                          Qt::ElideRight, text_rect.width());
         painter->drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft, text);
         painter->restore();
     }
@@ -112,6 +113,16 @@ QPixmap draw_mark(bool ticked) {
 // ---- ChoiceBox
 
 ChoiceBox::ChoiceBox(QWidget* parent) : QComboBox(parent) {}
+
+void ChoiceBox::paintEvent(QPaintEvent* event) {
+    QComboBox::paintEvent(event);
+    if (!_own_mark) return;
+    QPainter painter(this);
+    painter.setFont(EditorControlStyle::font(font()));
+    painter.setPen(isEnabled() ? ThemeColors::MUTED : ThemeColors::TEXT_DISABLED);
+    const QRect mark(width() - 28 - 14, 0, 28, height());
+    painter.drawText(mark, Qt::AlignCenter, QStringLiteral("⌄"));
+}
 
 void ChoiceBox::showPopup() {
     emit popup_about_to_show();
@@ -161,6 +172,14 @@ void TickBox::paintEvent(QPaintEvent*) {
 }
 
 // ---- EditorControlStyle
+
+QString EditorControlStyle::displayable(const QString& text, const QFont& font) {
+    static const QChar wide_plus(0xff0b);
+    if (!text.contains(wide_plus) || QFontMetrics(font).inFont(wide_plus)) return text;
+    QString shown = text;
+    shown.replace(wide_plus, QChar(u'+'));
+    return shown;
+}
 
 QFont EditorControlStyle::font(const QFont& base) {
     QFont font = base;
@@ -218,6 +237,7 @@ void EditorControlStyle::event_option(QComboBox* field) {
             "QComboBox:focus { border: 2px solid %6; }\n"
             "QComboBox:disabled { color: %7; }\n"
             "QComboBox::drop-down { border: none; width: 36px; }\n"
+            "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }\n"
             "QComboBox QAbstractItemView { background-color: %8; color: %2; border: 1px solid #2b3d58;"
             " outline: none; padding: %3px 0px; font-size: %5px; }\n")
             .arg(AppTheme::css(ThemeColors::BUTTON), AppTheme::css(ThemeColors::TEXT))
@@ -236,6 +256,7 @@ void EditorControlStyle::event_option(QComboBox* field) {
 
     auto* choice = qobject_cast<ChoiceBox*>(field);
     if (!choice) return;
+    choice->set_own_mark(true);
     QObject::connect(choice, &ChoiceBox::popup_about_to_show, choice, [choice] {
         for (int i = 0; i < choice->count(); ++i) {
             if (choice->itemData(i, Qt::ToolTipRole).toString().isEmpty())

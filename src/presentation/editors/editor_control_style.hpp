@@ -15,10 +15,18 @@ class ChoiceBox : public QComboBox {
   public:
     explicit ChoiceBox(QWidget* parent = nullptr);
     void showPopup() override;
+    // Styled choices draw their own "⌄" mark in place of the style's arrow.
+    void set_own_mark(bool own) { _own_mark = own; }
 
   signals:
     void popup_about_to_show();
     void popup_shown();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    bool _own_mark = false;
 };
 
 // A check box with the app's own tick marks, its caption to the right of the mark, and the whole
@@ -61,6 +69,9 @@ class EditorControlStyle {
     static const QPixmap& unticked_mark();
     static const QPixmap& ticked_mark();
     static QFont font(const QFont& base);
+    // `text` as the font can draw it: the full-width plus, missing from some desktop fonts, is
+    // drawn as a plain plus there. Only for display; captions keep their own text.
+    static QString displayable(const QString& text, const QFont& font);
 };
 
 }  // namespace zorvik

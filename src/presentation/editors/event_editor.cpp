@@ -31,13 +31,13 @@ std::string s(const QString& text) {
 }
 
 QString category_name(const QString& value) {
-    for (const auto& entry : EventEditor::CATEGORIES)
+    for (const auto& entry : EventEditor::categories())
         if (entry.value == value) return entry.name;
     return value;
 }
 
 QString category_short(const QString& value) {
-    for (const auto& entry : EventEditor::CATEGORIES)
+    for (const auto& entry : EventEditor::categories())
         if (entry.value == value) return entry.short_name;
     return value;
 }
@@ -56,20 +56,27 @@ void discard_layout_items(QLayout* layout) {
 
 }  // namespace
 
-const std::vector<EventEditor::KindEntry> EventEditor::KINDS = {
-    {q(StoryChronology::name_of("acquaintance")), QStringLiteral("acquaintance")},
-    {q(StoryChronology::name_of("marriage")), QStringLiteral("marriage")},
-    {q(StoryChronology::name_of("childbirth")), QStringLiteral("childbirth")},
-    {q(StoryChronology::name_of("separation")), QStringLiteral("separation")},
-    {q(StoryChronology::name_of("reconciliation")), QStringLiteral("reconciliation")},
-    {QStringLiteral("Расторжение брака"), QStringLiteral("divorce")},
-};
+const std::vector<EventEditor::KindEntry>& EventEditor::kinds() {
+    static const std::vector<KindEntry> entries = {
+        {q(StoryChronology::name_of("acquaintance")), QStringLiteral("acquaintance")},
+        {q(StoryChronology::name_of("marriage")), QStringLiteral("marriage")},
+        {q(StoryChronology::name_of("childbirth")), QStringLiteral("childbirth")},
+        {q(StoryChronology::name_of("separation")), QStringLiteral("separation")},
+        {q(StoryChronology::name_of("reconciliation")), QStringLiteral("reconciliation")},
+        {QStringLiteral("Расторжение брака"), QStringLiteral("divorce")},
+    };
+    return entries;
+}
 
-const std::vector<EventEditor::CategoryEntry> EventEditor::CATEGORIES = {
-    {QStringLiteral("friendship"), q(StoryChronology::category_name("friendship")), QStringLiteral("дружба")},
-    {QStringLiteral("romantic"), q(StoryChronology::category_name("romantic")), QStringLiteral("ром.")},
-    {QStringLiteral("marital"), q(StoryChronology::category_name("marital")), QStringLiteral("брак")},
-};
+const std::vector<EventEditor::CategoryEntry>& EventEditor::categories() {
+    static const std::vector<CategoryEntry> entries = {
+        {QStringLiteral("friendship"), q(StoryChronology::category_name("friendship")),
+         QStringLiteral("дружба")},
+        {QStringLiteral("romantic"), q(StoryChronology::category_name("romantic")), QStringLiteral("ром.")},
+        {QStringLiteral("marital"), q(StoryChronology::category_name("marital")), QStringLiteral("брак")},
+    };
+    return entries;
+}
 
 EventEditor::EventEditor(QWidget* parent) : EditorForm(parent) {}
 
@@ -99,7 +106,7 @@ void EventEditor::setup(ProjectService* context, const StoryEvent* event) {
     label(QStringLiteral("Тип события"));
     _type_input = choice(QStringLiteral("EventType"));
     EditorControlStyle::event_option(_type_input);
-    for (const auto& entry : KINDS) _type_input->addItem(entry.caption, entry.value);
+    for (const auto& entry : kinds()) _type_input->addItem(entry.caption, entry.value);
     if (_original) {
         QString value = q(_original->event_type);
         if (value == QLatin1String("separation") && _original->relationship_category() == "marital")
@@ -226,7 +233,7 @@ void EventEditor::_build_fields() {
             label(QStringLiteral("Категория отношений"), _fields_list);
             _category_input = choice(QStringLiteral("Category"), _fields_list);
             EditorControlStyle::event_option(_category_input);
-            for (const auto& entry : CATEGORIES) _category_input->addItem(entry.name, entry.value);
+            for (const auto& entry : categories()) _category_input->addItem(entry.name, entry.value);
             if (_original) {
                 const int found = _category_input->findData(q(_original->relationship_category()));
                 if (found >= 0) _category_input->setCurrentIndex(found);

@@ -35,14 +35,15 @@ class EventEditor : public EditorForm {
         QString caption;
         QString value;
     };
-    static const std::vector<KindEntry> KINDS;
+    // Made on first use: the captions come from the chronology's own tables.
+    static const std::vector<KindEntry>& kinds();
     // Category value, display name, short name.
     struct CategoryEntry {
         QString value;
         QString name;
         QString short_name;
     };
-    static const std::vector<CategoryEntry> CATEGORIES;
+    static const std::vector<CategoryEntry>& categories();
 
     explicit EventEditor(QWidget* parent = nullptr);
 

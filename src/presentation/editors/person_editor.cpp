@@ -171,6 +171,7 @@ void PersonEditor::setup(const Person* person) {
 
     if (_original) {
         _name->setText(QString::fromStdString(_original->name));
+        _name->setCursorPosition(0);  // a long name shows its start
         _main->setChecked(_original->is_main);
         _birth->set_iso(QString::fromStdString(_original->birth_date));
         if (_original->death_date) {

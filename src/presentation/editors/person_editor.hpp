@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -9,6 +8,8 @@
 
 #include "domain/models/person.hpp"
 #include "presentation/editors/editor_form.hpp"
+// Declares Person as a Qt metatype, which the `submitted` signal needs.
+#include "presentation/screens/stage_screen.hpp"
 
 class QPushButton;
 
@@ -64,5 +65,3 @@ class PersonEditor : public EditorForm {
 };
 
 }  // namespace zorvik
-
-Q_DECLARE_METATYPE(zorvik::Person)

@@ -118,7 +118,7 @@ void PersonPicker::select(int index) {
 void PersonPicker::_show_caption() {
     const QString caption = get_item_text(_selected);
     const int room = std::max(0, width() - LEFT_PADDING - RIGHT_PADDING);
-    setText(fontMetrics().elidedText(caption, Qt::ElideRight, room));
+    setText(fontMetrics().elidedText(EditorControlStyle::displayable(caption, font()), Qt::ElideRight, room));
 }
 
 void PersonPicker::resizeEvent(QResizeEvent* event) {
@@ -231,7 +231,8 @@ void PersonPicker::_rebuild_rows() {
     const int text_room = std::max(0, _popup->maximumWidth() - 2 * 14 - 12);
     const QFontMetrics metrics(list_font);
     for (int index = 0; index < item_count(); ++index) {
-        auto* row = new QPushButton(metrics.elidedText(_captions[index], Qt::ElideRight, text_room));
+        auto* row = new QPushButton(metrics.elidedText(
+            EditorControlStyle::displayable(_captions[index], list_font), Qt::ElideRight, text_room));
         row->setObjectName(QStringLiteral("PersonRow_%1").arg(index));
         row->setProperty(ROW_INDEX, index);
         row->setToolTip(_captions[index]);
