@@ -10,8 +10,10 @@
 #include "app/main_layout_loader.hpp"
 #include "app/splash_screen.hpp"
 #include "application/projects/project_service.hpp"
+#include "application/notifications/notification_preferences.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
 #include "presentation/device/desktop_device.hpp"
+#include "presentation/editors/notification_settings_editor.hpp"
 #include "presentation/shell/app_shell.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "presentation/theme/brand_art.hpp"
@@ -85,6 +87,11 @@ int main(int argc, char** argv) {
             zorvik::AppShell::Options options;
             options.owned_service = std::move(ready->service);
             options.first_listing = std::move(ready->listing);
+            options.reminders_initialize = [](const QString& stories_folder) {
+                zorvik::install_notification_preferences(stories_folder);
+                zorvik::NotificationPreferences::initialize();
+            };
+            options.reminders_sync = [] { zorvik::NotificationPreferences::sync(); };
             auto* shell = new zorvik::AppShell(std::move(options));
             QObject::connect(shell, &zorvik::AppShell::quit_requested, &app, &QApplication::quit,
                              Qt::QueuedConnection);

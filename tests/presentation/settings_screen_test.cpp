@@ -47,12 +47,11 @@ struct SettingsHost {
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(screen);
         layout->addWidget(scroll, 1);
-        layout->addWidget(&shell.bar);
+        layout->addWidget(shell.bar);
         // A pinned row moves into the bar of a window on screen, so it has to be shown there.
-        QObject::connect(screen, &StageScreen::action_requested, &shell.bar, [this](const QString& action) {
+        QObject::connect(screen, &StageScreen::action_requested, shell.bar, [this](const QString& action) {
             if (action == StageActions::PIN_EDITOR_ACTIONS && shell.pinned_row()) shell.pinned_row()->show();
         });
-        shell.bar.layout()->setContentsMargins(0, 8, 0, 0);
         window.show();
         window.activateWindow();
         QApplication::setActiveWindow(&window);

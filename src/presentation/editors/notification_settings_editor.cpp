@@ -162,7 +162,8 @@ QString NotificationEditor::snapshot() const {
     return QString::fromStdString(raw.dump());
 }
 
-void install_notification_preferences(std::shared_ptr<ZorvikNotifications> module) {
+void install_notification_preferences(const QString& stories_folder,
+                                      std::shared_ptr<ZorvikNotifications> module) {
     const std::filesystem::path folder =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
     NotificationPlatform platform;
@@ -170,7 +171,9 @@ void install_notification_preferences(std::shared_ptr<ZorvikNotifications> modul
     platform.module = std::move(module);
     platform.file_path = folder / NotificationPreferences::FILE_NAME;
     platform.file = std::make_shared<SettingsFile>(platform.file_path);
-    platform.stories_folder = folder / "projects";
+    platform.stories_folder = stories_folder.isEmpty()
+                                  ? folder / "projects"
+                                  : std::filesystem::path(stories_folder.toStdU16String());
     NotificationPreferences::use_platform(std::move(platform));
 }
 

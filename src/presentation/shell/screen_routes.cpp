@@ -1,6 +1,8 @@
 #include "presentation/shell/screen_routes.hpp"
 
+#include "presentation/screens/information_page.hpp"
 #include "presentation/screens/placeholder_screen.hpp"
+#include "presentation/screens/settings_screen.hpp"
 #include "presentation/screens/stories_screen.hpp"
 
 namespace zorvik {
@@ -30,11 +32,12 @@ ScreenRoutes ScreenRoutes::standard() {
          placeholder("События", "Скоро здесь можно будет отмечать знакомства, свадьбы и рождения.")},
         {"tree", placeholder("Древо", "Скоро здесь вырастет родословное древо твоей семьи.")},
         {"preview", placeholder("Просмотр", "Скоро здесь твоя история оживёт линиями жизни.")},
-        {"settings", placeholder("Настройки", "Скоро здесь можно будет настроить историю и приложение.")},
-        {"help", placeholder("Справка", "Скоро здесь появятся подсказки, как собрать историю семьи.")},
+        {"settings", [] { return new SettingsScreen; }},
+        {"help", [] { return new HelpScreen; }},
     };
-    // Information pages are not part of the app yet.
-    routes.information_page = nullptr;
+    routes.information_page = [](const QString& page) -> QWidget* {
+        return InformationPage::PAGES.contains(page) ? new InformationPage(page) : nullptr;
+    };
     return routes;
 }
 

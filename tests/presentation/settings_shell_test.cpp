@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "presentation/editors/timeline_settings_editor.hpp"
+#include "presentation/screens/information_page.hpp"
+#include "presentation/screens/settings_screen.hpp"
+#include "settings_test_support.hpp"
+#include "shell_test_support.hpp"
+
+namespace zorvik {
+namespace {
+
+using shell_testing::ShellHarness;
+
+void tap(QWidget* root, const QString& name) {
+    auto* card = root ? root->findChild<QWidget*>(name) : nullptr;
+    ASSERT_NE(card, nullptr) << name.toStdString();
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(40, card->height() / 2));
+    ShellHarness::settle();
+}
+
+TEST(SettingsInTheShell, InformationPagesAndTheWayBack) {
+    settings_testing::SettingsFiles files;
+    ShellHarness harness;
+    AppShell& shell = harness.start();
+    shell.navigate("events");
+    ShellHarness::settle();
+    shell.navigate("settings");
+    ShellHarness::settle();
+    ASSERT_NE(qobject_cast<SettingsScreen*>(shell.current_screen()), nullptr);
+
+    tap(shell.current_screen(), "About");
+    auto* page = qobject_cast<InformationPage*>(shell.information_page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->page(), "about");
+    EXPECT_TRUE(page->isVisible());
+    settings_testing::screenshot(*harness.window, "shell_information_about.png");
+    QTest::mouseClick(page->findChild<QPushButton*>("Back"), Qt::LeftButton);
+    ShellHarness::settle();
+    EXPECT_EQ(shell.information_page(), nullptr);
+
+    shell.navigate("help");
+    ShellHarness::settle();
+    ASSERT_NE(qobject_cast<HelpScreen*>(shell.current_screen()), nullptr);
+    tap(shell.current_screen(), "Instructions");
+    ASSERT_NE(shell.information_page(), nullptr);
+    harness.back();  // closes the page
+    EXPECT_EQ(shell.information_page(), nullptr);
+    EXPECT_EQ(shell.current_route(), "help");
+    harness.back();  // help returns to where settings were opened from
+    EXPECT_EQ(shell.current_route(), "events");
+}
+
+TEST(SettingsInTheShell, LeavingATimeFormSavesItOrAsksWhenTheSaveIsRefused) {
+    settings_testing::SettingsFiles files;
+    ShellHarness harness;
+    AppShell& shell = harness.start();
+    ASSERT_TRUE(shell.service()->create_project("Семья").ok);
+    Person anna;
+    anna.name = "Анна";
+    anna.birth_date = "1950-03-01";
+    ASSERT_TRUE(shell.service()->save_person(anna).ok);
+    shell.navigate("settings");
+    ShellHarness::settle();
+    tap(shell.current_screen(), "EditTimeline");
+    auto* form = qobject_cast<TimelineEditor*>(shell.current_screen()->editor());
+    ASSERT_NE(form, nullptr);
+    EXPECT_NE(shell.findChild<QPushButton*>("ResetDefaults"), nullptr);
+
+    form->start_year()->setText("1945");
+    harness.back();  // closing the form saves it, without a question
+    EXPECT_FALSE(shell.review_dialog()->isVisible());
+    EXPECT_FALSE(shell.current_screen()->has_open_editor());
+    EXPECT_EQ(shell.service()->active_project()->timeline_settings["start_year"], 1945);
+
+    tap(shell.current_screen(), "EditTimeline");
+    form = qobject_cast<TimelineEditor*>(shell.current_screen()->editor());
+    ASSERT_NE(form, nullptr);
+    form->start_year()->setText("0");
+    harness.back();
+    EXPECT_EQ(form->error_text(), "Введи целый календарный год от 1 до 9999.");
+    EXPECT_TRUE(shell.review_dialog()->isVisible());
+    EXPECT_EQ(shell.review_text()->text(), "Закрыть редактор без сохранения?");
+    harness.back();  // closes only the question
+    EXPECT_TRUE(shell.current_screen()->has_open_editor());
+}
+
+}  // namespace
+}  // namespace zorvik
