@@ -87,6 +87,8 @@ QWidget* SettingsScreen::_category_card(const QString& name, const QString& icon
     QWidget* card = list->parentWidget();
     card->setObjectName(name);
     card->setToolTip(title);
+    card->setAccessibleName(title);
+    card->setAccessibleDescription(summary);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(CARD_GAP);
