@@ -9,6 +9,7 @@
 #include "presentation/screens/events_screen.hpp"
 #include "presentation/screens/people_screen.hpp"
 #include "shell_test_support.hpp"
+#include "theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {
@@ -52,6 +53,7 @@ TEST_F(ScreensInShellTest, APersonIsAddedWithTheButtonsPinnedBelowTheList) {
     settle();
     EXPECT_TRUE(pinned()->isVisible());
     EXPECT_TRUE(pinned()->isAncestorOf(form->save_button()));
+    testing_artifacts::save_artifact(picture(), QStringLiteral("shell_person_editor_pinned.png"));
 
     editor_testing::type_text(form->name_input(), QStringLiteral("Вера"));
     type_date(form->birth(), QStringLiteral("07"), QStringLiteral("11"), QStringLiteral("1931"));
