@@ -60,8 +60,7 @@ TEST(DateInput, MovesOnOnlyAfterAPlausibleTwoDigitDayOrMonth) {
     auto* input = new DateInput(&window);
     window.resize(420, 100);
     window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(editor_testing::activate(window));
 
     struct Case {
         bool in_month;

@@ -43,8 +43,7 @@ class EditorFormTest : public ::testing::Test {
         scroll->setWidget(form);
         layout->addWidget(scroll);
         window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(editor_testing::activate(window));
     }
 
     bool in_view(QWidget* widget) const {

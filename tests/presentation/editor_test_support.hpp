@@ -191,6 +191,16 @@ class ShellDouble {
     int _listener = 0;
 };
 
+// Makes the window the active one, asking again when a busy machine lets the first request pass.
+inline bool activate(QWidget& window) {
+    for (int attempt = 0; attempt < 5 && !window.isActiveWindow(); ++attempt) {
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        (void)QTest::qWaitForWindowActive(&window, 1000);
+    }
+    return window.isActiveWindow();
+}
+
 // A phone-sized window with the screen in a scrolling host, as the shell shows it.
 struct Host {
     QWidget window;
@@ -211,10 +221,8 @@ struct Host {
 
     void show() {
         window.show();
-        window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(activate(window));
     }
 };
 

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -114,10 +116,18 @@ QPixmap draw_mark(bool ticked) {
 
 ChoiceBox::ChoiceBox(QWidget* parent) : QComboBox(parent) {}
 
-void ChoiceBox::paintEvent(QPaintEvent* event) {
-    QComboBox::paintEvent(event);
+void ChoiceBox::paintEvent(QPaintEvent*) {
+    // As the base draws it, but with the text trimmed to the field with an ellipsis.
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    option.currentText = fontMetrics().elidedText(EditorControlStyle::displayable(option.currentText, font()),
+                                                  Qt::ElideRight, std::max(0, field.width()));
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
     if (!_own_mark) return;
-    QPainter painter(this);
     painter.setFont(EditorControlStyle::font(font()));
     painter.setPen(isEnabled() ? ThemeColors::MUTED : ThemeColors::TEXT_DISABLED);
     const QRect mark(width() - 28 - 14, 0, 28, height());

@@ -4,11 +4,11 @@
 #include <QString>
 
 #include "domain/models/story_chronology.hpp"
+#include "presentation/editors/event_editor.hpp"
 #include "presentation/screens/stage_screen.hpp"
 
 namespace zorvik {
 
-class EventEditor;
 class PersonEditor;
 struct Person;
 struct StoryEvent;

@@ -17,7 +17,7 @@ class PeopleScreen : public StageScreen {
     explicit PeopleScreen(QWidget* parent = nullptr);
 
     // Opens the editor for this person, or for a new person when the id names nobody.
-    void edit_person(const QString& id = QString());
+    void edit_person(const QString& id = QString()) override;
 
     void mount_editor(QWidget* form) override;
     void close_editor() override;

@@ -1,6 +1,8 @@
 #include "presentation/shell/screen_routes.hpp"
 
+#include "presentation/screens/events_screen.hpp"
 #include "presentation/screens/information_page.hpp"
+#include "presentation/screens/people_screen.hpp"
 #include "presentation/screens/placeholder_screen.hpp"
 #include "presentation/screens/settings_screen.hpp"
 #include "presentation/screens/stories_screen.hpp"
@@ -27,9 +29,8 @@ ScreenRoutes ScreenRoutes::standard() {
     // One line per section: a section that is still being built shows a friendly placeholder.
     routes.screens = {
         {"stories", [] { return new StoriesScreen; }},
-        {"people", placeholder("Люди", "Скоро здесь появятся карточки людей твоей истории.")},
-        {"events",
-         placeholder("События", "Скоро здесь можно будет отмечать знакомства, свадьбы и рождения.")},
+        {"people", [] { return new PeopleScreen; }},
+        {"events", [] { return new EventsScreen; }},
         {"tree", placeholder("Древо", "Скоро здесь вырастет родословное древо твоей семьи.")},
         {"preview", placeholder("Просмотр", "Скоро здесь твоя история оживёт линиями жизни.")},
         {"settings", [] { return new SettingsScreen; }},
