@@ -28,7 +28,7 @@ struct Scene {
 // and the finale's memory scene. Built whole in the constructor; afterwards only answers queries,
 // so one engine can serve the preview, full screen and export at once.
 class LifeTrajectoryEngine {
-public:
+  public:
     LifeTrajectoryEngine(const StoryProject& project, const TimelineEngine& calendar);
     LifeTrajectoryEngine(const LifeTrajectoryEngine&) = delete;
     LifeTrajectoryEngine& operator=(const LifeTrajectoryEngine&) = delete;
@@ -50,7 +50,7 @@ public:
     std::vector<Track> tracks;
     const EventTrajectoryPlan plan;
 
-private:
+  private:
     struct TrackTimes {
         double birth_second = 0.0;
         double death_second = 0.0;

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Regenerates assets/Icons/Icon_192x192.png from the app's brand art (deterministic).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build/tools
+mkdir -p "$build" assets/Icons
+g++ -std=c++20 -O2 -fPIC -Isrc tools/make_app_icon.cpp src/presentation/theme/brand_art.cpp \
+  $(pkg-config --cflags --libs Qt6Gui) -o "$build/make_app_icon"
+QT_QPA_PLATFORM=offscreen "$build/make_app_icon" assets/Icons/Icon_192x192.png
+echo "make_app_icon: wrote assets/Icons/Icon_192x192.png"
