@@ -1,0 +1,428 @@
+#include "application/projects/project_service.hpp"
+
+#include <algorithm>
+
+#include "application/projects/json_text.hpp"
+#include "domain/models/model_identity.hpp"
+#include "domain/timeline/timeline_engine.hpp"
+#include "domain/validation/project_validator.hpp"
+
+namespace zorvik {
+
+namespace {
+
+constexpr const char* NO_PROJECT = "Сначала открой историю.";
+constexpr const char* RESTORE_FIRST = "Сначала восстанови сохранённую копию.";
+constexpr const char* STALE_PLAN = "История изменилась. Проверь состав удаления ещё раз.";
+constexpr const char* PERSON_GONE = "Человек уже отсутствует.";
+
+// Trims the characters 0..32 that a name may not consist of.
+std::string trimmed(const std::string& text) {
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    const auto first = std::find_if_not(text.begin(), text.end(), blank);
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+// A new "updated_at" that never sorts before the record's "created_at", even when the device clock was
+// set back since the record was made; otherwise every edit of it would be refused.
+std::string stamp(const std::string& created_at) {
+    const std::string now = ModelIdentity::utc_now();
+    return now < created_at ? created_at : now;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines) {
+        if (!out.empty()) out += "\n";
+        out += line;
+    }
+    return out;
+}
+
+StoryProject deep_copy(const StoryProject& project) {
+    return StoryProject::from_validated_dict(project.to_dict());
+}
+
+bool has_participant(const StoryEvent& event, const std::string& id) {
+    return std::find(event.participants.begin(), event.participants.end(), id) != event.participants.end();
+}
+
+}  // namespace
+
+ProjectService::ProjectService(std::shared_ptr<ProjectRepository> repository)
+    : _repository(std::move(repository)) {
+    if (!_repository) _repository = std::make_shared<ProjectRepository>();
+}
+
+// ---- changed
+
+int ProjectService::add_changed_listener(Listener listener) {
+    const int handle = _next_listener++;
+    _listeners.emplace_back(handle, std::move(listener));
+    return handle;
+}
+
+void ProjectService::remove_changed_listener(int handle) {
+    _listeners.erase(std::remove_if(_listeners.begin(), _listeners.end(),
+                                    [handle](const auto& entry) { return entry.first == handle; }),
+                     _listeners.end());
+}
+
+void ProjectService::_emit_changed() {
+    // A listener may add or remove listeners while it runs.
+    const auto listeners = _listeners;
+    for (const auto& [handle, listener] : listeners)
+        if (listener) listener();
+}
+
+void ProjectService::_activate(const OperationResult& result) {
+    _active = *result.value_as<StoryProject>();
+    const auto flag = result.details.find("recovery_required");
+    _recovery_required = flag != result.details.end() && flag->is_boolean() && flag->get<bool>();
+    _notice = joined(result.warnings);
+    _emit_changed();
+}
+
+OperationResult ProjectService::_editable_copy() const {
+    if (!_active) return OperationResult::failure("no_project", NO_PROJECT);
+    if (_recovery_required) return OperationResult::failure("recovery_required", RESTORE_FIRST);
+    return OperationResult::success(deep_copy(*_active));
+}
+
+OperationResult ProjectService::_commit_edit(StoryProject copy) {
+    copy.updated_at = stamp(copy.created_at);
+    auto checked = ProjectValidator::validate_for_edit(copy.to_dict());
+    if (!checked.ok) return checked;
+    auto stored = _repository->save_project(copy);
+    if (stored.ok) _activate(stored);
+    return stored;
+}
+
+// ---- Story list and the active story
+
+OperationResult ProjectService::list_projects() {
+    return _repository->list_projects();
+}
+
+OperationResult ProjectService::create_project(const std::string& title) {
+    StoryProject project;
+    project.project_name = trimmed(title);
+    auto stored = _repository->save_project(project);
+    if (stored.ok) _activate(stored);
+    return stored;
+}
+
+OperationResult ProjectService::open_project(const std::string& id) {
+    auto result = _repository->load_project(id);
+    if (!result.ok) return result;
+    if (!result.details.value("recovery_required", false) && result.details.contains("sky_seed_source")) {
+        result = _repository->migrate_sky_seed(*result.value_as<StoryProject>());
+        if (!result.ok) return result;
+    }
+    _activate(result);
+    return result;
+}
+
+OperationResult ProjectService::rename_project(const std::string& title, const std::string& id) {
+    if (id.empty() && !_active) return OperationResult::failure("no_project", NO_PROJECT);
+    const std::string target = id.empty() ? _active->project_id : id;
+    auto loaded = _repository->load_project(target);
+    if (!loaded.ok) return loaded;
+    if (loaded.details.value("recovery_required", false))
+        return OperationResult::failure("recovery_required", RESTORE_FIRST);
+    StoryProject copy = deep_copy(*loaded.value_as<StoryProject>());
+    copy.project_name = trimmed(title);
+    copy.updated_at = stamp(copy.created_at);
+    auto stored = _repository->save_project(copy);
+    if (!stored.ok) return stored;
+    if (_active && _active->project_id == target)
+        _activate(stored);
+    else
+        _emit_changed();
+    return stored;
+}
+
+OperationResult ProjectService::restore_active() {
+    if (!_active) return OperationResult::failure("no_project", NO_PROJECT);
+    auto restored = _repository->restore_project(_active->project_id);
+    if (restored.ok) _activate(restored);
+    return restored;
+}
+
+OperationResult ProjectService::project_delete_plan(const std::string& id) {
+    auto loaded = _repository->load_project(id);
+    if (!loaded.ok) return loaded;
+    const StoryProject& story = *loaded.value_as<StoryProject>();
+    return OperationResult::success(
+        StoryDeletePlan{story.project_id, story.project_name, project_revision(story)});
+}
+
+OperationResult ProjectService::delete_project(const std::string& id, const std::string& expected_revision) {
+    auto deleted = _repository->delete_project(id, expected_revision);
+    if (!deleted.ok) return deleted;
+    if (_active && _active->project_id == id) {
+        _active.reset();
+        _recovery_required = false;
+    }
+    _notice = joined(deleted.warnings);
+    _emit_changed();
+    return deleted;
+}
+
+OperationResult ProjectService::export_project_json(const std::filesystem::path& path,
+                                                    const StoryProject* snapshot) {
+    const StoryProject* story = snapshot ? snapshot : active_project();
+    if (!story) return OperationResult::failure("no_project", "Сначала выбери историю для экспорта.");
+    return _repository->write_project_json(*story, path);
+}
+
+OperationResult ProjectService::import_project_json(const std::filesystem::path& path) {
+    auto read = _repository->read_project_json(path);
+    if (!read.ok) return read;
+    StoryProject story = *read.value_as<StoryProject>();
+    const std::string file_id = story.project_id;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        auto inserted = _repository->insert_project(story);
+        if (inserted.ok) {
+            inserted.details["imported_copy"] = story.project_id != file_id;
+            _activate(inserted);
+            return inserted;
+        }
+        if (inserted.code != "id_exists") return inserted;
+        story.project_id = ModelIdentity::uuid();
+    }
+    return OperationResult::failure("id_exists",
+                                    "Не удалось назначить свободный ID для копии истории. Попробуй ещё раз.");
+}
+
+// ---- Edits
+
+OperationResult ProjectService::save_person(const Person& person) {
+    auto editable = _editable_copy();
+    if (!editable.ok) return editable;
+    StoryProject& copy = *editable.value_as<StoryProject>();
+    Person saved = Person::from_validated_dict(person.to_dict());
+    saved.name = trimmed(saved.name);
+    const auto same = std::find_if(copy.persons.begin(), copy.persons.end(),
+                                   [&](const Person& other) { return other.person_id == saved.person_id; });
+    if (same != copy.persons.end()) saved.created_at = same->created_at;
+    saved.updated_at = stamp(saved.created_at);
+    if (same != copy.persons.end())
+        *same = saved;
+    else
+        copy.persons.push_back(saved);
+    // The child's birth event follows the birth date on the card.
+    for (auto& event : copy.events) {
+        if (!event.is_childbirth() || event.role("child") != saved.person_id) continue;
+        event.event_date = saved.birth_date;
+        event.updated_at = std::max(saved.updated_at, event.created_at);
+    }
+    return _commit_edit(std::move(copy));
+}
+
+OperationResult ProjectService::save_event(const StoryEvent& event) {
+    auto editable = _editable_copy();
+    if (!editable.ok) return editable;
+    StoryProject& copy = *editable.value_as<StoryProject>();
+    StoryEvent saved = StoryEvent::from_validated_dict(event.to_dict());
+    const auto same = std::find_if(copy.events.begin(), copy.events.end(),
+                                   [&](const StoryEvent& other) { return other.event_id == saved.event_id; });
+    if (same != copy.events.end()) saved.created_at = same->created_at;
+    if (saved.is_childbirth())
+        if (const Person* child = copy.find_person(saved.role("child"))) saved.event_date = child->birth_date;
+    saved.updated_at = stamp(saved.created_at);
+    if (same != copy.events.end())
+        *same = saved;
+    else
+        copy.events.push_back(saved);
+    return _commit_edit(std::move(copy));
+}
+
+OperationResult ProjectService::save_timeline_settings(const Json& timeline, const std::string& side,
+                                                       const Json& final_scene) {
+    auto editable = _editable_copy();
+    if (!editable.ok) return editable;
+    StoryProject& copy = *editable.value_as<StoryProject>();
+    copy.timeline_settings = timeline;
+    copy.visual_settings["scale_side"] = side;
+    if (!final_scene.empty()) copy.final_scene_settings = final_scene;
+    auto checked = ProjectValidator::validate(copy.to_dict());
+    if (!checked.ok) return checked;
+    if (!copy.persons.empty()) {
+        auto built = TimelineEngine::build(copy);
+        if (!built.ok) return built;
+    }
+    return _commit_edit(std::move(copy));
+}
+
+OperationResult ProjectService::save_visual_settings(const Json& visual) {
+    auto editable = _editable_copy();
+    if (!editable.ok) return editable;
+    StoryProject& copy = *editable.value_as<StoryProject>();
+    static const char* const KEYS[] = {"theme",      "glow_intensity", "line_width",
+                                       "point_size", "video_format",   "label_font_size"};
+    if (!visual.is_object())
+        return OperationResult::failure("invalid_visual", "Неизвестный параметр изображения.");
+    for (const auto& [key, value] : visual.items()) {
+        if (std::none_of(std::begin(KEYS), std::end(KEYS), [&](const char* known) { return key == known; }))
+            return OperationResult::failure("invalid_visual", "Неизвестный параметр изображения.");
+        copy.visual_settings[key] = value;
+    }
+    return _commit_edit(std::move(copy));
+}
+
+OperationResult ProjectService::save_final_scene_settings(const Json& settings) {
+    auto editable = _editable_copy();
+    if (!editable.ok) return editable;
+    StoryProject& copy = *editable.value_as<StoryProject>();
+    copy.final_scene_settings = settings;
+    return _commit_edit(std::move(copy));
+}
+
+OperationResult ProjectService::clear_death_date(const std::string& id,
+                                                 const std::string& expected_revision) {
+    auto editable = _editable_copy();
+    if (!editable.ok) return editable;
+    if (revision() != expected_revision) return OperationResult::failure("stale_confirmation", STALE_PLAN);
+    StoryProject& copy = *editable.value_as<StoryProject>();
+    const auto person = std::find_if(copy.persons.begin(), copy.persons.end(),
+                                     [&](const Person& other) { return other.person_id == id; });
+    if (person == copy.persons.end()) return OperationResult::failure("not_found", PERSON_GONE);
+    person->death_date.reset();
+    person->updated_at = stamp(person->created_at);
+    return _commit_edit(std::move(copy));
+}
+
+OperationResult ProjectService::delete_person(const std::string& id, const std::string& expected_revision) {
+    auto planned = person_delete_plan(id);
+    if (!planned.ok) return planned;
+    const PersonDeletePlan plan = *planned.value_as<PersonDeletePlan>();
+    if (plan.revision != expected_revision) return OperationResult::failure("stale_confirmation", STALE_PLAN);
+    auto editable = _editable_copy();
+    if (!editable.ok) return editable;
+    StoryProject& copy = *editable.value_as<StoryProject>();
+    const auto listed = [](const std::vector<std::string>& ids, const std::string& event_id) {
+        return std::find(ids.begin(), ids.end(), event_id) != ids.end();
+    };
+    std::erase_if(copy.persons, [&](const Person& person) { return person.person_id == id; });
+    std::erase_if(copy.events,
+                  [&](const StoryEvent& event) { return listed(plan.event_ids, event.event_id); });
+    for (auto& event : copy.events) {
+        if (!listed(plan.retained_event_ids, event.event_id)) continue;
+        const std::string other =
+            event.role("parent_1") == id ? event.role("parent_2") : event.role("parent_1");
+        const std::string child = event.role("child");
+        event.participant_roles = {{"parent_1", other}, {"child", child}};
+        std::erase(event.participants, id);
+        event.updated_at = stamp(event.created_at);
+    }
+    if (plan.reset_start) {
+        copy.timeline_settings["start_mode"] = "auto";
+        copy.timeline_settings["start_person_id"] = nullptr;
+    }
+    return _commit_edit(std::move(copy));
+}
+
+OperationResult ProjectService::delete_event(const std::string& id, const std::string& expected_revision) {
+    auto planned = event_delete_plan(id);
+    if (!planned.ok) return planned;
+    const EventDeletePlan plan = *planned.value_as<EventDeletePlan>();
+    if (plan.revision != expected_revision) return OperationResult::failure("stale_confirmation", STALE_PLAN);
+    auto editable = _editable_copy();
+    if (!editable.ok) return editable;
+    StoryProject& copy = *editable.value_as<StoryProject>();
+    std::erase_if(copy.events, [&](const StoryEvent& event) {
+        return std::find(plan.event_ids.begin(), plan.event_ids.end(), event.event_id) !=
+               plan.event_ids.end();
+    });
+    return _commit_edit(std::move(copy));
+}
+
+// ---- Queries
+
+const Person* ProjectService::person_by_id(const std::string& id) const {
+    return _active ? _active->find_person(id) : nullptr;
+}
+
+const StoryEvent* ProjectService::event_by_id(const std::string& id) const {
+    return _active ? _active->find_event(id) : nullptr;
+}
+
+std::string ProjectService::revision() const {
+    return _active ? project_revision(*_active) : std::string();
+}
+
+OperationResult ProjectService::person_delete_plan(const std::string& id) {
+    auto editable = _editable_copy();
+    if (!editable.ok) return editable;
+    if (!_active->find_person(id)) return OperationResult::failure("not_found", PERSON_GONE);
+    PersonDeletePlan plan;
+    plan.person_id = id;
+    for (const auto& event : _active->events) {
+        if (!has_participant(event, id)) continue;
+        const bool parent = event.role("parent_1") == id || event.role("parent_2") == id;
+        if (event.is_childbirth() && parent && !event.role("parent_2").empty() && event.role("child") != id)
+            plan.retained_event_ids.push_back(event.event_id);
+        else
+            plan.event_ids.push_back(event.event_id);
+    }
+    const auto start = _active->timeline_settings.find("start_person_id");
+    plan.reset_start =
+        start != _active->timeline_settings.end() && start->is_string() && start->get<std::string>() == id;
+    plan.revision = revision();
+    return OperationResult::success(plan);
+}
+
+OperationResult ProjectService::event_delete_plan(const std::string& id) {
+    auto editable = _editable_copy();
+    if (!editable.ok) return editable;
+    StoryProject& copy = *editable.value_as<StoryProject>();
+    const StoryEvent* event = _active->find_event(id);
+    if (!event) return OperationResult::failure("not_found", "Событие уже отсутствует.");
+    std::erase_if(copy.events, [&](const StoryEvent& other) { return other.event_id == id; });
+    EventDeletePlan plan;
+    plan.event_ids.push_back(id);
+    const std::string relationship = event->relationship_id();
+    if (!ProjectValidator::validate(copy.to_dict()).ok && !relationship.empty()) {
+        for (const auto& other : _active->events) {
+            if (other.event_id == id || other.relationship_id() != relationship) continue;
+            if (!ProjectValidator::event_order(other, *event)) plan.event_ids.push_back(other.event_id);
+        }
+    }
+    plan.revision = revision();
+    return OperationResult::success(plan);
+}
+
+std::vector<RelationshipChoice> ProjectService::relationship_choices() const {
+    std::vector<RelationshipChoice> choices;
+    if (!_active) return choices;
+    for (const auto& event : _active->events) {
+        const std::string id = event.relationship_id();
+        if (event.is_childbirth() || id.empty()) continue;
+        if (std::any_of(choices.begin(), choices.end(), [&](const auto& choice) { return choice.id == id; }))
+            continue;
+        choices.push_back({id, event.participants, event.relationship_category()});
+    }
+    return choices;
+}
+
+OperationResult ProjectService::resolve_relationship(const std::string& a, const std::string& b,
+                                                     const std::string& category) {
+    std::vector<std::string> matches;
+    for (const auto& choice : relationship_choices()) {
+        const auto has = [&](const std::string& id) {
+            return std::find(choice.participants.begin(), choice.participants.end(), id) !=
+                   choice.participants.end();
+        };
+        if (choice.category == category && has(a) && has(b)) matches.push_back(choice.id);
+    }
+    if (matches.size() > 1)
+        return OperationResult::failure(
+            "ambiguous_relationship",
+            "У этой пары несколько связей данной категории. Измени существующее событие нужной связи.");
+    if (matches.size() == 1) return OperationResult::success(matches.front());
+    return OperationResult::success(ModelIdentity::uuid());
+}
+
+}  // namespace zorvik

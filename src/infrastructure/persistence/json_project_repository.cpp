@@ -1,0 +1,347 @@
+#include "infrastructure/persistence/json_project_repository.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "application/projects/json_text.hpp"
+#include "domain/models/model_identity.hpp"
+#include "infrastructure/persistence/project_codec.hpp"
+
+namespace zorvik {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* INVALID_ID = "Некорректный идентификатор истории.";
+constexpr const char* READ_ONLY_COPY =
+    "Основной файл недоступен. Открыта сохранённая копия только для чтения; требуется восстановление.";
+constexpr const char* WRITE_FAILED = "Ошибка записи. Предыдущая история не изменена.";
+
+fs::path normalised(const fs::path& path) {
+    std::error_code error;
+    fs::path out = fs::absolute(path, error);
+    if (error) out = path;
+    out = out.lexically_normal();
+    if (!out.has_filename() && out != out.root_path()) out = out.parent_path();
+    return out;
+}
+
+// Absolute, with links resolved as far as the path exists, in slash form; the form path guards compare.
+std::string guard_form(const fs::path& path) {
+    std::error_code error;
+    fs::path resolved = fs::weakly_canonical(normalised(path), error);
+    if (error) resolved = normalised(path);
+    std::string text = normalised(resolved).generic_string();
+    std::replace(text.begin(), text.end(), '\\', '/');
+#ifdef _WIN32
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+#endif
+    return text;
+}
+
+bool lies_within(const std::string& target, const std::string& root) {
+    if (target == root) return true;
+    const std::string prefix = !root.empty() && root.back() == '/' ? root : root + "/";
+    return target.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Strict UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
+bool is_utf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        std::size_t length = 0;
+        std::uint32_t code = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > bytes.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || code > 0x10FFFF ||
+            (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string path_text(const fs::path& path) {
+    return path.string();
+}
+
+}  // namespace
+
+JsonProjectRepository::JsonProjectRepository(const fs::path& root, std::shared_ptr<StoreFileSystem> files)
+    : _root(normalised(root)), _files(files ? std::move(files) : std::make_shared<StoreFileSystem>()) {}
+
+OperationResult JsonProjectRepository::_read(const fs::path& path, const std::string& expected_id) {
+    if (!_files->exists(path)) return OperationResult::failure("not_found", "Файл истории не найден.");
+    std::string text;
+    const auto outcome = _files->read_file(path, text);
+    if (outcome == StoreFileSystem::ReadOutcome::missing)
+        return OperationResult::failure("not_found", "Файл истории не найден.");
+    if (outcome != StoreFileSystem::ReadOutcome::ok)
+        return OperationResult::failure("storage_error", "Не удалось открыть файл истории.");
+    auto decoded = ProjectCodec::decode(text);
+    if (!decoded.ok) return decoded;
+    if (decoded.value_as<StoryProject>()->project_id != expected_id)
+        return OperationResult::failure("id_mismatch",
+                                        "ID истории не совпадает с её папкой. Файл не изменён.");
+    return decoded;
+}
+
+OperationResult JsonProjectRepository::load_project(const std::string& id) {
+    if (!ModelIdentity::is_uuid(id)) return OperationResult::failure("invalid_id", INVALID_ID);
+    const fs::path folder = _folder(id);
+    auto main = _read(folder / MAIN_FILE, id);
+    if (main.ok || main.code == "unsupported_version") return main;
+    for (const char* name : {BACKUP_FILE, PENDING_FILE}) {
+        const fs::path copy = folder / name;
+        auto result = _read(copy, id);
+        if (result.code == "unsupported_version") return result;
+        if (!result.ok) continue;
+        result.warnings.push_back(READ_ONLY_COPY);
+        result.details = Json::object();
+        result.details["recovery_required"] = true;
+        result.details["source"] = path_text(copy);
+        return result;
+    }
+    return main;
+}
+
+OperationResult JsonProjectRepository::_commit(const StoryProject& project, const std::string& text) {
+    const fs::path folder = _folder(project.project_id);
+    if (!_files->create_directories(folder))
+        return OperationResult::failure("storage_error", "Не удалось создать папку истории.");
+    const fs::path pending = folder / PENDING_FILE;
+    if (_files->exists(pending) &&
+        !_files->rename(pending, folder / (std::string(MAIN_FILE) + ".uncommitted-" + ModelIdentity::uuid())))
+        return OperationResult::failure("storage_error",
+                                        "Не удалось сохранить незавершённую запись предыдущего запуска.");
+    const auto written = _files->write_file(pending, text, true);
+    if (written == StoreFileSystem::WriteOutcome::cannot_open)
+        return OperationResult::failure("storage_error", "Не удалось открыть временный файл для записи.");
+    if (written != StoreFileSystem::WriteOutcome::ok)
+        return OperationResult::failure("storage_error", WRITE_FAILED);
+    // The pending file must read back as the very text written, and as a valid story of this folder.
+    std::string stored;
+    if (_files->read_file(pending, stored) != StoreFileSystem::ReadOutcome::ok || stored != text)
+        return OperationResult::failure("storage_error", WRITE_FAILED);
+    auto verified = _read(pending, project.project_id);
+    if (!verified.ok) return verified;
+    if (!_files->rename(pending, folder / MAIN_FILE))
+        return OperationResult::failure(
+            "storage_error", "Не удалось заменить основной файл. Проверенная временная копия сохранена.");
+    // The rename is already whole either way; syncing the folder only makes it survive a power loss.
+    _files->sync_directory(folder);
+    verified.details = Json::object();
+    return verified;
+}
+
+OperationResult JsonProjectRepository::_backup(const std::string& id, const char* copy_failed,
+                                               const char* check_failed) {
+    const fs::path folder = _folder(id);
+    std::string bytes;
+    if (_files->read_file(folder / MAIN_FILE, bytes) != StoreFileSystem::ReadOutcome::ok ||
+        _files->write_file(folder / BACKUP_FILE, bytes, true) != StoreFileSystem::WriteOutcome::ok)
+        return OperationResult::failure("storage_error", copy_failed);
+    std::string copied;
+    if (_files->read_file(folder / BACKUP_FILE, copied) != StoreFileSystem::ReadOutcome::ok ||
+        copied != bytes || !_read(folder / BACKUP_FILE, id).ok)
+        return OperationResult::failure("storage_error", check_failed);
+    return OperationResult::success();
+}
+
+OperationResult JsonProjectRepository::save_project(const StoryProject& project) {
+    const std::string& id = project.project_id;
+    if (!ModelIdentity::is_uuid(id)) return OperationResult::failure("invalid_id", INVALID_ID);
+    auto encoded = ProjectCodec::encode(project);
+    if (!encoded.ok) return encoded;
+    const fs::path folder = _folder(id);
+    if (_files->exists(folder / MAIN_FILE)) {
+        const auto current = _read(folder / MAIN_FILE, id);
+        if (!current.ok)
+            return OperationResult::failure(current.code, "Сохранение заблокировано: " + current.message);
+        auto backed_up = _backup(id, "Не удалось сохранить предыдущую версию. Основной файл не изменён.",
+                                 "Предыдущая копия не прошла проверку. Основной файл не изменён.");
+        if (!backed_up.ok) return backed_up;
+    } else if (_files->exists(folder / BACKUP_FILE) || _files->exists(folder / PENDING_FILE)) {
+        return OperationResult::failure("recovery_required",
+                                        "Сначала восстановите существующую копию истории.");
+    }
+    return _commit(project, *encoded.value_as<std::string>());
+}
+
+OperationResult JsonProjectRepository::restore_project(const std::string& id) {
+    auto loaded = load_project(id);
+    if (!loaded.ok) return loaded;
+    if (!loaded.details.value("recovery_required", false)) return loaded;
+    const fs::path folder = _folder(id);
+    const fs::path main = folder / MAIN_FILE;
+    if (_files->exists(main)) {
+        std::string bytes;
+        const fs::path corrupt = folder / (std::string(MAIN_FILE) + ".corrupt-" + ModelIdentity::uuid());
+        if (_files->read_file(main, bytes) != StoreFileSystem::ReadOutcome::ok ||
+            _files->write_file(corrupt, bytes, true) != StoreFileSystem::WriteOutcome::ok)
+            return OperationResult::failure(
+                "storage_error", "Не удалось сохранить повреждённый исходник. Восстановление отменено.");
+    }
+    const StoryProject& story = *loaded.value_as<StoryProject>();
+    auto encoded = ProjectCodec::encode(story);
+    if (!encoded.ok) return encoded;
+    auto committed = _commit(story, *encoded.value_as<std::string>());
+    if (committed.ok)
+        committed.warnings.push_back(
+            "История восстановлена. Повреждённый исходник, если он существовал, сохранён отдельно.");
+    return committed;
+}
+
+OperationResult JsonProjectRepository::migrate_sky_seed(const StoryProject& project) {
+    const std::string& id = project.project_id;
+    if (!ModelIdentity::is_uuid(id)) return OperationResult::failure("invalid_id", INVALID_ID);
+    auto current = _read(_folder(id) / MAIN_FILE, id);
+    if (!current.ok || !current.details.contains("sky_seed_source")) return current;
+    Json data = current.details["sky_seed_source"];
+    data["sky_seed"] = current.value_as<StoryProject>()->sky_seed;
+    auto backed_up =
+        _backup(id, "Не удалось сохранить копию перед добавлением зерна неба. История не изменена.",
+                "Копия истории не прошла проверку. Основной файл не изменён.");
+    if (!backed_up.ok) return backed_up;
+    return _commit(*current.value_as<StoryProject>(), JsonText::file_layout(data));
+}
+
+OperationResult JsonProjectRepository::delete_project(const std::string& id, const std::string& revision) {
+    if (!ModelIdentity::is_uuid(id)) return OperationResult::failure("invalid_id", INVALID_ID);
+    auto loaded = load_project(id);
+    if (!loaded.ok) return loaded;
+    if (project_revision(*loaded.value_as<StoryProject>()) != revision)
+        return OperationResult::failure("stale_confirmation",
+                                        "История изменилась. Подтверди удаление заново.");
+    const fs::path folder = _folder(id).lexically_normal();
+    if (folder.parent_path() != _root || guard_form(folder.parent_path()) != guard_form(_root))
+        return OperationResult::failure("invalid_id", INVALID_ID);
+    std::vector<StoreFileSystem::Entry> entries;
+    if (_files->is_symlink(folder) || !_files->is_directory(folder) || !_files->list(folder, entries))
+        return OperationResult::failure("storage_error", "Папка истории недоступна для удаления.");
+    if (std::any_of(entries.begin(), entries.end(), [](const auto& entry) { return entry.is_directory; }))
+        return OperationResult::failure("storage_error",
+                                        "В папке истории найдены дополнительные папки. Удаление отменено.");
+    const fs::path moved = _root / (".deleted-" + id + "-" + ModelIdentity::uuid());
+    if (!_files->rename(folder, moved))
+        return OperationResult::failure("storage_error", "Не удалось удалить историю. Данные не изменены.");
+    _files->sync_directory(_root);
+    bool clean = true;
+    for (const auto& entry : entries) clean = _files->remove(moved / entry.name) && clean;
+    clean = _files->remove(moved) && clean;
+    auto result = OperationResult::success();
+    if (!clean)
+        result.warnings.push_back("История удалена из списка; очистка её служебной папки не завершена.");
+    return result;
+}
+
+OperationResult JsonProjectRepository::list_projects() {
+    std::vector<ProjectListRow> rows;
+    if (!_files->exists(_root)) return OperationResult::success(rows);
+    std::vector<StoreFileSystem::Entry> entries;
+    if (!_files->list(_root, entries))
+        return OperationResult::failure("storage_error", "Не удалось прочитать папку историй.");
+    for (const auto& entry : entries) {
+        if (!ModelIdentity::is_uuid(entry.name) || !_files->is_directory(_root / entry.name)) continue;
+        auto loaded = load_project(entry.name);
+        ProjectListRow row;
+        row.id = entry.name;
+        if (loaded.ok) row.project = std::move(*loaded.value_as<StoryProject>());
+        row.error = loaded.ok ? std::string() : loaded.message;
+        row.warnings = loaded.warnings;
+        row.recovery_required = loaded.details.value("recovery_required", false);
+        rows.push_back(std::move(row));
+    }
+    // Unreadable stories first (by id), then the newest; equal timestamps by id.
+    std::sort(rows.begin(), rows.end(), [](const ProjectListRow& a, const ProjectListRow& b) {
+        if (a.project.has_value() != b.project.has_value()) return !a.project.has_value();
+        if (a.project && a.project->updated_at != b.project->updated_at)
+            return a.project->updated_at > b.project->updated_at;
+        return a.id < b.id;
+    });
+    return OperationResult::success(std::move(rows));
+}
+
+OperationResult JsonProjectRepository::read_project_json(const fs::path& path) {
+    std::string bytes;
+    const auto outcome = _files->read_file(path, bytes);
+    if (outcome == StoreFileSystem::ReadOutcome::missing ||
+        outcome == StoreFileSystem::ReadOutcome::cannot_open)
+        return OperationResult::failure("storage_error", "Не удалось открыть выбранный JSON-файл.");
+    if (outcome != StoreFileSystem::ReadOutcome::ok)
+        return OperationResult::failure("storage_error", "Не удалось полностью прочитать файл истории.");
+    if (!is_utf8(bytes))
+        return OperationResult::failure("invalid_encoding", "Файл истории должен быть в кодировке UTF-8.");
+    std::string_view text(bytes);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    return ProjectCodec::decode(text);
+}
+
+OperationResult JsonProjectRepository::write_project_json(const StoryProject& project, const fs::path& path) {
+    if (lies_within(guard_form(path), guard_form(_root)))
+        return OperationResult::failure(
+            "storage_error", "Выбери папку вне внутреннего хранилища Zorvik. Исходные истории не изменены.");
+    auto encoded = ProjectCodec::encode(project);
+    if (!encoded.ok) return encoded;
+    const fs::path target = normalised(path);
+    const auto written = _files->write_file(target, *encoded.value_as<std::string>(), true);
+    if (written == StoreFileSystem::WriteOutcome::cannot_open)
+        return OperationResult::failure("storage_error", "Не удалось создать выбранный JSON-файл.");
+    if (written != StoreFileSystem::WriteOutcome::ok)
+        return OperationResult::failure("storage_error", "Не удалось полностью сохранить JSON-файл.");
+    return OperationResult::success(path_text(target));
+}
+
+OperationResult JsonProjectRepository::insert_project(const StoryProject& project) {
+    auto encoded = ProjectCodec::encode(project);
+    if (!encoded.ok) return encoded;
+    const std::string& id = project.project_id;
+    const auto taken = [&] {
+        return OperationResult::failure("id_exists", "История с таким ID уже существует.");
+    };
+    if (!ModelIdentity::is_uuid(id)) return OperationResult::failure("invalid_id", INVALID_ID);
+    if (_files->exists(_folder(id))) return taken();
+    const fs::path staging = _root / (".import-" + ModelIdentity::uuid());
+    JsonProjectRepository staged_store(staging, _files);
+    auto result = staged_store._commit(project, *encoded.value_as<std::string>());
+    const fs::path staged = staging / id;
+    if (result.ok) {
+        if (_files->exists(_folder(id))) {
+            result = taken();
+        } else if (!_files->rename(staged, _folder(id))) {
+            result = OperationResult::failure("storage_error",
+                                              "Не удалось завершить импорт. Другие истории не изменены.");
+        } else {
+            _files->sync_directory(_root);
+        }
+    }
+    _files->remove(staged / MAIN_FILE);
+    _files->remove(staged / PENDING_FILE);
+    _files->remove(staged);
+    _files->remove(staging);
+    return result;
+}
+
+}  // namespace zorvik
