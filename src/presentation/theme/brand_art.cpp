@@ -140,7 +140,8 @@ QImage logo(int width) {
     painter.setRenderHint(QPainter::TextAntialiasing);
 
     const double mark = width * 0.5;
-    draw_mark(painter, QRectF((width - mark) / 2.0, 0, mark, mark));
+    const double top = width * 0.08;
+    draw_mark(painter, QRectF((width - mark) / 2.0, top, mark, mark));
 
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(std::max(8, static_cast<int>(width * 0.15)));
@@ -148,7 +149,7 @@ QImage logo(int width) {
     font.setLetterSpacing(QFont::PercentageSpacing, 118);
     painter.setFont(font);
     painter.setPen(QColor(0xe8, 0xef, 0xf8));
-    const QRectF words(0, mark * 1.04, width, height - mark * 1.04);
+    const QRectF words(0, top + mark * 1.04, width, height - top - mark * 1.04);
     painter.drawText(words, Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("ZORVIK"));
     painter.end();
     return image;
