@@ -86,7 +86,7 @@ class FakeFrames final : public VideoFrameFactory {
   public:
     explicit FakeFrames(FrameLog* log) : _log(log) {}
     std::pair<int, int> resolution(const Json& visual) override {
-        const std::string format = visual.is_object() ? visual.value("format", "9:16") : "9:16";
+        const std::string format = visual.is_object() ? visual.value("video_format", "9:16") : "9:16";
         if (format == "1:1") return {12, 12};
         if (format == "16:9") return {16, 9};
         return {9, 16};
@@ -223,7 +223,7 @@ StoryProject short_story(double seconds, const std::string& format = "9:16") {
     story.project_name = "Семья Орловых";
     story.timeline_settings["duration_seconds"] = seconds;
     story.final_scene_settings["duration_seconds"] = 1;
-    story.visual_settings["format"] = format;
+    story.visual_settings["video_format"] = format;
     return story;
 }
 

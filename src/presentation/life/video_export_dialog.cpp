@@ -78,6 +78,7 @@ VideoExportDialog::VideoExportDialog(QWidget* parent, VideoExportPreview preview
     _information = wrapped_label(QStringLiteral("Mp4ExportInformation"));
     _information->setText(_information_text());
     _status = wrapped_label(QStringLiteral("Mp4ExportStatus"));
+    _status->hide();
     stack->addWidget(_information);
     stack->addWidget(_status);
     stack->addStretch(1);
@@ -285,6 +286,8 @@ void VideoExportDialog::_set_status(const QString& text) {
     if (_status->text() == text) return;
     const int before = _status->heightForWidth(std::max(1, _status->width()));
     _status->setText(text);
+    // An empty status takes no room.
+    _status->setVisible(!text.isEmpty());
     if (_status->heightForWidth(std::max(1, _status->width())) != before) _fit();
 }
 
