@@ -112,9 +112,11 @@ void pad_note(Buffer& out, double start, double length, double note, double velo
         for (std::size_t k = 0; k < count; ++k) {
             double env = std::min({1.0, k / attack, (count - k) / release});
             env = env * env * (3.0 - 2.0 * env);
-            // A slow swell keeps long chords alive.
+            // A slow swell keeps long chords alive; ten swells per 96-second pass of the score, so
+            // every pass (and so both sides of the loop point) breathes alike.
             const double breath =
-                1.0 + 0.12 * std::sin(2.0 * PI * 0.11 * (start + static_cast<double>(k) / out.rate) + v);
+                1.0 +
+                0.12 * std::sin(2.0 * PI * (10.0 / 96.0) * (start + static_cast<double>(k) / out.rate) + v);
             double value = 0.0;
             for (int n = 0; n < 6; ++n) {
                 value += s[n] / ((n + 1.0) * (n + 1.0));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
@@ -223,6 +224,30 @@ TEST(ThreadedLayoutLoader, PreparesOffTheUiThreadAndBuildsOnIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return empty.status() != MainLayoutLoader::Status::Loading; }, 5000));
     EXPECT_EQ(empty.status(), MainLayoutLoader::Status::Failed);
     EXPECT_EQ(empty.take_layout(), nullptr);
+}
+
+// The app's own set-up: a real background load, the splash's own frames and the steady clock.
+TEST(SplashOnItsOwn, StaysThreeSecondsThenHandsOver) {
+    AppTheme::apply(*qApp);
+    QWidget window;
+    window.resize(420, 860);
+    QElapsedTimer clock;
+    clock.start();
+    auto loader = std::make_unique<ThreadedLayoutLoader>(
+        [] { return std::static_pointer_cast<void>(std::make_shared<int>(1)); },
+        [](ThreadedLayoutLoader::Prepared) {
+            auto* layout = new QWidget;
+            layout->setObjectName(QStringLiteral("MainLayout"));
+            return layout;
+        });
+    QPointer<SplashScreen> splash = new SplashScreen(&window, std::move(loader));
+    qint64 opened_at = -1;
+    QObject::connect(splash, &SplashScreen::layout_opened, [&] { opened_at = clock.elapsed(); });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, 10000));
+    EXPECT_GE(clock.elapsed(), SplashScreen::MIN_MS + SplashScreen::FADE_MS);
+    EXPECT_GE(opened_at, 0);
+    EXPECT_NE(window.findChild<QWidget*>(QStringLiteral("MainLayout")), nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "application/audio/story_soundtrack.hpp"
 #include "application/ports/audio_decoder_port.hpp"
 #include "application/ports/audio_output_port.hpp"
@@ -52,13 +54,14 @@ inline std::vector<std::uint8_t> constant_wave(int frames, int value) {
     return wave_bytes(48000, 2, std::vector<int>(static_cast<std::size_t>(frames) * 2, value));
 }
 
-// A fresh folder under the system's temporary folder, removed at the end of the test.
+// A fresh folder under the system's temporary folder, removed at the end of the test. Test processes
+// run side by side, so the name carries the process id and a count.
 struct TempFolder {
     std::filesystem::path path;
     explicit TempFolder(const std::string& name) {
+        static int made = 0;
         path = std::filesystem::temp_directory_path() /
-               (name + "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "_" +
-                std::to_string(std::hash<std::string>{}(name)));
+               (name + "_" + std::to_string(::getpid()) + "_" + std::to_string(++made));
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }

@@ -10,8 +10,9 @@ namespace {
 TEST(CalendarDate, Validity) {
     for (const char* good : {"2024-02-29", "9999-12-31", "0001-01-01", "2000-02-29", "1999-12-31"})
         EXPECT_TRUE(CalendarDate::is_valid(std::string(good))) << good;
-    for (const char* bad : {"0000-01-01", "2023-02-29", "2024-13-01", "2024-04-31", "2024-1-05", " 2024-01-05",
-                            "2024-01-05 ", "1900-02-29", "2024-00-10", "2024-01-00", "2024/01/05", "２０２４-01-05"})
+    for (const char* bad :
+         {"0000-01-01", "2023-02-29", "2024-13-01", "2024-04-31", "2024-1-05", " 2024-01-05", "2024-01-05 ",
+          "1900-02-29", "2024-00-10", "2024-01-00", "2024/01/05", "２０２４-01-05"})
         EXPECT_FALSE(CalendarDate::is_valid(std::string(bad))) << bad;
     EXPECT_FALSE(CalendarDate::is_valid(Json(20240105)));
     EXPECT_FALSE(CalendarDate::is_valid(Json(nullptr)));
@@ -36,7 +37,6 @@ TEST(CalendarDate, OrdinalsAndBack) {
     EXPECT_EQ(CalendarDate::ordinal("9999-12-31"), CalendarDate::MAX_ORDINAL);
     EXPECT_EQ(CalendarDate::from_ordinal(0), "0001-01-01");
     EXPECT_EQ(CalendarDate::from_ordinal(CalendarDate::MAX_ORDINAL), "9999-12-31");
-
 }
 
 TEST(CalendarDate, AgreesWithChronoForEveryDay) {
@@ -47,7 +47,8 @@ TEST(CalendarDate, AgreesWithChronoForEveryDay) {
         const year_month_day civil{sys_days{days{day - 719162}}};
         const std::string date = CalendarDate::from_ordinal(day);
         ASSERT_EQ(CalendarDate::year_of(date), static_cast<int>(civil.year())) << day;
-        ASSERT_EQ(CalendarDate::month_of(date), static_cast<int>(static_cast<unsigned>(civil.month()))) << day;
+        ASSERT_EQ(CalendarDate::month_of(date), static_cast<int>(static_cast<unsigned>(civil.month())))
+            << day;
         ASSERT_EQ(CalendarDate::day_of(date), static_cast<int>(static_cast<unsigned>(civil.day()))) << day;
         ASSERT_TRUE(CalendarDate::is_valid(date)) << date;
         ASSERT_EQ(CalendarDate::ordinal(date), day) << date;
@@ -64,10 +65,10 @@ TEST(CalendarDate, AddYears) {
         bool ok;
     };
     const Case cases[] = {
-        {"2000-02-29", 1, "2001-02-28", true},     {"2000-02-29", 4, "2004-02-29", true},
-        {"2000-02-29", 100, "2100-02-28", true},   {"2000-02-29", -1, "1999-02-28", true},
-        {"2023-03-01", 1, "2024-03-01", true},     {"9997-12-31", 2, "9999-12-31", true},
-        {"0005-06-07", -4, "0001-06-07", true},    {"9998-05-01", 2, "calendar_overflow", false},
+        {"2000-02-29", 1, "2001-02-28", true},          {"2000-02-29", 4, "2004-02-29", true},
+        {"2000-02-29", 100, "2100-02-28", true},        {"2000-02-29", -1, "1999-02-28", true},
+        {"2023-03-01", 1, "2024-03-01", true},          {"9997-12-31", 2, "9999-12-31", true},
+        {"0005-06-07", -4, "0001-06-07", true},         {"9998-05-01", 2, "calendar_overflow", false},
         {"0001-01-01", -1, "calendar_overflow", false}, {"2024-02-30", 1, "invalid_date", false},
     };
     for (const auto& c : cases) {

@@ -14,18 +14,10 @@ struct SafeAreaCase {
     QRectF expected;
 };
 
-class SafeAreaTest : public ::testing::TestWithParam<SafeAreaCase> {};
-
-TEST_P(SafeAreaTest, GivesTheFreeRectangle) {
-    const SafeAreaCase& c = GetParam();
-    EXPECT_EQ(safe_area_for(c.pixels, c.safe, c.cutouts, c.position), c.expected) << c.name;
-}
-
 const QSize PORTRAIT{1080, 2400};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SafeAreaTest,
-    ::testing::Values(
+TEST(SafeArea, GivesTheFreeRectangle) {
+    const SafeAreaCase cases[] = {
         SafeAreaCase{"whole screen", PORTRAIT, {0, 0, 1080, 2400}, {}, {}, {0, 0, 1080, 2400}},
         SafeAreaCase{"insets of the system bars", PORTRAIT, {0, 96, 1080, 2256}, {}, {}, {0, 96, 1080, 2256}},
         SafeAreaCase{
@@ -105,14 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {0, 0, 2000, 1000},
                      {{1000, 0, 100, 50}},
                      {1000, 0},
-                     {0, 50, 1000, 950}}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        }
-        return name;
-    });
+                     {0, 50, 1000, 950}}};
+    for (const SafeAreaCase& c : cases) {
+        const QRectF area = safe_area_for(c.pixels, c.safe, c.cutouts, c.position);
+        EXPECT_EQ(area, c.expected) << c.name << ": got " << area.x() << "," << area.y() << " "
+                                    << area.width() << "x" << area.height();
+    }
+}
 
 }  // namespace
 }  // namespace zorvik

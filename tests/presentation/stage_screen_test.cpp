@@ -288,8 +288,6 @@ TEST_F(StageScreenTest, DetailsDialogIsOneAtATimeAndFitsTheWindow) {
     ASSERT_NE(area, nullptr);
     EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
 
-    testing_artifacts::save_artifact(window.grab().toImage(),
-                                     QStringLiteral("stage_screen_behind_details.png"));
     {
         QImage shot = window.grab().toImage();
         QPainter painter(&shot);
@@ -315,6 +313,37 @@ TEST_F(StageScreenTest, DetailsDialogIsOneAtATimeAndFitsTheWindow) {
     EXPECT_EQ(screen->details_dialog(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(third.isNull());
+}
+
+// What the building blocks look like together on a phone-sized screen.
+TEST_F(StageScreenTest, SampleScreenScreenshot) {
+    screen->set_screen_title(QStringLiteral("Истории"));
+    screen->body = [&](CountingScreen& s) {
+        s.paragraph(QStringLiteral("Так выглядят части экрана: абзацы, кнопки и карточки."));
+        QVBoxLayout* plain = s.card();
+        s.paragraph(QStringLiteral("Не удалось открыть историю"), plain);
+        s.paragraph(QStringLiteral("Файл повреждён."), plain, true);
+        QVBoxLayout* tap = s.active_card([] {});
+        auto* panel = qobject_cast<Panel*>(tap->parentWidget());
+        PanelStyle accent = panel->panel_style();
+        accent.border_widths = QMargins(3, 0, 0, 0);
+        accent.border_color = ThemeColors::ACCENT;
+        panel->set_panel_style(accent);
+        s.paragraph(QStringLiteral("Семья Орловых"), tap);
+        s.paragraph(QStringLiteral("Изменена: 5 марта 2025, 09:07"), tap, true);
+        s.action_button(QStringLiteral("Добавить человека"), [] {});
+    };
+    window.layout()->setContentsMargins(16, 16, 16, 12);
+    show();
+    screen->bind_context(service.get());
+    QTest::qWait(20);
+    const QImage shot = window.grab().toImage();
+    testing_artifacts::save_artifact(shot, QStringLiteral("stage_screen.png"));
+    // The accent runs down the active card's left edge.
+    const QList<TapCard*> cards = screen->content()->findChildren<TapCard*>();
+    ASSERT_EQ(cards.size(), 1);
+    const QPoint edge = cards[0]->mapTo(&window, QPoint(1, cards[0]->height() / 2));
+    EXPECT_EQ(shot.pixelColor(edge).name(), ThemeColors::ACCENT.name());
 }
 
 }  // namespace

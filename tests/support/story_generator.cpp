@@ -115,9 +115,10 @@ class Builder {
 
     bool room() const { return static_cast<int>(_lives.size()) < _people; }
 
-    Life plan_life(std::int64_t birth, bool male, std::size_t surname) {
+    Life plan_life(std::int64_t birth, bool male, std::size_t surname, bool may_die_young = true) {
         Life life{birth, NO_DEATH, male, surname};
-        const std::int64_t age = chance(0.04) ? span(1 * YEAR, 30 * YEAR) : span(50 * YEAR, 97 * YEAR);
+        const bool young = chance(0.04) && may_die_young;
+        const std::int64_t age = young ? span(1 * YEAR, 30 * YEAR) : span(50 * YEAR, 97 * YEAR);
         if (birth + age <= _end) life.death = birth + age;
         return life;
     }
@@ -127,7 +128,7 @@ class Builder {
         const std::int64_t birth = _start + span(0, latest_years * YEAR);
         const bool male = chance(0.5);
         const std::size_t surname = pick(SURNAMES.size());
-        return plan_life(birth, male, surname);
+        return plan_life(birth, male, surname, false);
     }
 
     std::int64_t limit(std::size_t person) const { return std::min(_lives[person].death, _end); }
@@ -202,7 +203,11 @@ class Builder {
     void live(std::size_t person) {
         std::int64_t earliest = _lives[person].birth + 18 * YEAR;
         if (room() && chance(0.2)) earliest = std::max(earliest, romance(person));
-        if (room() && chance(0.05)) {
+        if (person == 0) {
+            // The main characters: the founder always finds a spouse when the story has room for one.
+            for (int attempt = 0; attempt < 8 && room() && !_founders_married; ++attempt)
+                marry(person, earliest);
+        } else if (room() && chance(0.05)) {
             const std::int64_t birth = _lives[person].birth + span(19 * YEAR, 40 * YEAR);
             if (birth <= limit(person)) add_child(birth, person, nullptr, _lives[person].surname);
         } else if (chance(0.82)) {
@@ -237,7 +242,7 @@ class Builder {
         const Life& self = _lives[person];
         const std::size_t surname = self.male ? self.surname : pick(SURNAMES.size());
         const std::int64_t birth = self.birth + span(-5 * YEAR, 5 * YEAR);
-        const Life other = plan_life(birth, !self.male, surname);
+        const Life other = plan_life(birth, !self.male, surname, person != 0);
         const std::int64_t low = std::max({self.birth + 18 * YEAR, other.birth + 18 * YEAR, earliest});
         const std::int64_t high = std::min({self.death, other.death, _end});
         if (low + 30 > high) return NO_DEATH;

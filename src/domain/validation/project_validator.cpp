@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -135,6 +136,15 @@ bool valid_utf8(const std::string& text) {
     std::size_t i = 0;
     const std::size_t size = text.size();
     while (i < size) {
+        // Plain ASCII, eight bytes at a time: nearly all of a story's text.
+        if (i + 8 <= size) {
+            std::uint64_t block = 0;
+            std::memcpy(&block, text.data() + i, 8);
+            if ((block & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const auto lead = static_cast<unsigned char>(text[i]);
         std::size_t extra = 0;
         std::uint32_t code = 0;
@@ -466,144 +476,17 @@ OperationResult validate_story(const Json& data) {
     return OperationResult::success();
 }
 
-// ---- Kinship
-
-// What the kinship rules need of a story, gathered once.
-class Kinship {
-  public:
-    explicit Kinship(const Json& data) {
-        const Json* persons = member(data, "persons");
-        if (persons && persons->is_array()) {
-            for (const Json& person : *persons) {
-                const std::string* id = string_member(person, "person_id");
-                if (!id) continue;
-                Life life;
-                if (const std::string* birth = string_member(person, "birth_date");
-                    birth && CalendarDate::is_valid(*birth))
-                    life.birth = *birth;
-                if (const std::string* death = string_member(person, "death_date");
-                    death && CalendarDate::is_valid(*death))
-                    life.death = *death;
-                _lives.emplace(*id, std::move(life));
-            }
-        }
-        const Json* events = member(data, "events");
-        if (events && events->is_array()) {
-            for (const Json& event : *events) {
-                if (text_of(member(event, "event_type")) != "childbirth") continue;
-                const Json* roles = member(event, "participant_roles");
-                if (!roles) continue;
-                const std::string event_id = text_of(member(event, "event_id"));
-                const std::string child = text_of(member(*roles, "child"));
-                if (child.empty()) continue;
-                _births_of[child].push_back(event_id);
-                for (const char* parent_role : {"parent_1", "parent_2"}) {
-                    const std::string parent = text_of(member(*roles, parent_role));
-                    if (!parent.empty()) _children_of[parent].push_back(Birth{event_id, child});
-                }
-            }
-        }
-    }
-
-    using Roles = std::vector<std::pair<std::string, std::string>>;
-
-    std::string role_error(const std::string& role, const std::string& id, const Roles& roles,
-                           const std::string& day, const std::string& event_id) const {
-        if (id.empty()) return {};
-        const Life* person = life_of(id);
-        if (!person) return "Человек отсутствует в истории. Выбери другого участника.";
-        for (const auto& [other_role, holder] : roles)
-            if (other_role != role && holder == id)
-                return "Один человек не может быть ребёнком и родителем или занимать две роли.";
-        if (CalendarDate::is_valid(day)) {
-            if (role != "child" && !person->birth.empty() && person->birth >= day) return PARENT_TOO_YOUNG;
-            if (role == "child" && !person->birth.empty() && person->birth != day)
-                return "Дата события не совпадает с рождением ребёнка. Измени дату события либо выбери "
-                       "другого "
-                       "ребёнка.";
-            if ((!person->birth.empty() && person->birth > day) ||
-                (!person->death.empty() && person->death < day))
-                return "Дата события находится за пределами жизни участника. Измени дату или участника.";
-        }
-
-        const std::string child = role == "child" ? id : held(roles, "child");
-        const Life* child_life = child.empty() ? nullptr : life_of(child);
-        if (!child_life) return {};
-        if (role == "child") {
-            if (const auto births = _births_of.find(child); births != _births_of.end())
-                for (const std::string& birth_event : births->second)
-                    if (birth_event != event_id)
-                        return "У ребёнка уже указаны родители. Измени существующее событие рождения.";
-        }
-
-        std::vector<std::string> parents;
-        if (role != "child") {
-            parents.push_back(id);
-        } else {
-            for (const char* parent_role : {"parent_1", "parent_2"}) {
-                const std::string parent = held(roles, parent_role);
-                if (!parent.empty() && life_of(parent)) parents.push_back(parent);
-            }
-        }
-        for (const std::string& parent : parents) {
-            const Life& parent_life = *life_of(parent);
-            if (!parent_life.birth.empty() && !child_life->birth.empty() &&
-                parent_life.birth >= child_life->birth)
-                return PARENT_TOO_YOUNG;
-            if (descends(child, parent, event_id))
-                return "Такое родство создаёт замкнутую цепочку предков. Выбери другого участника.";
-        }
-        return {};
-    }
-
-  private:
-    struct Life {
-        std::string birth;  // empty when not a valid date
-        std::string death;
-    };
-    struct Birth {
-        std::string event_id;
-        std::string child;
-    };
-
-    const Life* life_of(const std::string& id) const {
-        const auto it = _lives.find(id);
-        return it == _lives.end() ? nullptr : &it->second;
-    }
-
-    static std::string held(const Roles& roles, const std::string& role) {
-        for (const auto& [name, holder] : roles)
-            if (name == role) return holder;
-        return {};
-    }
-
-    // Is `ancestor` the child itself or one of its descendants, not counting the event being edited?
-    bool descends(const std::string& child, const std::string& ancestor, const std::string& event_id) const {
-        std::vector<const std::string*> stack{&child};
-        std::unordered_set<std::string_view> visited;
-        while (!stack.empty()) {
-            const std::string& person = *stack.back();
-            stack.pop_back();
-            if (person == ancestor) return true;
-            if (!visited.insert(person).second) continue;
-            const auto births = _children_of.find(person);
-            if (births == _children_of.end()) continue;
-            for (const Birth& birth : births->second)
-                if (birth.event_id != event_id) stack.push_back(&birth.child);
-        }
-        return false;
-    }
-
-    std::unordered_map<std::string, Life> _lives;
-    std::unordered_map<std::string, std::vector<Birth>> _children_of;      // parent → births
-    std::unordered_map<std::string, std::vector<std::string>> _births_of;  // child → childbirth event ids
-};
-
-Kinship::Roles roles_of(const Json& roles) {
-    Kinship::Roles out;
+ChildbirthRoleCheck::Roles roles_of(const Json& roles) {
+    ChildbirthRoleCheck::Roles out;
     if (!roles.is_object()) return out;
     for (const auto& item : roles.items()) out.emplace_back(item.key(), text_of(&item.value()));
     return out;
+}
+
+std::string held(const ChildbirthRoleCheck::Roles& roles, const std::string& role) {
+    for (const auto& [name, holder] : roles)
+        if (name == role) return holder;
+    return {};
 }
 
 // Two events with the same type, date, people and category are one event entered twice.
@@ -624,29 +507,6 @@ std::string signature_of(const Json& event) {
     if (const Json* category = parameters ? member(*parameters, "relationship_category") : nullptr)
         signature += category->is_string() ? "s" + category->get<std::string>() : "j" + category->dump();
     return signature;
-}
-
-OperationResult validate_story_for_edit(const Json& data) {
-    OperationResult result = validate_story(data);
-    if (!result.ok) return result;
-    const Kinship kinship(data);
-    const Json& events = *member(data, "events");
-    std::unordered_set<std::string> signatures;
-    signatures.reserve(events.size());
-    for (const Json& event : events) {
-        if (text_of(member(event, "event_type")) == "childbirth") {
-            const Kinship::Roles roles = roles_of(*member(event, "participant_roles"));
-            const std::string day = text_of(member(event, "event_date"));
-            const std::string event_id = text_of(member(event, "event_id"));
-            for (const auto& [role, holder] : roles) {
-                std::string error = kinship.role_error(role, holder, roles, day, event_id);
-                if (!error.empty()) return invalid(std::move(error));
-            }
-        }
-        if (!signatures.insert(signature_of(event)).second)
-            return invalid("Такое событие с теми же участниками уже существует в эту дату.");
-    }
-    return OperationResult::success();
 }
 
 }  // namespace
@@ -702,7 +562,29 @@ OperationResult ProjectValidator::validate(const Json& data) {
 
 OperationResult ProjectValidator::validate_for_edit(const Json& data) {
     try {
-        return validate_story_for_edit(data);
+        OperationResult result = validate_story(data);
+        if (!result.ok) return result;
+        const ChildbirthRoleCheck check(data);
+        const Json& events = *member(data, "events");
+        std::unordered_set<std::string> signatures;
+        signatures.reserve(events.size());
+        for (const Json& event : events) {
+            if (text_of(member(event, "event_type")) == "childbirth") {
+                const auto roles = roles_of(*member(event, "participant_roles"));
+                const std::string day = text_of(member(event, "event_date"));
+                const std::string event_id = text_of(member(event, "event_id"));
+                // A passed story has valid birth dates and no parent born after a child, so every
+                // descendant is as young as the child or younger: a parent who passed the birth test
+                // cannot be one, and the ancestry walk would only repeat that on long lineages.
+                for (const auto& [role, holder] : roles) {
+                    std::string error = check.answer(role, holder, roles, day, event_id, false);
+                    if (!error.empty()) return invalid(std::move(error));
+                }
+            }
+            if (!signatures.insert(signature_of(event)).second)
+                return invalid("Такое событие с теми же участниками уже существует в эту дату.");
+        }
+        return OperationResult::success();
     } catch (...) {
         return invalid(JSON_VALUES_MESSAGE);
     }
@@ -712,7 +594,7 @@ std::string ProjectValidator::childbirth_role_error(const Json& data, const std:
                                                     const std::string& id, const Json& roles,
                                                     const std::string& day, const std::string& event_id) {
     try {
-        return Kinship(data).role_error(role, id, roles_of(roles), day, event_id);
+        return ChildbirthRoleCheck(data).error(role, id, roles, day, event_id);
     } catch (...) {
         return "Человек отсутствует в истории. Выбери другого участника.";
     }
@@ -723,11 +605,132 @@ std::string ProjectValidator::childbirth_role_error(const Json& data, const std:
                                                     const std::map<std::string, std::string>& roles,
                                                     const std::string& day, const std::string& event_id) {
     try {
-        const Kinship::Roles list(roles.begin(), roles.end());
-        return Kinship(data).role_error(role, id, list, day, event_id);
+        return ChildbirthRoleCheck(data).error(role, id, roles, day, event_id);
     } catch (...) {
         return "Человек отсутствует в истории. Выбери другого участника.";
     }
+}
+
+// ---- Kinship
+
+ChildbirthRoleCheck::ChildbirthRoleCheck(const Json& data) {
+    const Json* persons = member(data, "persons");
+    if (persons && persons->is_array()) {
+        for (const Json& person : *persons) {
+            const std::string* id = string_member(person, "person_id");
+            if (!id) continue;
+            Life life;
+            if (const std::string* birth = string_member(person, "birth_date");
+                birth && CalendarDate::is_valid(*birth))
+                life.birth = *birth;
+            if (const std::string* death = string_member(person, "death_date");
+                death && CalendarDate::is_valid(*death))
+                life.death = *death;
+            _lives.emplace(*id, std::move(life));
+        }
+    }
+    const Json* events = member(data, "events");
+    if (!events || !events->is_array()) return;
+    for (const Json& event : *events) {
+        if (text_of(member(event, "event_type")) != "childbirth") continue;
+        const Json* roles = member(event, "participant_roles");
+        if (!roles) continue;
+        const std::string event_id = text_of(member(event, "event_id"));
+        const std::string child = text_of(member(*roles, "child"));
+        if (child.empty()) continue;
+        _births_of[child].push_back(event_id);
+        for (const char* parent_role : {"parent_1", "parent_2"}) {
+            const std::string parent = text_of(member(*roles, parent_role));
+            if (!parent.empty()) _children_of[parent].push_back(Birth{event_id, child});
+        }
+    }
+}
+
+std::string ChildbirthRoleCheck::error(const std::string& role, const std::string& id, const Roles& roles,
+                                       const std::string& day, const std::string& event_id) const {
+    return answer(role, id, roles, day, event_id, true);
+}
+
+std::string ChildbirthRoleCheck::error(const std::string& role, const std::string& id, const Json& roles,
+                                       const std::string& day, const std::string& event_id) const {
+    return answer(role, id, roles_of(roles), day, event_id, true);
+}
+
+std::string ChildbirthRoleCheck::error(const std::string& role, const std::string& id,
+                                       const std::map<std::string, std::string>& roles,
+                                       const std::string& day, const std::string& event_id) const {
+    return answer(role, id, Roles(roles.begin(), roles.end()), day, event_id, true);
+}
+
+std::string ChildbirthRoleCheck::answer(const std::string& role, const std::string& id, const Roles& roles,
+                                        const std::string& day, const std::string& event_id,
+                                        bool walk_ancestry) const {
+    if (id.empty()) return {};
+    const Life* person = life_of(id);
+    if (!person) return "Человек отсутствует в истории. Выбери другого участника.";
+    for (const auto& [other_role, holder] : roles)
+        if (other_role != role && holder == id)
+            return "Один человек не может быть ребёнком и родителем или занимать две роли.";
+    if (CalendarDate::is_valid(day)) {
+        if (role != "child" && !person->birth.empty() && person->birth >= day) return PARENT_TOO_YOUNG;
+        if (role == "child" && !person->birth.empty() && person->birth != day)
+            return "Дата события не совпадает с рождением ребёнка. Измени дату события либо выбери другого "
+                   "ребёнка.";
+        if ((!person->birth.empty() && person->birth > day) ||
+            (!person->death.empty() && person->death < day))
+            return "Дата события находится за пределами жизни участника. Измени дату или участника.";
+    }
+
+    const std::string child = role == "child" ? id : held(roles, "child");
+    const Life* child_life = child.empty() ? nullptr : life_of(child);
+    if (!child_life) return {};
+    if (role == "child") {
+        if (const auto births = _births_of.find(child); births != _births_of.end())
+            for (const std::string& birth_event : births->second)
+                if (birth_event != event_id)
+                    return "У ребёнка уже указаны родители. Измени существующее событие рождения.";
+    }
+
+    std::vector<std::string> parents;
+    if (role != "child") {
+        parents.push_back(id);
+    } else {
+        for (const char* parent_role : {"parent_1", "parent_2"}) {
+            std::string parent = held(roles, parent_role);
+            if (!parent.empty() && life_of(parent)) parents.push_back(std::move(parent));
+        }
+    }
+    for (const std::string& parent : parents) {
+        const Life& parent_life = *life_of(parent);
+        const bool dated = !parent_life.birth.empty() && !child_life->birth.empty();
+        if (dated && parent_life.birth >= child_life->birth) return PARENT_TOO_YOUNG;
+        if ((walk_ancestry || !dated) && descends(child, parent, event_id))
+            return "Такое родство создаёт замкнутую цепочку предков. Выбери другого участника.";
+    }
+    return {};
+}
+
+const ChildbirthRoleCheck::Life* ChildbirthRoleCheck::life_of(const std::string& id) const {
+    const auto it = _lives.find(id);
+    return it == _lives.end() ? nullptr : &it->second;
+}
+
+// Is `ancestor` the child or one of its descendants, leaving out the event being edited?
+bool ChildbirthRoleCheck::descends(const std::string& child, const std::string& ancestor,
+                                   const std::string& event_id) const {
+    std::vector<const std::string*> stack{&child};
+    std::unordered_set<std::string_view> visited;
+    while (!stack.empty()) {
+        const std::string& person = *stack.back();
+        stack.pop_back();
+        if (person == ancestor) return true;
+        if (!visited.insert(person).second) continue;
+        const auto births = _children_of.find(person);
+        if (births == _children_of.end()) continue;
+        for (const Birth& birth : births->second)
+            if (birth.event_id != event_id) stack.push_back(&birth.child);
+    }
+    return false;
 }
 
 }  // namespace zorvik

@@ -2,6 +2,9 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "domain/models/operation_result.hpp"
 #include "domain/models/story_event.hpp"
@@ -47,6 +50,46 @@ struct ProjectValidator {
     // Only null, booleans, valid UTF-8 strings, finite numbers, lists and dictionaries, nested at most
     // MAX_DEPTH levels below `depth`.
     static bool is_json_value(const Json& value, int depth = 0);
+};
+
+// The kinship test of `ProjectValidator::childbirth_role_error`, prepared once for a story so that an
+// editor can ask about every person and role without gathering the story again.
+class ChildbirthRoleCheck {
+  public:
+    // Role name → person id, in the event's order.
+    using Roles = std::vector<std::pair<std::string, std::string>>;
+
+    explicit ChildbirthRoleCheck(const Json& data);
+
+    std::string error(const std::string& role, const std::string& id, const Roles& roles,
+                      const std::string& day, const std::string& event_id = "") const;
+    std::string error(const std::string& role, const std::string& id, const Json& roles,
+                      const std::string& day, const std::string& event_id = "") const;
+    std::string error(const std::string& role, const std::string& id,
+                      const std::map<std::string, std::string>& roles, const std::string& day,
+                      const std::string& event_id = "") const;
+
+  private:
+    friend struct ProjectValidator;
+
+    struct Life {
+        std::string birth;  // empty when not a valid date
+        std::string death;
+    };
+    struct Birth {
+        std::string event_id;
+        std::string child;
+    };
+
+    // `walk_ancestry` false skips the walk where it cannot find anything (see validate_for_edit).
+    std::string answer(const std::string& role, const std::string& id, const Roles& roles,
+                       const std::string& day, const std::string& event_id, bool walk_ancestry) const;
+    const Life* life_of(const std::string& id) const;
+    bool descends(const std::string& child, const std::string& ancestor, const std::string& event_id) const;
+
+    std::unordered_map<std::string, Life> _lives;
+    std::unordered_map<std::string, std::vector<Birth>> _children_of;      // parent → births
+    std::unordered_map<std::string, std::vector<std::string>> _births_of;  // child → childbirth event ids
 };
 
 }  // namespace zorvik

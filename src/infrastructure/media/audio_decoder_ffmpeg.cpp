@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
+#include <map>
 #include <numeric>
+#include <system_error>
 #include <vector>
 
 extern "C" {
@@ -238,7 +241,26 @@ FfmpegAudioDecoderPort::FfmpegAudioDecoderPort() {
 
 std::optional<double> FfmpegAudioDecoderPort::length_seconds(const std::string& path) {
     // Containers report lengths with encoder padding included, which would misplace the music's loop
-    // point; counting the decoded samples is exact.
+    // point; counting the decoded samples is exact. That costs a full decode, so the answer is kept
+    // for as long as the file stays the same (the preview rebuilds its plan on every story change).
+    std::error_code failure;
+    const auto size = std::filesystem::file_size(path, failure);
+    const auto stamp =
+        failure ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(path, failure);
+    const std::string key =
+        failure ? std::string()
+                : path + "|" + std::to_string(size) + "|" + std::to_string(stamp.time_since_epoch().count());
+    static std::map<std::string, double> known;
+    if (!key.empty()) {
+        const auto found = known.find(key);
+        if (found != known.end()) return found->second;
+    }
+    const std::optional<double> length = _decoded_length(path);
+    if (length && !key.empty()) known[key] = *length;
+    return length;
+}
+
+std::optional<double> FfmpegAudioDecoderPort::_decoded_length(const std::string& path) {
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
     std::optional<double> length;

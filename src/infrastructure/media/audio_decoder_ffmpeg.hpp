@@ -15,6 +15,9 @@ class FfmpegAudioDecoderPort final : public AudioDecoderPort {
 
     std::optional<double> length_seconds(const std::string& path) override;
     std::unique_ptr<AudioDecoder> open(const std::string& path) override;
+
+  private:
+    static std::optional<double> _decoded_length(const std::string& path);
 };
 
 }  // namespace zorvik

@@ -3,11 +3,13 @@
 #include <QAudioSink>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "infrastructure/media/audio_decoder_ffmpeg.hpp"
+#include "infrastructure/settings/settings_file.hpp"
 
 namespace zorvik {
 
@@ -40,8 +42,6 @@ bool LiveAudioOutput::start() {
         _stream = nullptr;
         return false;
     }
-    _last_processed = -1;
-    _since_mix.start();
     return true;
 }
 
@@ -55,21 +55,16 @@ double LiveAudioOutput::played_seconds() const {
     return _sink ? _sink->processedUSecs() / 1e6 : 0.0;
 }
 
+// The sink counts as processed what it has handed to the audio system, and that keeps draining
+// the queue on its own; so what is heard is the processed time less what still waits in the queue.
 double LiveAudioOutput::since_last_mix_seconds() const {
-    if (!_sink) return 0.0;
-    // The device reports only how much it has taken; note when that last changed.
-    const qint64 processed = _sink->processedUSecs();
-    if (processed != _last_processed) {
-        _last_processed = processed;
-        _since_mix.restart();
-    }
-    return std::min(_since_mix.nsecsElapsed() / 1e9, BUFFER_SECONDS);
+    return 0.0;
 }
 
 double LiveAudioOutput::latency_seconds() const {
-    // What the device has taken but not yet played is not reported by the sink; the buffer it takes
-    // from is at most BUFFER_SECONDS, well inside the drift the player tolerates.
-    return 0.0;
+    if (!_sink) return 0.0;
+    const qsizetype queued = std::max<qsizetype>(0, _sink->bufferSize() - _sink->bytesFree());
+    return static_cast<double>(_format.durationForBytes(static_cast<qint32>(queued))) / 1e6;
 }
 
 std::size_t LiveAudioOutput::frames_free() const {
@@ -105,6 +100,15 @@ std::unique_ptr<StoryAudioPlayer> make_live_audio_player() {
     SoundAssets assets{std::filesystem::path(ZORVIK_ASSETS_DIR).parent_path(),
                        std::make_shared<FfmpegAudioDecoderPort>()};
     return std::make_unique<StoryAudioPlayer>(std::make_shared<LiveAudioOutput>(), std::move(assets));
+}
+
+}  // namespace zorvik
+
+namespace zorvik {
+
+void install_audio_preferences() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    install_audio_settings(std::filesystem::path(folder.toStdString()));
 }
 
 }  // namespace zorvik

@@ -2,8 +2,6 @@
 
 #include <QAudioDevice>
 #include <QAudioFormat>
-#include <QElapsedTimer>
-#include <QObject>
 #include <memory>
 
 #include "application/audio/story_audio_player.hpp"
@@ -39,11 +37,12 @@ class LiveAudioOutput final : public AudioOutputPort {
     bool _usable = false;
     std::unique_ptr<QAudioSink> _sink;
     QIODevice* _stream = nullptr;
-    mutable qint64 _last_processed = -1;
-    mutable QElapsedTimer _since_mix;
 };
 
 // A live player wired to the default output, the FFmpeg decoder and the app's assets.
 std::unique_ptr<StoryAudioPlayer> make_live_audio_player();
+
+// Keeps the volume levels in "audio.cfg" of the app's private data folder; call once at start-up.
+void install_audio_preferences();
 
 }  // namespace zorvik

@@ -39,10 +39,6 @@ void clear_layout(QLayout* layout) {
     }
 }
 
-QWidget* list_widget(QLayout* list) {
-    return list ? list->parentWidget() : nullptr;
-}
-
 }  // namespace
 
 // ---- TapCard

@@ -284,8 +284,21 @@ bool AppTheme::has_icon(const QString& key) {
     return icon_table().contains(key);
 }
 
-QPixmap AppTheme::icon(const QString& key) {
+namespace {
+QHash<QString, QPixmap>& icon_cache() {
     static QHash<QString, QPixmap> cache;
+    // Pixmaps must go before the application object does.
+    static const bool cleared_at_exit = [] {
+        qAddPostRoutine([] { icon_cache().clear(); });
+        return true;
+    }();
+    (void)cleared_at_exit;
+    return cache;
+}
+}  // namespace
+
+QPixmap AppTheme::icon(const QString& key) {
+    QHash<QString, QPixmap>& cache = icon_cache();
     const QString drawing = has_icon(key) ? key : QStringLiteral("info");
     const auto cached = cache.constFind(drawing);
     if (cached != cache.constEnd()) return *cached;

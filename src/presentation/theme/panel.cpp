@@ -92,18 +92,17 @@ void Panel::paintEvent(QPaintEvent*) {
     const QMargins& b = _style.border_widths;
     const bool bordered =
         (b.left() | b.top() | b.right() | b.bottom()) != 0 && _style.border_color.alpha() > 0;
+    const QPainterPath outer = rounded(box, _style.corner_radius);
+    painter.setBrush(_style.color);
+    painter.drawPath(outer);
     if (bordered) {
-        // The border is the outer box in the border colour, the fill an inner box inset by the
-        // widths, so one side can carry a border alone.
+        // The border is what lies between the box and the box inset by the widths. Sides without a
+        // border push the inner box outwards instead, so no hairline of border colour shows there.
+        const auto edge = [](int width) { return width > 0 ? width : -1; };
+        const QRectF inner = box.adjusted(edge(b.left()), edge(b.top()), -edge(b.right()), -edge(b.bottom()));
+        const int thinnest = std::max(0, std::min({b.left(), b.top(), b.right(), b.bottom()}));
         painter.setBrush(_style.border_color);
-        painter.drawPath(rounded(box, _style.corner_radius));
-        const QRectF inner = box.adjusted(b.left(), b.top(), -b.right(), -b.bottom());
-        const int thinnest = std::min({b.left(), b.top(), b.right(), b.bottom()});
-        painter.setBrush(_style.color);
-        painter.drawPath(rounded(inner, std::max(0, _style.corner_radius - thinnest)));
-    } else {
-        painter.setBrush(_style.color);
-        painter.drawPath(rounded(box, _style.corner_radius));
+        painter.drawPath(outer.subtracted(rounded(inner, std::max(0, _style.corner_radius - thinnest))));
     }
 }
 
