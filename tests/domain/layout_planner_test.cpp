@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "domain/trajectories/life_trajectory_engine.hpp"
 #include "domain/trajectories/relationship_layout_planner.hpp"
+#include "timeline_story_fixture.hpp"
 #include "trajectory_test_support.hpp"
 
 namespace zorvik {
@@ -232,6 +234,57 @@ TEST(LayoutPlanner, ChildOfTwoParentsIsNeverBetweenThem) {
         }
     }
     EXPECT_EQ(checked, 6);
+}
+
+TEST(LayoutPlanner, EveryMovementLastsAtLeastOneAndAHalfSeconds) {
+    // Eight centuries in thirty seconds: a year of quiet time plays in a few hundredths of a second.
+    testing::StoryFixture f;
+    f.person("a", "1300-01-01")
+        .person("b", "1302-01-01")
+        .person("c", "1305-01-01")
+        .person("k", "1330-01-01")
+        .person("d", "1940-01-01")
+        .pair("e1", "acquaintance", "1320-01-01", "a", "b", "r1", "romantic")
+        .pair("e2", "marriage", "1325-01-01", "a", "b", "r1", "marital")
+        .birth("e3", "1330-01-01", "k", "a", "b")
+        .pair("e4", "separation", "1500-01-01", "a", "c", "r2", "friendship")
+        .pair("e5", "reconciliation", "1700-01-01", "a", "c", "r2", "friendship")
+        .pair("e6", "acquaintance", "1900-01-01", "b", "c", "r3", "friendship")
+        .pair("e7", "separation", "1950-01-01", "b", "c", "r3", "friendship")
+        .pair("e8", "acquaintance", "1960-01-01", "c", "d", "r4", "romantic")
+        .pair("e9", "separation", "1961-01-01", "c", "d", "r4", "romantic")
+        .years(1290, 2100)
+        .durations(30, 8);
+    for (Person& person : f.project.persons) person.death_date = "2090-01-01";
+    const TimelineEngine calendar = testing::timeline_of(f.project);
+    const LifeTrajectoryEngine engine(f.project, calendar);
+    const Planner& planner = engine.plan.layout;
+    const auto lasts = [&](double start, double end, const std::string& what) {
+        EXPECT_GE(calendar.seconds_for_day(end) - calendar.seconds_for_day(start), 1.5 - 1e-9) << what;
+    };
+    for (const EventRecord& record : engine.plan.records) {
+        const DayWindow& window = planner._record_window(record);
+        lasts(window.start, window.end, record.id);
+        if (record.type == "acquaintance" || record.type == "marriage") {
+            const DayWindow& encounter = planner._encounter_window(record);
+            lasts(encounter.start, record.day, record.id + " approach");
+            lasts(record.day, encounter.end, record.id + " release");
+        }
+    }
+    // The reconciliation of 1700 lies deep in a fast stretch: its window is stretched far past two years.
+    const DayWindow& reconciliation = planner._record_window(engine.plan.records[4]);
+    ASSERT_EQ(engine.plan.records[4].id, "e5");
+    EXPECT_GT(reconciliation.end - reconciliation.start, 20 * 365.0);
+    for (const LayoutStep& step : planner.layout_steps) lasts(step.start, step.end, "step");
+    ASSERT_FALSE(planner.departures.empty());
+    for (const auto& [index, day] : planner.departures)
+        lasts(day, planner.departure_ends.at(index), "departure");
+    for (const Contact& contact : engine.plan.contacts) {
+        for (const auto& [member, radius] : contact.radii) {
+            lasts(contact.day - 2.0 * radius, contact.day, "contact approach");
+            lasts(contact.day, contact.day + radius, "contact release");
+        }
+    }
 }
 
 }  // namespace

@@ -195,11 +195,47 @@ TEST(LifeTrajectoryEngine, MemorySeedsFocusAndEndpoints) {
     EXPECT_EQ(wedding.focus_ids, (std::vector<std::string>{"f", "m"}));  // the birth is 1006 days later
     EXPECT_EQ(wedding.center_offset, 0.0);
 
-    const auto& endpoints = built.engine.endpoints();
+    const auto& endpoints = built.engine.memory_scene.continuations;
     EXPECT_EQ(endpoints.count("m"), 1u);
     EXPECT_EQ(endpoints.count("e"), 0u);  // dies on the last day
     EXPECT_EQ(endpoints.count("f"), 0u);
     EXPECT_EQ(endpoints.at("m").position, built.engine.position_at(built.track("m"), built.calendar.end_day));
+}
+
+TEST(LifeTrajectoryEngine, FinaleContinuesLivingLines) {
+    StoryProject story = generate_story(11, 25);
+    const Built built(story);
+    const auto& continuations = built.engine.memory_scene.continuations;
+    ASSERT_FALSE(continuations.empty());
+    const double main = built.calendar.main_seconds;
+    for (double t = main; t <= built.calendar.total_seconds; t += 0.37) {
+        const Scene scene = built.engine.scene_at(t);
+        EXPECT_EQ(scene.day, built.calendar.end_day);
+        EXPECT_GE(scene.render_progress, scene.progress);
+        EXPECT_LE(scene.render_progress, scene.progress + 0.12 + 1e-12);
+        for (const Head& head : scene.heads) {
+            const auto endpoint = continuations.find(head.person_id);
+            if (endpoint == continuations.end()) continue;
+            const Point from = endpoint->second.position;
+            EXPECT_LE(std::abs(head.position.x - from.x), 0.04 + 1e-12) << head.person_id;
+            if (from.x > 0.01 && from.x < 0.99) {
+                EXPECT_GT(head.position.x, 0.01);
+                EXPECT_LT(head.position.x, 0.99);
+            }
+            EXPECT_GE(head.position.y, from.y);
+        }
+        EXPECT_TRUE(std::is_sorted(
+            scene.stars.begin(), scene.stars.end(),
+            [](const StarRecord& a, const StarRecord& b) { return a.person_id < b.person_id; }));
+    }
+    // Before the finale heads stand on their lines.
+    const Scene last = built.engine.scene_at(main);
+    for (const Head& head : last.heads) {
+        const auto endpoint = continuations.find(head.person_id);
+        if (endpoint != continuations.end()) {
+            EXPECT_EQ(head.position, endpoint->second.position);
+        }
+    }
 }
 
 // Digest of the scenes at a list of seconds, positions rounded to 1e-9.
@@ -225,20 +261,66 @@ std::string scene_digest(const LifeTrajectoryEngine& engine, double total) {
             add(pulse.radius);
         }
         for (const std::string& id : scene.focus_ids) text += id;
-        text += std::to_string(scene.memory_seeds.size()) + ";";
+        text += std::to_string(scene.memory_seeds.size()) + scene.finale.phase;
+        add(scene.camera_progress);
+        add(scene.render_progress);
+        for (const StarRecord& star : scene.stars) {
+            text += star.person_id;
+            add(star.source_position.x);
+            add(star.transfer);
+        }
+        text += ";";
     }
     return crypto::sha256_hex(text);
 }
 
+// Three generations with every kind of event, an outsider who leaves, a remarriage and deaths.
+StoryProject saga() {
+    StoryFixture f;
+    f.main_person("p1", "1921-02-03", "1988-10-11")
+        .person("p2", "1924-07-19", "2001-03-30")
+        .person("k1", "1947-05-05")
+        .person("k2", "1950-01-20", "2015-06-01")
+        .person("k3", "1950-01-20")
+        .person("s1", "1946-09-09")
+        .person("g1", "1972-12-12")
+        .person("g2", "1975-03-03")
+        .person("o1", "1949-04-04")
+        .person("f1", "1930-08-08")
+        .pair("a01", "acquaintance", "1942-06-01", "p1", "p2", "m1", "romantic")
+        .pair("a02", "marriage", "1945-09-15", "p1", "p2", "m1", "marital")
+        .birth("a03", "1947-05-05", "k1", "p1", "p2")
+        .birth("a04", "1950-01-20", "k2", "p2", "p1")
+        .birth("a05", "1950-01-20", "k3", "p1", "p2")
+        .pair("a06", "acquaintance", "1968-02-02", "k1", "s1", "m2", "romantic")
+        .pair("a07", "marriage", "1970-07-07", "k1", "s1", "m2", "marital")
+        .birth("a08", "1972-12-12", "g1", "k1", "s1")
+        .birth("a09", "1975-03-03", "g2", "s1")
+        .pair("a10", "separation", "1980-05-05", "k1", "s1", "m2", "marital")
+        .pair("a11", "reconciliation", "1983-05-05", "k1", "s1", "m2", "marital")
+        .pair("a12", "acquaintance", "1969-10-10", "k2", "o1", "m3", "romantic")
+        .pair("a13", "separation", "1973-10-10", "k2", "o1", "m3", "romantic")
+        .pair("a14", "acquaintance", "1955-01-01", "p1", "f1", "m4", "friendship")
+        .durations(60, 8);
+    return f.project;
+}
+
 TEST(LifeTrajectoryEngine, SameStorySameScenes) {
-    StoryProject story = generate_story(5, 30);
-    const Built once(story);
-    const Built again(story);
+    const Built once(saga());
+    const Built again(saga());
     const std::string digest = scene_digest(once.engine, once.calendar.total_seconds);
     EXPECT_EQ(digest, scene_digest(again.engine, again.calendar.total_seconds));
     EXPECT_EQ(once.engine.plan.values, again.engine.plan.values);
+    EXPECT_EQ(once.engine.plan.slopes, again.engine.plan.slopes);
     // Pinned: a change here changes how every story plays.
-    EXPECT_EQ(digest, "d8efe654f365c11c24cad6f69dfb2f4169b0f0ec7ded1294c49014d83fbd0aa1");
+    EXPECT_EQ(digest, "be30c45c3b37e91e7c8fa34009dda648f7d68c5fd22bcbc80dc2ee63f1c56cdd");
+
+    // A generated story of thirty people builds the same geometry twice over.
+    const StoryProject story = generate_story(5, 30);
+    const Built first(story);
+    const Built second(story);
+    EXPECT_EQ(scene_digest(first.engine, first.calendar.total_seconds),
+              scene_digest(second.engine, second.calendar.total_seconds));
 }
 
 }  // namespace

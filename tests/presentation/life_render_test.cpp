@@ -30,6 +30,18 @@ TEST(LifeRendererLayoutTest, FormatsGiveTheirLayoutValues) {
     }
 }
 
+TEST(LifeRendererLayoutTest, ScaleOnTheRightMovesTheLineArea) {
+    StoryProject project = generate_story(11, 6);
+    project.visual_settings["scale_side"] = "right";
+    const auto story = testing::build_story(project);
+    ASSERT_TRUE(story.geometry);
+    LifeRenderer renderer(QSizeF(540, 960));
+    renderer.setup(*story.geometry, project.visual_settings);
+    EXPECT_DOUBLE_EQ(renderer.left(), 18.0);
+    EXPECT_DOUBLE_EQ(renderer.left() + renderer.width(), 540.0 - 60.0);
+    EXPECT_DOUBLE_EQ(renderer.scale_x(), 540.0 - 48.0);
+}
+
 TEST(LifeRendererLayoutTest, LineMeshIsBuiltOnceWithTwoVerticesPerSample) {
     const auto story = testing::build_story(3, 8);
     ASSERT_TRUE(story.geometry);
@@ -163,6 +175,42 @@ TEST(LifeRendererGlTest, WritesFramesToLookAt) {
                 testing::save_artifact(viewport->image(), artifact_name(theme, format, second));
             }
         }
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+TEST(LifeRendererGlTest, FinaleShowsItsTitleThenEndsInBlack) {
+    ASSERT_TRUE(testing::gl_available());
+    for (bool deaths : {true, false}) {
+        StoryProject project = generate_story(11, 14);
+        if (!deaths)
+            for (Person& person : project.persons) person.death_date.reset();
+        const auto story = testing::build_story(project);
+        ASSERT_TRUE(story.geometry);
+        auto viewport =
+            frames::create_viewport(*story.geometry, Json{{"theme", "dark"}, {"scale_side", "left"}});
+        const double main = story.timeline->main_seconds;
+        const double total = story.timeline->total_seconds;
+        // The memory phase: the title stands centred near the top.
+        ASSERT_TRUE(viewport->render(main + (total - main) * 0.75));
+        const QImage memory = viewport->image();
+        testing::save_artifact(memory, deaths ? QStringLiteral("render_finale_memory")
+                                              : QStringLiteral("render_finale_without_deaths"));
+        EXPECT_GT(testing::mean_luma(memory, QRect(300, 130, 480, 50)), 30.0) << deaths;
+        ASSERT_TRUE(viewport->render(total));
+        const QImage end = viewport->image();
+        int lit = 0;
+        for (int y = 0; y < end.height(); y += 3)
+            for (int x = 0; x < end.width(); x += 3) {
+                const QColor c = end.pixelColor(x, y);
+                if (c.red() > 1 || c.green() > 1 || c.blue() > 1) ++lit;
+            }
+        EXPECT_EQ(lit, 0) << deaths;
+    }
 }
 
 }  // namespace

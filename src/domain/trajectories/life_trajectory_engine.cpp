@@ -73,7 +73,8 @@ LifeTrajectoryEngine::LifeTrajectoryEngine(const StoryProject& project, const Ti
       span(calendar.end_day - calendar.start_day),
       tracks(_make_tracks(project, calendar)),
       plan(tracks, project.events, calendar.start_day - PLANNED_BEFORE_START * span, calendar.end_day,
-           &timeline) {
+           &timeline),
+      memory_scene(project, timeline, _finale_endpoints()) {
     for (Track& track : tracks) {
         track.entry_origin = plan.layout.tracks()[track.index].entry_origin;
         _by_id[track.person_id] = track.index;
@@ -131,13 +132,17 @@ LifeTrajectoryEngine::LifeTrajectoryEngine(const StoryProject& project, const Ti
     });
     for (const StoredEvent& effect : _effects)
         _effect_seconds.push_back(timeline.seconds_for_day(effect.day));
+}
 
+std::map<std::string, FinaleEndpoint> LifeTrajectoryEngine::_finale_endpoints() const {
+    std::map<std::string, FinaleEndpoint> endpoints;
     for (const Track& track : tracks) {
         if (!track.enabled || track.appear_day > timeline.end_day || !(track.death_day > timeline.end_day))
             continue;
-        _endpoints[track.person_id] = FinaleEndpoint{position_at(track, timeline.end_day),
-                                                     plan.slope_at(track.index, timeline.end_day) * span};
+        endpoints[track.person_id] = FinaleEndpoint{position_at(track, timeline.end_day),
+                                                    plan.slope_at(track.index, timeline.end_day) * span};
     }
+    return endpoints;
 }
 
 const Track* LifeTrajectoryEngine::find_track(const std::string& person_id) const {
@@ -215,7 +220,7 @@ std::vector<Point> LifeTrajectoryEngine::path_samples(const Track& track) const 
 
 Scene LifeTrajectoryEngine::scene_at(double seconds) const {
     Scene scene;
-    const double time = std::clamp(seconds, 0.0, timeline.total_seconds);
+    const double time = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, timeline.total_seconds);
     const double day = timeline.continuous_day_at(time);
     scene.day = day;
     scene.progress = _y(day);
@@ -276,8 +281,7 @@ Scene LifeTrajectoryEngine::scene_at(double seconds) const {
 
     scene.camera_progress = scene.progress;
     scene.center_offset = 0.0;
-    // Until the memory scene takes over the finale, lines are drawn up to the shown day.
-    scene.render_progress = scene.progress;
+    memory_scene.compose(scene, time);
     return scene;
 }
 

@@ -17,8 +17,6 @@ namespace zorvik {
 
 namespace {
 
-constexpr double FUTURE_EXTENT = 0.14;
-
 QColor to_qcolor(const Rgba& c) {
     return QColor::fromRgbF(
         static_cast<float>(std::clamp(c.r, 0.0, 1.0)), static_cast<float>(std::clamp(c.g, 0.0, 1.0)),
@@ -40,54 +38,6 @@ const QImage& paper_image() {
     return image;
 }
 
-// The finale's continuation of living lines comes from the memory scene once the geometry has one.
-template <class Engine>
-bool has_continuation(const Engine& engine, const std::string& id) {
-    if constexpr (requires { engine.memory_scene.continuations.count(id); })
-        return engine.memory_scene.continuations.count(id) > 0;
-    else
-        return false;
-}
-
-template <class Engine>
-Point future_position(const Engine& engine, const std::string& id, double distance) {
-    if constexpr (requires { engine.memory_scene.future_position(id, distance); })
-        return engine.memory_scene.future_position(id, distance);
-    else
-        return {};
-}
-
-template <class Engine>
-double future_slope(const Engine& engine, const std::string& id, double distance) {
-    if constexpr (requires { engine.memory_scene.future_slope(id, distance); })
-        return engine.memory_scene.future_slope(id, distance);
-    else
-        return 0.0;
-}
-
-template <class S>
-FinaleView read_finale(const S& scene) {
-    FinaleView view;
-    if constexpr (requires { scene.finale.line_opacity; }) {
-        view.line_opacity = scene.finale.line_opacity;
-        view.camera_lift = scene.finale.camera_lift;
-        view.label_opacity = scene.finale.label_opacity;
-        view.blackout = scene.finale.blackout;
-    }
-    return view;
-}
-
-template <class S>
-std::vector<StarView> read_stars(const S& scene) {
-    std::vector<StarView> out;
-    if constexpr (requires { scene.stars; }) {
-        for (const auto& star : scene.stars)
-            out.push_back({star.person_id, star.source_position, star.slot, star.formation, star.transfer,
-                           star.ray_scale, star.color, star.opacity, star.twinkle});
-    }
-    return out;
-}
-
 void reset_gl_state(QOpenGLExtraFunctions& f, const LayerView& view, GLint framebuffer) {
     // The painter leaves its own state (and, after text, even another framebuffer) behind; the layers
     // expect a plain one.
@@ -103,11 +53,18 @@ void reset_gl_state(QOpenGLExtraFunctions& f, const LayerView& view, GLint frame
 }  // namespace
 
 FinaleView LifeRenderer::finale_of(const Scene& scene) {
-    return read_finale(scene);
+    const FinaleRecord& f = scene.finale;
+    return {f.line_opacity, f.camera_lift, f.label_opacity,  f.blackout,
+            f.progress,     f.show_names,  f.show_life_years};
 }
 
 std::vector<StarView> LifeRenderer::stars_of(const Scene& scene) {
-    return read_stars(scene);
+    std::vector<StarView> out;
+    out.reserve(scene.stars.size());
+    for (const StarRecord& star : scene.stars)
+        out.push_back({star.person_id, star.name, star.years, star.source_position, star.slot, star.formation,
+                       star.transfer, star.ray_scale, star.color, star.opacity, star.twinkle});
+    return out;
 }
 
 void LifeRenderer::set_size(QSizeF size) {
@@ -146,6 +103,7 @@ void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual)
     _stars.light_theme = _light_theme;
 
     _build_lines();
+    _overlay.set_memory_scene(&source.memory_scene);
     _set_up = true;
     _layout_scene();
 }
@@ -185,11 +143,13 @@ void LifeRenderer::_build_lines() {
     const double span = g.span;
     for (const Track& track : g.tracks) {
         std::vector<Point> samples = g.path_samples(track);
-        const bool continues = has_continuation(g, track.person_id);
+        const MemoryScene& memory = g.memory_scene;
+        const bool continues = memory.continuations.count(track.person_id) > 0;
         if (continues) {
             if (samples.empty()) samples.push_back(g.position_at(track, g.timeline.end_day));
             for (int i = 1; i <= 24; ++i)
-                samples.push_back(future_position(g, track.person_id, FUTURE_EXTENT * i / 24.0));
+                samples.push_back(
+                    memory.future_position(track.person_id, MemoryScene::FUTURE_EXTENT * i / 24.0));
         }
         double join = 0.0;
         if (track.external) {
@@ -200,7 +160,7 @@ void LifeRenderer::_build_lines() {
         for (const Point& sample : samples) {
             const double day = start_day + sample.y * span;
             double slope = g.plan.slope_at(track.index, day) * span;
-            if (continues && sample.y > 1.0) slope = future_slope(g, track.person_id, sample.y - 1.0);
+            if (continues && sample.y > 1.0) slope = memory.future_slope(track.person_id, sample.y - 1.0);
             const float fade = static_cast<float>(1.0 - g.continuation_opacity(track, day));
             for (float side : {-1.0F, 1.0F}) {
                 vertices.push_back({static_cast<float>(sample.x), static_cast<float>(sample.y), side,
@@ -231,6 +191,7 @@ void LifeRenderer::_layout_scene() {
     p.head_y = static_cast<float>(_head_y);
     p.pixels_per_progress = static_cast<float>(_pixels);
     _ticks = geometry->timeline.ticks(_pixels, 52.0);
+    _overlay.rebuild();
     show_time(_seconds);
 }
 
@@ -270,7 +231,11 @@ QPointF LifeRenderer::star_on_screen(const StarView& star) const {
     const QPointF sky(w * (0.09 + star.slot.x * 0.82), h * (0.05 + star.slot.y * 0.18));
     const QRectF area = memory_rect();
     // Without a place in the finale's layout the star keeps its sky place, mapped into the memory area.
-    const QPointF final_point(area.x() + star.slot.x * area.width(), area.y() + star.slot.y * area.height());
+    QPointF fraction(star.slot.x, star.slot.y);
+    if (const auto it = _overlay.layouts.find(star.person_id); it != _overlay.layouts.end())
+        fraction = it->second.slot;
+    const QPointF final_point(area.x() + fraction.x() * area.width(),
+                              area.y() + fraction.y() * area.height());
     const double lift = finale_of(scene).camera_lift;
     const QPointF destination = sky + (final_point - sky) * lift;
     const QPointF source = point_on_screen(star.source_position);
@@ -306,7 +271,10 @@ void LifeRenderer::_update_stars() {
     std::vector<quint32> indices;
     for (const StarView& star : stars_of(scene)) {
         const QPointF centre = star_on_screen(star);
-        const double radius = 4.5;  // until the finale's layout gives one
+        // A star the finale could not place keeps a modest size.
+        double radius = 4.5;
+        if (const auto it = _overlay.layouts.find(star.person_id); it != _overlay.layouts.end())
+            radius = it->second.radius;
         gl::append_quad(vertices, indices, static_cast<float>(centre.x()), static_cast<float>(centre.y()),
                         static_cast<float>(radius * 3.0), to_qcolor(star.color),
                         static_cast<float>(star.opacity * star.twinkle),
@@ -625,8 +593,7 @@ void LifeRenderer::_draw_own(QPainter& painter) {
 }
 
 void LifeRenderer::_draw_overlay(QPainter& painter) {
-    const double blackout = finale_of(scene).blackout;
-    if (blackout > 0.0) painter.fillRect(QRectF(QPointF(0, 0), _size), with_alpha(Qt::black, blackout));
+    _overlay.draw(painter);
 }
 
 void LifeRenderer::paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice& device) {
@@ -663,8 +630,9 @@ void LifeRenderer::paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, 
     painter.end();
 }
 
-LifeViewport::LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer)
-    : _frame(PortraitFrame::resolution(visual)), _renderer(PortraitFrame::logical_size(visual)) {
+LifeViewport::LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer,
+                           int samples)
+    : _frame(PortraitFrame::resolution(visual), samples), _renderer(PortraitFrame::logical_size(visual)) {
     _renderer.frame_mode = true;
     _renderer.show_playback_timer = playback_timer;
     _renderer.setup(geometry, visual);

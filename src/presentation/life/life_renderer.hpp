@@ -15,10 +15,11 @@
 
 #include "domain/support/json.hpp"
 #include "domain/timeline/timeline_engine.hpp"
-#include "domain/trajectories/life_trajectory_engine.hpp"
 #include "presentation/life/life_layers.hpp"
+#include "presentation/life/memory_overlay.hpp"
 #include "presentation/life/portrait_frame.hpp"
 #include "presentation/life/seeded_star_sky.hpp"
+#include "presentation/life/story_geometry.hpp"
 
 class QPainter;
 
@@ -38,6 +39,8 @@ struct Label {
 // The renderer's view of one memory star of the scene.
 struct StarView {
     std::string person_id;
+    std::string name;
+    std::string years;
     Point source_position;
     Point slot;
     double formation = 0.0;
@@ -54,6 +57,9 @@ struct FinaleView {
     double camera_lift = 0.0;
     double label_opacity = 0.0;
     double blackout = 0.0;
+    double progress = 0.0;
+    bool show_names = true;
+    bool show_life_years = true;
 };
 
 // The playback canvas: draws a story's geometry at any playback second into an off-screen frame.
@@ -85,6 +91,8 @@ class LifeRenderer final : public FrameContent {
 
     LifeRenderer() = default;
     explicit LifeRenderer(QSizeF size) : _size(size) {}
+    LifeRenderer(const LifeRenderer&) = delete;
+    LifeRenderer& operator=(const LifeRenderer&) = delete;
 
     // Size first, then setup; a later size change re-runs the layout.
     void set_size(QSizeF size);
@@ -119,6 +127,8 @@ class LifeRenderer final : public FrameContent {
     double seconds() const { return _seconds; }
     const std::vector<YearMark>& ticks() const { return _ticks; }
     const LifeLineLayer& line_layer() const { return _lines; }
+    MemoryOverlay& overlay() { return _overlay; }
+    const MemoryOverlay& overlay() const { return _overlay; }
     double scale_x() const;
     // The paper's place at the current second (logical units); empty when it is not shown.
     QRectF paper_rect() const { return _paper_visible ? _paper_rect : QRectF(); }
@@ -165,6 +175,7 @@ class LifeRenderer final : public FrameContent {
     LifeHeadLayer _heads;
     EventPulseLayer _pulses;
     MemoryStarLayer _stars;
+    MemoryOverlay _overlay{*this};
 
     LabelContext _label_context;
     std::vector<std::map<std::string, int>> _label_plans;
@@ -177,7 +188,9 @@ class LifeRenderer final : public FrameContent {
 // An off-screen frame of a story's output format with its renderer set up (frame mode on).
 class LifeViewport final {
   public:
-    LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer);
+    // `samples`: multisampling of the frame (0 for none).
+    LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer,
+                 int samples = 4);
     bool valid() const { return _frame.valid(); }
     LifeRenderer& renderer() { return _renderer; }
     OffscreenFrame& frame() { return _frame; }
