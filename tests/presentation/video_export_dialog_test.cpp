@@ -1,4 +1,8 @@
+// The story headers go first: a field of theirs is named like a Qt keyword macro.
+#include "video_export_support.hpp"
+// clang-format off
 #include "presentation/life/video_export_dialog.hpp"
+// clang-format on
 
 #include <gtest/gtest.h>
 
@@ -14,7 +18,6 @@
 #include "presentation/life/video_export_qt.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "theme_artifacts.hpp"
-#include "video_export_support.hpp"
 
 namespace zorvik {
 namespace {

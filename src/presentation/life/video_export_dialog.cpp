@@ -17,8 +17,8 @@
 #include <iostream>
 
 #include "application/projects/project_service.hpp"
-#include "domain/trajectories/life_trajectory_engine.hpp"
 #include "presentation/life/portrait_frame.hpp"
+#include "presentation/life/video_export_qt.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "presentation/theme/panel.hpp"
 
@@ -157,7 +157,7 @@ QString VideoExportDialog::_information_text() const {
     const StoryProject* story = _preview.service ? _preview.service->active_project() : nullptr;
     const Json visual = story ? story->visual_settings : Json::object();
     const QSize size = PortraitFrame::resolution(visual);
-    const double seconds = _preview.geometry ? _preview.geometry->timeline.total_seconds : 0.0;
+    const double seconds = _preview.geometry ? playback_seconds(*_preview.geometry) : 0.0;
     return QStringLiteral(
                "%1\n%2 · %3 × %4 · %5 с · 30 FPS\nФинал включён. Во время создания видео оставь "
                "приложение открытым.")

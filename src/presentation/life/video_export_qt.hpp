@@ -38,6 +38,9 @@ class LifeVideoFrames final : public VideoFrameFactory {
 // empty), are opened with the desktop's viewer and shown in the file manager to share them.
 std::shared_ptr<VideoEncoderPort> make_desktop_video_module(const QString& movies_folder = {});
 
+// The whole playback of a geometry, finale included, in seconds.
+double playback_seconds(const LifeTrajectoryEngine& geometry);
+
 // Everything a desktop export needs, with the installed encoder module.
 VideoExport::Parts desktop_video_parts();
 
