@@ -4,8 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +18,10 @@
 #include "support/story_generator.hpp"
 #include "support/temp_dir.hpp"
 
+// Qt last: its keyword macros clash with a field name of the story headers.
+#include <QCoreApplication>
+#include <QGuiApplication>
+
 namespace zorvik {
 namespace {
 
@@ -29,8 +31,9 @@ QGuiApplication& app() {
     static int argc = 1;
     static char name[] = "bench_export";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication instance(argc, argv);
-    return instance;
+    // Never destroyed: the GL context and the encoder outlive the benchmark functions.
+    static auto* instance = new QGuiApplication(argc, argv);
+    return *instance;
 }
 
 class OneStory final : public ProjectRepository {
@@ -66,7 +69,8 @@ void BM_Export60sPortrait(benchmark::State& state) {
     auto repository = std::make_shared<OneStory>(story);
     ProjectService service(repository);
     service.open_project(story.project_id);
-    const TimelineEngine timeline = *TimelineEngine::from_result(TimelineEngine::build(*service.active_project()));
+    const TimelineEngine timeline =
+        *TimelineEngine::from_result(TimelineEngine::build(*service.active_project()));
     const LifeTrajectoryEngine geometry(*service.active_project(), timeline);
 
     VideoExport::Parts parts = desktop_video_parts();
@@ -82,7 +86,8 @@ void BM_Export60sPortrait(benchmark::State& state) {
             return;
         }
         while (end.is_null()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.SetIterationTime(seconds);
         if (end.value("phase", "") != "done") {
             state.SkipWithError(end.dump().c_str());
@@ -99,7 +104,7 @@ void BM_Export60sPortrait(benchmark::State& state) {
 BENCHMARK(BM_Export60sPortrait)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // The encoder alone: the exported pictures fed back as raw RGBA to the ffmpeg command with the same
-// settings (x264 veryfast, CRF 18, yuv420p, AAC 192k, faststart).
+// settings (x264 veryfast, CRF 18, 4 threads, yuv420p, AAC 192k, faststart).
 void BM_EncoderOnly60sPortrait(benchmark::State& state) {
     if (exported().empty()) {
         state.SkipWithError("needs the export benchmark first");
@@ -111,7 +116,8 @@ void BM_EncoderOnly60sPortrait(benchmark::State& state) {
         "' -filter:v format=rgba -f rawvideo - | ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgba "
         "-s 1080x1920 -r 30 -i - -f lavfi -i anullsrc=r=48000:cl=stereo -t " +
         std::to_string(SECONDS) +
-        " -c:v libx264 -preset veryfast -crf 18 -profile:v high -g 60 -pix_fmt yuv420p -c:a aac -b:a 192k "
+        " -c:v libx264 -threads 4 -preset veryfast -crf 18 -profile:v high -g 60 -pix_fmt yuv420p -c:a aac "
+        "-b:a 192k "
         "-movflags +faststart '" +
         out.string() + "'";
     for (auto _ : state) {
@@ -120,12 +126,31 @@ void BM_EncoderOnly60sPortrait(benchmark::State& state) {
             state.SkipWithError("the ffmpeg command failed");
             return;
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.SetIterationTime(seconds);
         state.counters["fps"] = SECONDS * 30 / seconds;
     }
 }
 BENCHMARK(BM_EncoderOnly60sPortrait)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// For reference: drawing and reading back one picture, the export's share of the work on the
+// user-interface thread.
+void BM_RenderFramePortrait(benchmark::State& state) {
+    app();
+    StoryProject story = generate_story(2026, 40);
+    story.timeline_settings["duration_seconds"] = SECONDS;
+    const TimelineEngine timeline = *TimelineEngine::from_result(TimelineEngine::build(story));
+    const LifeTrajectoryEngine geometry(story, timeline);
+    LifeVideoFrames frames;
+    auto frame = frames.create(geometry, story.visual_settings);
+    int index = 0;
+    for (auto _ : state) {
+        frame->draw((index++ % (SECONDS * 30)) / 30.0);
+        benchmark::DoNotOptimize(frame->picture().rgba.data());
+    }
+}
+BENCHMARK(BM_RenderFramePortrait)->Unit(benchmark::kMillisecond)->Iterations(120);
 
 }  // namespace
 }  // namespace zorvik

@@ -39,6 +39,7 @@ constexpr const char* MESSAGE_SHOW = "Не удалось показать ви�
 
 constexpr int AUDIO_BIT_RATE = 192000;
 constexpr int KEYFRAME_INTERVAL = 60;
+constexpr int ENCODER_THREADS = 4;
 
 std::string local_today() {
     const std::time_t now = std::time(nullptr);
@@ -95,6 +96,9 @@ class FfmpegVideoEncoder::Session {
         _video->time_base = AVRational{1, FPS};
         _video->framerate = AVRational{FPS, 1};
         _video->gop_size = KEYFRAME_INTERVAL;
+        // x264 keeps several full frames per thread: a few threads keep a tall video's encoder in
+        // about 300 MiB instead of 700, and are no slower beside the renderer.
+        _video->thread_count = ENCODER_THREADS;
         _video->color_range = AVCOL_RANGE_MPEG;
         _video->color_primaries = AVCOL_PRI_BT709;
         _video->color_trc = AVCOL_TRC_BT709;

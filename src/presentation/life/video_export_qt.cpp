@@ -101,7 +101,9 @@ std::shared_ptr<VideoEncoderPort> make_desktop_video_module(const QString& movie
     return std::make_shared<FfmpegVideoEncoder>(std::move(options));
 }
 
-double playback_seconds(const LifeTrajectoryEngine& geometry) { return geometry.timeline.total_seconds; }
+double playback_seconds(const LifeTrajectoryEngine& geometry) {
+    return geometry.timeline.total_seconds;
+}
 
 VideoExport::Parts desktop_video_parts() {
     SoundAssets assets{std::filesystem::path(ZORVIK_ASSETS_DIR).parent_path(),
