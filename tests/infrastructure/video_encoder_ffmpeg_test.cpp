@@ -7,6 +7,8 @@
 #include <cstring>
 #include <thread>
 
+#include <unistd.h>
+
 #include "support/temp_dir.hpp"
 #include "support/video_probe.hpp"
 
@@ -193,6 +195,21 @@ TEST_F(EncoderFixture, CancelAndFailuresLeaveNoFileBehind) {
     ASSERT_EQ(encoder.beginVideo(W, H, 4), "");
     EXPECT_EQ(drive(encoder, 4)["phase"], "done");
     EXPECT_EQ(files_in(folder()).size(), 1u);
+}
+
+TEST_F(EncoderFixture, RemovesTemporaryFilesOfProcessesThatAreGone) {
+    std::filesystem::create_directories(folder());
+    // No process has this number (above any pid limit); the second belongs to this process, the
+    // third is the user's own file.
+    const auto abandoned = folder() / ".zorvik-2147483000-1.mp4.part";
+    const auto own = folder() / (".zorvik-" + std::to_string(::getpid()) + "-999.mp4.part");
+    const auto users = folder() / "notes.mp4.part";
+    for (const auto& file : {abandoned, own, users}) test::write_bytes(file, "x");
+    ASSERT_EQ(encoder.beginVideo(W, H, 2), "");
+    EXPECT_FALSE(std::filesystem::exists(abandoned));
+    EXPECT_TRUE(std::filesystem::exists(own));
+    EXPECT_TRUE(std::filesystem::exists(users));
+    EXPECT_EQ(drive(encoder, 2)["phase"], "done");
 }
 
 TEST_F(EncoderFixture, RefusesBadSizesAndASecondVideoWhileBusy) {

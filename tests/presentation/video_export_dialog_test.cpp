@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <cstring>
+#include <iostream>
+#include <sstream>
 
 #include "presentation/life/video_export_qt.hpp"
 #include "presentation/theme/app_theme.hpp"
@@ -166,8 +168,15 @@ TEST_F(DialogFixture, ProgressShowsPhaseAndFramesAndStopsAt99UntilDone) {
         EXPECT_EQ(dialog->status()->text(), text) << phase;
     }
 
+    std::ostringstream log;
+    auto* previous = std::cout.rdbuf(log.rdbuf());
     module->hold = false;
-    ASSERT_TRUE(wait_for([&] { return !dialog->job().active(); }));
+    const bool ended = wait_for([&] { return !dialog->job().active(); });
+    std::cout.rdbuf(previous);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(log.str(),
+              "ZORVIK_VIDEO {\"phase\":\"done\",\"frames\":900,\"total\":900,\"error\":\"\",\"uri\":\"" +
+                  module->uri + "\"}\n");
     EXPECT_EQ(dialog->bar()->value(), 100);
     EXPECT_EQ(dialog->status()->text(), "Видео готово\n/home/anna/Videos/Zorvik/");
     EXPECT_EQ(dialog->uri().toStdString(), module->uri);

@@ -1,5 +1,6 @@
 #include "infrastructure/media/video_encoder_ffmpeg.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -265,6 +266,7 @@ std::string FfmpegVideoEncoder::beginVideo(int width, int height, int frame_coun
     std::error_code failure;
     std::filesystem::create_directories(folder(), failure);
     if (failure || !std::filesystem::is_directory(folder())) return MESSAGE_FOLDER;
+    _remove_abandoned();
     static std::atomic<unsigned> counter{0};
     const auto temporary =
         folder() / (".zorvik-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".mp4.part");
@@ -287,6 +289,19 @@ std::string FfmpegVideoEncoder::beginVideo(int width, int height, int frame_coun
     auto session = std::make_unique<Session>(temporary, width, height, _options);
     _worker = std::thread([this, s = std::move(session)]() mutable { _run(std::move(s)); });
     return "";
+}
+
+void FfmpegVideoEncoder::_remove_abandoned() const {
+    // A temporary file whose process is gone was left by a crash or a kill; nothing will finish it.
+    std::error_code failure;
+    for (const auto& entry : std::filesystem::directory_iterator(folder(), failure)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".zorvik-", 0) != 0 || name.size() < 14 || name.substr(name.size() - 9) != ".mp4.part")
+            continue;
+        const long pid = std::strtol(name.c_str() + 8, nullptr, 10);
+        if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            remove_quietly(entry.path());
+    }
 }
 
 std::string FfmpegVideoEncoder::videoStatus() {

@@ -73,6 +73,7 @@ class FfmpegVideoEncoder final : public VideoEncoderPort {
     void _run(std::unique_ptr<Session> session);
     void _abort_locked(const std::string& message);
     void _join();
+    void _remove_abandoned() const;
     std::string _final_name_locked() const;
 
     FfmpegVideoEncoderOptions _options;
