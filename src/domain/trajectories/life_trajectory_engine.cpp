@@ -16,21 +16,26 @@ constexpr double PATH_TOLERANCE = 0.0003;
 constexpr int PATH_MAX_DEPTH = 9;
 constexpr double FADE_CHUNK_DAYS = 30.0;
 constexpr double FOCUS_SHARE = 0.55;
+constexpr std::size_t NO_KNOT = static_cast<std::size_t>(-1);
 
 // Rises from 0 at e0 to 1 at e1.
-double rise(double e0, double e1, double v) { return smoothstep((v - e0) / (e1 - e0)); }
+double rise(double e0, double e1, double v) {
+    return smoothstep((v - e0) / (e1 - e0));
+}
 
 double death_fade_end(const std::string& death_date) {
     const OperationResult shifted = CalendarDate::add_years(death_date, 2);
     if (shifted.ok) {
-        if (const auto* date = shifted.value_as<std::string>()) return static_cast<double>(CalendarDate::ordinal(*date));
+        if (const auto* date = shifted.value_as<std::string>())
+            return static_cast<double>(CalendarDate::ordinal(*date));
     }
     return static_cast<double>(CalendarDate::days_before_year(10000));
 }
 
 }  // namespace
 
-std::vector<Track> LifeTrajectoryEngine::_make_tracks(const StoryProject& project, const TimelineEngine& calendar) {
+std::vector<Track> LifeTrajectoryEngine::_make_tracks(const StoryProject& project,
+                                                      const TimelineEngine& calendar) {
     std::vector<const Person*> persons;
     for (const Person& person : project.persons) persons.push_back(&person);
     std::stable_sort(persons.begin(), persons.end(),
@@ -68,13 +73,16 @@ LifeTrajectoryEngine::LifeTrajectoryEngine(const StoryProject& project, const Ti
       sky_seed(project.sky_seed),
       span(calendar.end_day - calendar.start_day),
       tracks(_make_tracks(project, calendar)),
-      plan(tracks, project.events, calendar.start_day - PLANNED_BEFORE_START * span, calendar.end_day, &timeline) {
+      plan(tracks, project.events, calendar.start_day - PLANNED_BEFORE_START * span, calendar.end_day,
+           &timeline),
+      memory_scene(project, timeline, _finale_endpoints()) {
     for (Track& track : tracks) {
         track.entry_origin = plan.layout.tracks()[track.index].entry_origin;
         _by_id[track.person_id] = track.index;
         TrackTimes times;
         times.birth_second = timeline.seconds_for_day(track.birth_day);
-        times.death_second = std::isfinite(track.death_day) ? timeline.seconds_for_day(track.death_day) : INFINITE_DAY;
+        times.death_second =
+            std::isfinite(track.death_day) ? timeline.seconds_for_day(track.death_day) : INFINITE_DAY;
         if (const auto it = plan.layout.departures.find(track.index); it != plan.layout.departures.end()) {
             times.departure_day = it->second;
             times.departure_end = plan.layout.departure_ends.at(track.index);
@@ -87,7 +95,8 @@ LifeTrajectoryEngine::LifeTrajectoryEngine(const StoryProject& project, const Ti
             record.type != "marriage")
             continue;
         bool shown = true;
-        for (int index : record.indices) shown = shown && tracks[index].enabled && tracks[index].appear_day <= record.day;
+        for (int index : record.indices)
+            shown = shown && tracks[index].enabled && tracks[index].appear_day <= record.day;
         if (!shown) continue;
         StoredEvent effect;
         effect.id = record.id;
@@ -122,13 +131,19 @@ LifeTrajectoryEngine::LifeTrajectoryEngine(const StoryProject& project, const Ti
         if (a.day != b.day) return a.day < b.day;
         return a.id < b.id;
     });
-    for (const StoredEvent& effect : _effects) _effect_seconds.push_back(timeline.seconds_for_day(effect.day));
+    for (const StoredEvent& effect : _effects)
+        _effect_seconds.push_back(timeline.seconds_for_day(effect.day));
+}
 
+std::map<std::string, FinaleEndpoint> LifeTrajectoryEngine::_finale_endpoints() const {
+    std::map<std::string, FinaleEndpoint> endpoints;
     for (const Track& track : tracks) {
-        if (!track.enabled || track.appear_day > timeline.end_day || !(track.death_day > timeline.end_day)) continue;
-        _endpoints[track.person_id] =
-            FinaleEndpoint{position_at(track, timeline.end_day), plan.slope_at(track.index, timeline.end_day) * span};
+        if (!track.enabled || track.appear_day > timeline.end_day || !(track.death_day > timeline.end_day))
+            continue;
+        endpoints[track.person_id] = FinaleEndpoint{position_at(track, timeline.end_day),
+                                                    plan.slope_at(track.index, timeline.end_day) * span};
     }
+    return endpoints;
 }
 
 const Track* LifeTrajectoryEngine::find_track(const std::string& person_id) const {
@@ -146,18 +161,26 @@ double LifeTrajectoryEngine::continuation_opacity(const Track& track, double day
     return std::clamp(1.0 - (day - track.death_day) / (track.fade_end_day - track.death_day), 0.0, 1.0);
 }
 
-void LifeTrajectoryEngine::_sample(const Track& track, double a, double b, double xa, double xb, int depth,
-                                   std::vector<Point>& out) const {
+double LifeTrajectoryEngine::_x_near(int index, std::size_t lo, double day) const {
+    // Inside a known knot interval the search of x_at can be skipped; the value is the same.
+    if (lo != NO_KNOT && lo + 1 < plan.days.size() && plan.days[lo] < day && day < plan.days[lo + 1])
+        return plan._x_in(index, lo, day);
+    return plan.x_at(index, day);
+}
+
+void LifeTrajectoryEngine::_sample(const Track& track, std::size_t lo, double a, double b, double xa,
+                                   double xb, int depth, std::vector<Point>& out) const {
     double largest = 0.0;
+    double xm = 0.0;
     for (double f : {0.25, 0.5, 0.75}) {
-        const double x = plan.x_at(track.index, a + (b - a) * f);
+        const double x = _x_near(track.index, lo, a + (b - a) * f);
+        if (f == 0.5) xm = x;
         largest = std::max(largest, std::abs(x - (xa + (xb - xa) * f)));
     }
     if (largest > PATH_TOLERANCE && depth < PATH_MAX_DEPTH) {
         const double middle = a + (b - a) * 0.5;
-        const double xm = plan.x_at(track.index, middle);
-        _sample(track, a, middle, xa, xm, depth + 1, out);
-        _sample(track, middle, b, xm, xb, depth + 1, out);
+        _sample(track, lo, a, middle, xa, xm, depth + 1, out);
+        _sample(track, lo, middle, b, xm, xb, depth + 1, out);
         return;
     }
     out.push_back(Point{xb, _y(b)});
@@ -183,19 +206,22 @@ std::vector<Point> LifeTrajectoryEngine::path_samples(const Track& track) const 
     out.push_back(Point{x_previous, _y(first)});
     for (std::size_t k = 0; k + 1 < knots.size(); ++k) {
         const double x_next = plan.x_at(track.index, knots[k + 1]);
-        _sample(track, knots[k], knots[k + 1], x_previous, x_next, 0, out);
+        const std::size_t lo = static_cast<std::size_t>(
+            std::upper_bound(plan.days.begin(), plan.days.end(), knots[k]) - plan.days.begin());
+        _sample(track, lo == 0 ? NO_KNOT : lo - 1, knots[k], knots[k + 1], x_previous, x_next, 0, out);
         x_previous = x_next;
     }
 
     // A line ended by death goes on, fading, for the two years after it.
-    const bool ended_by_death = last == track.death_day && !(departing && times.departure_end <= track.death_day);
+    const bool ended_by_death =
+        last == track.death_day && !(departing && times.departure_end <= track.death_day);
     if (ended_by_death) {
         const double fade_last = std::min(track.fade_end_day, timeline.end_day);
         double a = track.death_day;
         while (a < fade_last) {
             const double b = std::min(fade_last, a + FADE_CHUNK_DAYS);
             const double x_next = plan.x_at(track.index, b);
-            _sample(track, a, b, x_previous, x_next, 0, out);
+            _sample(track, NO_KNOT, a, b, x_previous, x_next, 0, out);
             x_previous = x_next;
             a = b;
         }
@@ -205,7 +231,7 @@ std::vector<Point> LifeTrajectoryEngine::path_samples(const Track& track) const 
 
 Scene LifeTrajectoryEngine::scene_at(double seconds) const {
     Scene scene;
-    const double time = std::clamp(seconds, 0.0, timeline.total_seconds);
+    const double time = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, timeline.total_seconds);
     const double day = timeline.continuous_day_at(time);
     scene.day = day;
     scene.progress = _y(day);
@@ -214,7 +240,8 @@ Scene LifeTrajectoryEngine::scene_at(double seconds) const {
         const TrackTimes& times = _times[track.index];
         if (!track.enabled || day < track.appear_day || day >= times.departure_end) continue;
         double opacity = track.external ? 1.0 : rise(0.0, 0.35, time - times.birth_second);
-        if (!(track.death_day > timeline.end_day)) opacity *= 1.0 - rise(0.0, 0.45, time - times.death_second);
+        if (!(track.death_day > timeline.end_day))
+            opacity *= 1.0 - rise(0.0, 0.45, time - times.death_second);
         if (opacity <= 0.0001) continue;
         Head head;
         head.person_id = track.person_id;
@@ -265,8 +292,7 @@ Scene LifeTrajectoryEngine::scene_at(double seconds) const {
 
     scene.camera_progress = scene.progress;
     scene.center_offset = 0.0;
-    // Until the memory scene takes over the finale, lines are drawn up to the shown day.
-    scene.render_progress = scene.progress;
+    memory_scene.compose(scene, time);
     return scene;
 }
 

@@ -144,9 +144,10 @@ class Reader {
             return &parent.get_ref<Json::array_t&>().back();
         }
         // A repeated key keeps its first place and takes the later value.
-        Json& slot = parent[_key];
-        slot = std::move(value);
-        return &slot;
+        auto& members = parent.get_ref<Json::object_t&>();
+        const auto [member, added] = members.emplace(std::move(_key), std::move(value));
+        if (!added) member->second = std::move(value);
+        return &member->second;
     }
 
     bool read_string(std::string& out) {
@@ -323,6 +324,8 @@ class Reader {
             const bool object = c == '{';
             ++_at;
             Json* container = place(object ? Json::object() : Json::array(), root);
+            // Story objects have a handful of members; room for them up front saves copying keys on growth.
+            if (object) container->get_ref<Json::object_t&>().reserve(8);
             _open.push_back({container, object});
             return true;
         }

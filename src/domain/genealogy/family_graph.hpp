@@ -1,0 +1,42 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "domain/models/operation_result.hpp"
+#include "domain/models/person.hpp"
+#include "domain/models/story_project.hpp"
+
+namespace zorvik {
+
+// The parents and children of one childbirth couple (or of a single parent).
+struct FamilyGraphFamily {
+    std::vector<std::string> parents;   // ascending
+    std::vector<std::string> children;  // ascending
+};
+
+// Parent/child relations of a story, with generations numbered from the oldest ancestors.
+struct FamilyGraphRecord {
+    std::map<std::string, Person> nodes;                       // everyone in an accepted childbirth
+    std::map<std::string, std::vector<std::string>> parents;   // child id -> parents, ascending
+    std::map<std::string, std::vector<std::string>> children;  // parent id -> children, ascending
+    std::map<std::string, FamilyGraphFamily> families;         // "parent|parent" -> family
+    std::vector<std::string> family_keys;                      // ascending
+    std::vector<std::string> order;                            // topological: parents first
+    std::map<std::string, int> levels;                         // generation, 0 without parents
+
+    const std::vector<std::string>& parents_of(const std::string& id) const;
+    const std::vector<std::string>& children_of(const std::string& id) const;
+};
+
+struct FamilyGraph {
+    static constexpr const char* SKIPPED_WARNING = "Пропущена некорректная родственная связь.";
+    static constexpr const char* CYCLE_MESSAGE =
+        "В родственных связях обнаружен цикл. Проверь события рождения детей.";
+
+    // The value is a FamilyGraphRecord; one warning per skipped childbirth; "ancestry_cycle" on a cycle.
+    static OperationResult build(const StoryProject& project);
+};
+
+}  // namespace zorvik

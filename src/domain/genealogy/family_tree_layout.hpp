@@ -1,0 +1,74 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "domain/genealogy/family_graph.hpp"
+#include "domain/models/person.hpp"
+
+namespace zorvik {
+
+// Pixels of the tree picture: x to the right, y downward.
+struct TreePoint {
+    double x = 0.0;
+    double y = 0.0;
+    friend bool operator==(const TreePoint&, const TreePoint&) = default;
+};
+
+// Top-left corner and size.
+struct TreeRect {
+    double x = 0.0;
+    double y = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+    double left() const { return x; }
+    double right() const { return x + width; }
+    double top() const { return y; }
+    double bottom() const { return y + height; }
+    double centre_x() const { return x + width / 2.0; }
+    friend bool operator==(const TreeRect&, const TreeRect&) = default;
+};
+
+struct TreeSize {
+    double width = 0.0;
+    double height = 0.0;
+};
+
+struct FamilyTreeCard {
+    std::string node_id;
+    TreeRect rect;
+};
+
+using TreePolyline = std::vector<TreePoint>;
+
+struct FamilyTreeLayoutRecord {
+    std::vector<FamilyTreeCard> cards;  // in the order they were placed, which is also the drawing order
+    std::vector<TreePolyline> paths;    // a polyline of fewer than two points could not be routed
+    std::map<std::string, Person> nodes;
+    TreeSize size;  // margins included
+
+    const TreeRect* card(const std::string& node_id) const;
+    bool empty() const { return cards.empty(); }
+};
+
+struct FamilyTreeLayout {
+    static constexpr double CARD_WIDTH = 240.0;
+    static constexpr double CARD_HEIGHT = 110.0;
+    static constexpr double H_GAP = 40.0;
+    static constexpr double V_GAP = 120.0;
+    static constexpr double MARGIN = 80.0;
+
+    static FamilyTreeLayoutRecord build(const FamilyGraphRecord& graph);
+
+    // Whether an axis-parallel segment enters the open rectangle.
+    static bool segment_hits(TreePoint a, TreePoint b, const TreeRect& rect);
+
+    // The orthogonal route from a to b that avoids the cards and crosses the earlier polylines least
+    // (at most three segments); empty when every way runs into a card. On a tie the run at b's height
+    // wins, or the one at a's height with `across_first` (links from a joint down to children).
+    static TreePolyline route(TreePoint a, TreePoint b, const std::vector<FamilyTreeCard>& cards,
+                              const std::vector<TreePolyline>& earlier, bool across_first = false);
+};
+
+}  // namespace zorvik

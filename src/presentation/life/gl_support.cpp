@@ -1,0 +1,183 @@
+#include "presentation/life/gl_support.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+#include <QtDebug>
+
+namespace zorvik::gl {
+
+namespace {
+
+OffscreenContext* g_context = nullptr;
+
+void destroy_context() {
+    delete g_context;
+    g_context = nullptr;
+}
+
+QSurfaceFormat wanted_format() {
+    QSurfaceFormat format;
+    if (QOpenGLContext::openGLModuleType() == QOpenGLContext::LibGLES) {
+        format.setRenderableType(QSurfaceFormat::OpenGLES);
+        format.setVersion(3, 0);
+    } else {
+        format.setRenderableType(QSurfaceFormat::OpenGL);
+        format.setVersion(3, 3);
+        format.setProfile(QSurfaceFormat::CoreProfile);
+    }
+    format.setDepthBufferSize(0);
+    format.setStencilBufferSize(8);
+    return format;
+}
+
+}  // namespace
+
+OffscreenContext* OffscreenContext::instance() {
+    if (g_context == nullptr && QCoreApplication::instance() != nullptr) {
+        g_context = new OffscreenContext();
+        // Before the platform goes away with the application, so the context can still be released.
+        qAddPostRoutine(destroy_context);
+    }
+    return g_context;
+}
+
+OffscreenContext::OffscreenContext() {
+    _context = std::make_unique<QOpenGLContext>();
+    _context->setFormat(wanted_format());
+    if (QOpenGLContext* shared = QOpenGLContext::globalShareContext()) _context->setShareContext(shared);
+    if (!_context->create()) {
+        _failure = QStringLiteral("no OpenGL context (on Linux without a display run under xvfb-run)");
+        return;
+    }
+    _surface = std::make_unique<QOffscreenSurface>();
+    _surface->setFormat(_context->format());
+    _surface->create();
+    if (!_surface->isValid() || !_context->makeCurrent(_surface.get())) {
+        _failure = QStringLiteral("the OpenGL context cannot be made current");
+        return;
+    }
+    const QSurfaceFormat got = _context->format();
+    const bool enough = _context->isOpenGLES() ? got.majorVersion() >= 3
+                                               : (got.majorVersion() > 3 ||
+                                                  (got.majorVersion() == 3 && got.minorVersion() >= 3));
+    if (!enough) {
+        _failure = QStringLiteral("OpenGL %1.%2 is older than needed")
+                       .arg(got.majorVersion())
+                       .arg(got.minorVersion());
+        return;
+    }
+    _valid = true;
+}
+
+OffscreenContext::~OffscreenContext() {
+    if (_context && _surface && _surface->isValid()) _context->makeCurrent(_surface.get());
+    if (_context) _context->doneCurrent();
+}
+
+bool OffscreenContext::make_current() {
+    return _valid && _context->makeCurrent(_surface.get());
+}
+
+QString asset_path(const QString& relative) {
+    // An installed app keeps its assets beside the executable; a development build reads the sources.
+    if (QCoreApplication::instance() != nullptr) {
+        const QString beside =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets/") + relative);
+        if (QFile::exists(beside)) return beside;
+    }
+    return QDir(QStringLiteral(ZORVIK_ASSETS_DIR)).filePath(relative);
+}
+
+QByteArray shader_stage_source(const QByteArray& source, const char* stage, bool gles) {
+    QByteArray text =
+        gles ? QByteArrayLiteral("#version 300 es\nprecision highp float;\nprecision highp int;\n")
+             : QByteArrayLiteral("#version 330 core\n");
+    text += "#define ";
+    text += stage;
+    text += "\n#line 1\n";
+    text += source;
+    return text;
+}
+
+std::unique_ptr<QOpenGLShaderProgram> load_program(const QString& name) {
+    QFile file(asset_path(QStringLiteral("shaders/%1.glsl").arg(name)));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "shader" << name << "cannot be read:" << file.fileName();
+        return nullptr;
+    }
+    const QByteArray source = file.readAll();
+    const QOpenGLContext* context = QOpenGLContext::currentContext();
+    const bool gles = context != nullptr && context->isOpenGLES();
+    auto program = std::make_unique<QOpenGLShaderProgram>();
+    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex,
+                                          shader_stage_source(source, "VERTEX_SHADER", gles)) ||
+        !program->addShaderFromSourceCode(QOpenGLShader::Fragment,
+                                          shader_stage_source(source, "FRAGMENT_SHADER", gles)) ||
+        !program->link()) {
+        qWarning().noquote() << "shader" << name << "failed:" << program->log();
+        return nullptr;
+    }
+    return program;
+}
+
+void append_quad_indices(std::vector<quint32>& indices, quint32 first_vertex) {
+    for (quint32 corner : {0U, 1U, 2U, 1U, 3U, 2U}) indices.push_back(first_vertex + corner);
+}
+
+void append_quad(std::vector<QuadVertex>& vertices, std::vector<quint32>& indices, float cx, float cy,
+                 float half, const QColor& color, float alpha, float su, float sv) {
+    const auto first = static_cast<quint32>(vertices.size());
+    static constexpr float CORNERS[4][2] = {{-1.0F, -1.0F}, {1.0F, -1.0F}, {-1.0F, 1.0F}, {1.0F, 1.0F}};
+    for (const auto& corner : CORNERS) {
+        vertices.push_back({cx + corner[0] * half, cy + corner[1] * half, corner[0] * su, corner[1] * sv,
+                            static_cast<float>(color.redF()), static_cast<float>(color.greenF()),
+                            static_cast<float>(color.blueF()), alpha});
+    }
+    append_quad_indices(indices, first);
+}
+
+void use_premultiplied_blending(QOpenGLExtraFunctions& f) {
+    f.glEnable(GL_BLEND);
+    f.glBlendEquation(GL_FUNC_ADD);
+    f.glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+}
+
+bool QuadMesh::initialize(QOpenGLShaderProgram& program) {
+    if (!_vao.create() || !_vertices.create() || !_indices.create()) return false;
+    QOpenGLVertexArrayObject::Binder bind(&_vao);
+    _vertices.bind();
+    _vertices.setUsagePattern(QOpenGLBuffer::DynamicDraw);
+    _indices.bind();
+    _indices.setUsagePattern(QOpenGLBuffer::DynamicDraw);
+    const int stride = sizeof(QuadVertex);
+    program.enableAttributeArray(0);
+    program.setAttributeBuffer(0, GL_FLOAT, offsetof(QuadVertex, x), 2, stride);
+    program.enableAttributeArray(1);
+    program.setAttributeBuffer(1, GL_FLOAT, offsetof(QuadVertex, u), 2, stride);
+    program.enableAttributeArray(2);
+    program.setAttributeBuffer(2, GL_FLOAT, offsetof(QuadVertex, r), 4, stride);
+    return true;
+}
+
+void QuadMesh::upload(const std::vector<QuadVertex>& vertices, const std::vector<quint32>& indices) {
+    _index_count = static_cast<int>(indices.size());
+    if (_index_count == 0) return;
+    // Through the mesh's own vertex array, so no other binding is disturbed.
+    QOpenGLVertexArrayObject::Binder bind(&_vao);
+    _vertices.bind();
+    _vertices.allocate(vertices.data(), static_cast<int>(vertices.size() * sizeof(QuadVertex)));
+    _indices.bind();
+    _indices.allocate(indices.data(), static_cast<int>(indices.size() * sizeof(quint32)));
+}
+
+void QuadMesh::draw(QOpenGLExtraFunctions& f) {
+    if (_index_count == 0) return;
+    QOpenGLVertexArrayObject::Binder bind(&_vao);
+    f.glDrawElements(GL_TRIANGLES, _index_count, GL_UNSIGNED_INT, nullptr);
+}
+
+}  // namespace zorvik::gl

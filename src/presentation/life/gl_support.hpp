@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QColor>
+#include <QOpenGLBuffer>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLVertexArrayObject>
+#include <QSizeF>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QOpenGLContext;
+class QOffscreenSurface;
+
+namespace zorvik {
+
+// What every layer needs to know to place its vertices: the logical drawing size. Layers draw in
+// logical units with y pointing down; the frame's viewport scales them to pixels.
+struct LayerView {
+    QSizeF logical_size;
+};
+
+// One vertex of the quads that heads, pulses and memory stars are made of.
+struct QuadVertex {
+    float x, y;
+    float u, v;
+    float r, g, b, a;
+};
+
+namespace gl {
+
+// The one GL context of the off-screen frames. Desktop: OpenGL 3.3 core; phones: OpenGL ES 3.0.
+// Created on first use and kept until the application ends, so every frame and every layer shares
+// its buffers, programs and textures.
+class OffscreenContext final {
+  public:
+    static OffscreenContext* instance();
+
+    bool valid() const { return _valid; }
+    bool make_current();
+    QOpenGLContext* context() const { return _context.get(); }
+    QString failure() const { return _failure; }
+
+    ~OffscreenContext();
+
+  private:
+    OffscreenContext();
+    std::unique_ptr<QOpenGLContext> _context;
+    std::unique_ptr<QOffscreenSurface> _surface;
+    bool _valid = false;
+    QString _failure;
+};
+
+// The assets folder the app reads shaders and textures from.
+QString asset_path(const QString& relative);
+
+// The GLSL text of one stage: the version prefix of the current context, then the shared source.
+// `stage` is "VERTEX_SHADER" or "FRAGMENT_SHADER"; the file keeps each stage under an #ifdef.
+QByteArray shader_stage_source(const QByteArray& source, const char* stage, bool gles);
+
+// Loads assets/shaders/<name>.glsl and links it for the current context; null with a logged
+// message when the file is missing or does not compile.
+std::unique_ptr<QOpenGLShaderProgram> load_program(const QString& name);
+
+// The fixed index pattern of quads (0, 1, 2 and 1, 3, 2 per four vertices).
+void append_quad_indices(std::vector<quint32>& indices, quint32 first_vertex);
+
+// Four vertices of a quad centred on (cx, cy), half-size `half`, UV = corner × (su, sv).
+void append_quad(std::vector<QuadVertex>& vertices, std::vector<quint32>& indices, float cx, float cy,
+                 float half, const QColor& color, float alpha, float su = 1.0F, float sv = 1.0F);
+
+// Blending for layers that write premultiplied colour: alpha 0 adds light, alpha 1 covers.
+void use_premultiplied_blending(QOpenGLExtraFunctions& f);
+
+// A quad mesh (heads, pulses, memory stars) on the GPU: position, UV, colour.
+class QuadMesh final {
+  public:
+    bool initialize(QOpenGLShaderProgram& program);
+    void upload(const std::vector<QuadVertex>& vertices, const std::vector<quint32>& indices);
+    // One draw call for all quads; nothing when empty.
+    void draw(QOpenGLExtraFunctions& f);
+    int index_count() const { return _index_count; }
+
+  private:
+    QOpenGLVertexArrayObject _vao;
+    QOpenGLBuffer _vertices{QOpenGLBuffer::VertexBuffer};
+    QOpenGLBuffer _indices{QOpenGLBuffer::IndexBuffer};
+    int _index_count = 0;
+};
+
+}  // namespace gl
+}  // namespace zorvik

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QOpenGLBuffer>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLVertexArrayObject>
+#include <memory>
+#include <vector>
+
+#include "presentation/life/gl_support.hpp"
+
+namespace zorvik {
+
+// One vertex of the life-line mesh: a path sample in story coordinates.
+struct LineVertex {
+    float x, y;         // story point
+    float side, slope;  // -1 / +1 across the line; dx per unit of y
+    float r, g, b, a;   // line colour; alpha = join fraction of an external track
+    float fade;         // 1 - continuation opacity
+};
+
+// All life lines as one triangle mesh in story coordinates, built once; the camera moves it by
+// uniforms only.
+class LifeLineLayer final {
+  public:
+    struct Parameters {
+        float intensity = 1.0F;
+        bool light_theme = false;
+        float line_width = 2.0F;
+        float glow_radius = 8.0F;
+        float area_left = 60.0F;
+        float area_width = 300.0F;
+        float head_y = 140.0F;
+        float pixels_per_progress = 700.0F;
+        float current_progress = 0.0F;
+        float camera_progress = 0.0F;
+        float opacity = 1.0F;
+    };
+    Parameters parameters;
+
+    bool initialize();
+    void update(std::vector<LineVertex> vertices, std::vector<quint32> indices);
+    void draw(QOpenGLExtraFunctions& f, const LayerView& view);
+    std::size_t vertex_count() const { return _vertex_count; }
+
+  private:
+    std::unique_ptr<QOpenGLShaderProgram> _program;
+    QOpenGLVertexArrayObject _vao;
+    QOpenGLBuffer _vertices{QOpenGLBuffer::VertexBuffer};
+    QOpenGLBuffer _indices{QOpenGLBuffer::IndexBuffer};
+    std::vector<LineVertex> _pending_vertices;
+    std::vector<quint32> _pending_indices;
+    std::size_t _vertex_count = 0;
+    int _index_count = 0;
+    bool _dirty = false;
+    bool _failed = false;
+};
+
+// Glowing heads at the current ends of the lines: one quad each, rebuilt every shown second.
+class LifeHeadLayer final {
+  public:
+    float intensity = 1.0F;
+    bool light_theme = false;
+
+    bool initialize();
+    void update(std::vector<QuadVertex> vertices, std::vector<quint32> indices);
+    void draw(QOpenGLExtraFunctions& f, const LayerView& view);
+
+  private:
+    std::unique_ptr<QOpenGLShaderProgram> _program;
+    gl::QuadMesh _mesh;
+    std::vector<QuadVertex> _vertices;
+    std::vector<quint32> _indices;
+    bool _dirty = false;
+    bool _failed = false;
+};
+
+// Expanding rings of the events that are playing; the whole layer fades with the finale's lines.
+class EventPulseLayer final {
+  public:
+    bool light_theme = false;
+    float opacity = 1.0F;
+
+    bool initialize();
+    void update(std::vector<QuadVertex> vertices, std::vector<quint32> indices);
+    void draw(QOpenGLExtraFunctions& f, const LayerView& view);
+
+  private:
+    std::unique_ptr<QOpenGLShaderProgram> _program;
+    gl::QuadMesh _mesh;
+    std::vector<QuadVertex> _vertices;
+    std::vector<quint32> _indices;
+    bool _dirty = false;
+    bool _failed = false;
+};
+
+// Four-ray memory stars of the dead.
+class MemoryStarLayer final {
+  public:
+    float intensity = 1.0F;
+    bool light_theme = false;
+
+    bool initialize();
+    void update(std::vector<QuadVertex> vertices, std::vector<quint32> indices);
+    void draw(QOpenGLExtraFunctions& f, const LayerView& view);
+
+  private:
+    std::unique_ptr<QOpenGLShaderProgram> _program;
+    gl::QuadMesh _mesh;
+    std::vector<QuadVertex> _vertices;
+    std::vector<quint32> _indices;
+    bool _dirty = false;
+    bool _failed = false;
+};
+
+}  // namespace zorvik

@@ -1,0 +1,487 @@
+#include "presentation/life/life_renderer.hpp"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLPaintDevice>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "domain/support/easing.hpp"
+#include "presentation/life/gl_support.hpp"
+#include "presentation/theme/app_theme.hpp"
+
+namespace zorvik {
+
+namespace {
+
+constexpr double FUTURE_EXTENT = 0.14;
+
+QColor to_qcolor(const Rgba& c) {
+    return QColor::fromRgbF(
+        static_cast<float>(std::clamp(c.r, 0.0, 1.0)), static_cast<float>(std::clamp(c.g, 0.0, 1.0)),
+        static_cast<float>(std::clamp(c.b, 0.0, 1.0)), static_cast<float>(std::clamp(c.a, 0.0, 1.0)));
+}
+
+QColor with_alpha(QColor c, double alpha) {
+    c.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+    return c;
+}
+
+// The paper is read once and shared by every renderer.
+const QImage& paper_image() {
+    static const QImage image = [] {
+        QImageReader reader(gl::asset_path(QStringLiteral("backgrounds/light_paper.webp")));
+        QImage read = reader.read();
+        return read.isNull() ? read : read.convertToFormat(QImage::Format_RGB32);
+    }();
+    return image;
+}
+
+// The finale's continuation of living lines comes from the memory scene once the geometry has one.
+template <class Engine>
+bool has_continuation(const Engine& engine, const std::string& id) {
+    if constexpr (requires { engine.memory_scene.continuations.count(id); })
+        return engine.memory_scene.continuations.count(id) > 0;
+    else
+        return false;
+}
+
+template <class Engine>
+Point future_position(const Engine& engine, const std::string& id, double distance) {
+    if constexpr (requires { engine.memory_scene.future_position(id, distance); })
+        return engine.memory_scene.future_position(id, distance);
+    else
+        return {};
+}
+
+template <class Engine>
+double future_slope(const Engine& engine, const std::string& id, double distance) {
+    if constexpr (requires { engine.memory_scene.future_slope(id, distance); })
+        return engine.memory_scene.future_slope(id, distance);
+    else
+        return 0.0;
+}
+
+template <class S>
+FinaleView read_finale(const S& scene) {
+    FinaleView view;
+    if constexpr (requires { scene.finale.line_opacity; }) {
+        view.line_opacity = scene.finale.line_opacity;
+        view.camera_lift = scene.finale.camera_lift;
+        view.label_opacity = scene.finale.label_opacity;
+        view.blackout = scene.finale.blackout;
+    }
+    return view;
+}
+
+template <class S>
+std::vector<StarView> read_stars(const S& scene) {
+    std::vector<StarView> out;
+    if constexpr (requires { scene.stars; }) {
+        for (const auto& star : scene.stars)
+            out.push_back({star.person_id, star.source_position, star.slot, star.formation, star.transfer,
+                           star.ray_scale, star.color, star.opacity, star.twinkle});
+    }
+    return out;
+}
+
+void reset_gl_state(QOpenGLExtraFunctions& f, const LayerView& view, GLint framebuffer) {
+    // The painter leaves its own state (and, after text, even another framebuffer) behind; the layers
+    // expect a plain one.
+    f.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    f.glDisable(GL_SCISSOR_TEST);
+    f.glDisable(GL_STENCIL_TEST);
+    f.glDisable(GL_DEPTH_TEST);
+    f.glDisable(GL_CULL_FACE);
+    f.glViewport(0, 0, static_cast<int>(std::lround(view.logical_size.width() * 2.0)),
+                 static_cast<int>(std::lround(view.logical_size.height() * 2.0)));
+}
+
+}  // namespace
+
+FinaleView LifeRenderer::finale_of(const Scene& scene) {
+    return read_finale(scene);
+}
+
+std::vector<StarView> LifeRenderer::stars_of(const Scene& scene) {
+    return read_stars(scene);
+}
+
+void LifeRenderer::set_size(QSizeF size) {
+    if (size == _size) return;
+    _size = size;
+    if (_set_up) _layout_scene();
+}
+
+void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual) {
+    geometry = &source;
+    const Json settings = visual.is_object() ? visual : Json::object();
+    auto number = [&](const char* key, double fallback) {
+        const auto it = settings.find(key);
+        return it != settings.end() && it->is_number() ? it->get<double>() : fallback;
+    };
+    const auto theme = settings.find("theme");
+    _light_theme = theme != settings.end() && theme->is_string() && theme->get<std::string>() == "light";
+    intensity = number("glow_intensity", 1.0);
+    line_width = number("line_width", 2.0);
+    point_size = number("point_size", 4.0);
+    const double font = number("label_font_size", LABEL_FONT_SIZE);
+    label_font_size = std::clamp(static_cast<int>(std::isfinite(font) ? font : LABEL_FONT_SIZE), 12, 15);
+
+    _sky.configure(source.sky_seed);
+    _sync_background();
+
+    auto& p = _lines.parameters;
+    p.intensity = static_cast<float>(intensity);
+    p.light_theme = _light_theme;
+    p.line_width = static_cast<float>(line_width);
+    p.glow_radius = static_cast<float>(std::max(6.0, line_width * 4.0));
+    _heads.intensity = static_cast<float>(intensity);
+    _heads.light_theme = _light_theme;
+    _pulses.light_theme = _light_theme;
+    _stars.intensity = static_cast<float>(intensity);
+    _stars.light_theme = _light_theme;
+
+    _build_lines();
+    _set_up = true;
+    _layout_scene();
+}
+
+void LifeRenderer::set_light_theme(bool light) {
+    _light_theme = light;
+    _lines.parameters.light_theme = light;
+    _heads.light_theme = light;
+    _pulses.light_theme = light;
+    _stars.light_theme = light;
+    if (_set_up) _sync_background();
+}
+
+void LifeRenderer::_sync_background() {
+    // The paper is read the first time the light theme is shown (and shared from then on).
+    _paper_visible = _light_theme && !paper_image().isNull();
+    _update_paper();
+}
+
+void LifeRenderer::_update_paper() {
+    if (!_paper_visible || geometry == nullptr) return;
+    const QImage& image = paper_image();
+    const double w = _size.width();
+    const double h = _size.height();
+    const double cover = std::max(w / image.width(), h / image.height());
+    const double paper_w = image.width() * cover;
+    const double paper_h = image.height() * cover;
+    const double progress = clamp01(_seconds / std::max(geometry->timeline.main_seconds, 0.001)) * 0.5;
+    _paper_rect = QRectF((w - paper_w) * 0.5, -(paper_h - h) * (1.0 - progress), paper_w, paper_h);
+}
+
+void LifeRenderer::_build_lines() {
+    std::vector<LineVertex> vertices;
+    std::vector<quint32> indices;
+    const LifeTrajectoryEngine& g = *geometry;
+    const double start_day = g.timeline.start_day;
+    const double span = g.span;
+    for (const Track& track : g.tracks) {
+        std::vector<Point> samples = g.path_samples(track);
+        const bool continues = has_continuation(g, track.person_id);
+        if (continues) {
+            if (samples.empty()) samples.push_back(g.position_at(track, g.timeline.end_day));
+            for (int i = 1; i <= 24; ++i)
+                samples.push_back(future_position(g, track.person_id, FUTURE_EXTENT * i / 24.0));
+        }
+        double join = 0.0;
+        if (track.external) {
+            const double join_day = std::isnan(track.join_day) ? track.birth_day : track.join_day;
+            join = std::clamp((join_day - start_day) / span, 0.0, 1.0);
+        }
+        const auto first = static_cast<quint32>(vertices.size());
+        for (const Point& sample : samples) {
+            const double day = start_day + sample.y * span;
+            double slope = g.plan.slope_at(track.index, day) * span;
+            if (continues && sample.y > 1.0) slope = future_slope(g, track.person_id, sample.y - 1.0);
+            const float fade = static_cast<float>(1.0 - g.continuation_opacity(track, day));
+            for (float side : {-1.0F, 1.0F}) {
+                vertices.push_back({static_cast<float>(sample.x), static_cast<float>(sample.y), side,
+                                    static_cast<float>(slope), static_cast<float>(track.color.r),
+                                    static_cast<float>(track.color.g), static_cast<float>(track.color.b),
+                                    static_cast<float>(join), fade});
+            }
+        }
+        for (std::size_t k = 0; k + 1 < samples.size(); ++k) {
+            const quint32 b = first + 2 * static_cast<quint32>(k);
+            for (quint32 i : {b, b + 1, b + 2, b + 1, b + 3, b + 2}) indices.push_back(i);
+        }
+    }
+    if (indices.empty()) vertices.clear();
+    _lines.update(std::move(vertices), std::move(indices));
+}
+
+void LifeRenderer::_layout_scene() {
+    const double w = _size.width();
+    const double h = _size.height();
+    _left = geometry->timeline.scale_side == "left" ? 60.0 : 18.0;
+    _width = std::max(40.0, w - 78.0);
+    _head_y = std::max(140.0, h * 0.58);
+    _pixels = std::max(550.0, h * 1.8);
+    auto& p = _lines.parameters;
+    p.area_left = static_cast<float>(_left);
+    p.area_width = static_cast<float>(_width);
+    p.head_y = static_cast<float>(_head_y);
+    p.pixels_per_progress = static_cast<float>(_pixels);
+    _ticks = geometry->timeline.ticks(_pixels, 52.0);
+    show_time(_seconds);
+}
+
+void LifeRenderer::show_time(double seconds) {
+    if (geometry == nullptr) return;
+    _seconds = seconds;
+    scene = geometry->scene_at(seconds);
+    _update_paper();
+    _sky.update_frame(QSizeF(_size.width() * 2.0, _size.height() * 2.0),
+                      QPointF(0.0, -scene.camera_progress * _pixels * 0.14), seconds);
+    const FinaleView finale = finale_of(scene);
+    auto& p = _lines.parameters;
+    p.area_left = static_cast<float>(_left + scene.center_offset * _width);
+    p.current_progress = static_cast<float>(scene.render_progress);
+    p.camera_progress = static_cast<float>(scene.camera_progress);
+    p.opacity = static_cast<float>(finale.line_opacity);
+    _pulses.opacity = static_cast<float>(finale.line_opacity);
+    _update_heads();
+    _update_pulses();
+    _update_stars();
+}
+
+QPointF LifeRenderer::point_on_screen(Point point) const {
+    return {_left + (point.x + scene.center_offset) * _width,
+            _head_y + (scene.camera_progress - point.y) * _pixels};
+}
+
+QRectF LifeRenderer::memory_rect() const {
+    const double w = _size.width();
+    const double h = _size.height();
+    return {0.09 * w, 0.16 * h, 0.82 * w, 0.76 * h};
+}
+
+QPointF LifeRenderer::star_on_screen(const StarView& star) const {
+    const double w = _size.width();
+    const double h = _size.height();
+    const QPointF sky(w * (0.09 + star.slot.x * 0.82), h * (0.05 + star.slot.y * 0.18));
+    const QRectF area = memory_rect();
+    // Without a place in the finale's layout the star keeps its sky place, mapped into the memory area.
+    const QPointF final_point(area.x() + star.slot.x * area.width(), area.y() + star.slot.y * area.height());
+    const double lift = finale_of(scene).camera_lift;
+    const QPointF destination = sky + (final_point - sky) * lift;
+    const QPointF source = point_on_screen(star.source_position);
+    return source + (destination - source) * star.transfer;
+}
+
+void LifeRenderer::_update_heads() {
+    std::vector<QuadVertex> vertices;
+    std::vector<quint32> indices;
+    for (const Head& head : scene.heads) {
+        const double radius = point_size * 3.0 * (1.0 + head.death_glow * 0.55);
+        const QPointF centre = point_on_screen(head.position);
+        gl::append_quad(vertices, indices, static_cast<float>(centre.x()), static_cast<float>(centre.y()),
+                        static_cast<float>(radius), to_qcolor(head.color), static_cast<float>(head.opacity));
+    }
+    _heads.update(std::move(vertices), std::move(indices));
+}
+
+void LifeRenderer::_update_pulses() {
+    std::vector<QuadVertex> vertices;
+    std::vector<quint32> indices;
+    for (const Pulse& pulse : scene.effects) {
+        const QPointF centre = point_on_screen(pulse.position);
+        gl::append_quad(vertices, indices, static_cast<float>(centre.x()), static_cast<float>(centre.y()),
+                        static_cast<float>(pulse.radius), to_qcolor(pulse.color),
+                        static_cast<float>(pulse.opacity));
+    }
+    _pulses.update(std::move(vertices), std::move(indices));
+}
+
+void LifeRenderer::_update_stars() {
+    std::vector<QuadVertex> vertices;
+    std::vector<quint32> indices;
+    for (const StarView& star : stars_of(scene)) {
+        const QPointF centre = star_on_screen(star);
+        const double radius = 4.5;  // until the finale's layout gives one
+        gl::append_quad(vertices, indices, static_cast<float>(centre.x()), static_cast<float>(centre.y()),
+                        static_cast<float>(radius * 3.0), to_qcolor(star.color),
+                        static_cast<float>(star.opacity * star.twinkle),
+                        static_cast<float>(2.0 + star.formation), static_cast<float>(2.0 + star.ray_scale));
+    }
+    _stars.update(std::move(vertices), std::move(indices));
+}
+
+double LifeRenderer::scale_x() const {
+    const bool left_side = geometry == nullptr || geometry->timeline.scale_side == "left";
+    return left_side ? 48.0 : _size.width() - 48.0;
+}
+
+QFont LifeRenderer::_font(int pixel_size) const {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pixel_size);
+    return font;
+}
+
+std::vector<Label> LifeRenderer::_label_candidates(const Scene& snapshot) const {
+    std::vector<Label> labels;
+    if (geometry == nullptr || finale_of(snapshot).line_opacity <= 0.0) return labels;
+    const QFont font = _font(label_font_size);
+    const QFontMetricsF metrics(font);
+    const double height = std::ceil(metrics.height()) + 4.0;
+    const double inner_left = _left + 6.0;
+    const double inner_right = _left + _width - 6.0;
+    const double w = _size.width();
+    const double h = _size.height();
+    for (const Head& head : snapshot.heads) {
+        const double px = _left + (head.position.x + snapshot.center_offset) * _width;
+        const double py = _head_y + (snapshot.camera_progress - head.position.y) * _pixels;
+        if (!(px >= 0.0 && px < w && py >= 0.0 && py < h)) continue;
+        const QString text = QString::fromStdString(head.name);
+        const double width = metrics.horizontalAdvance(text) + 4.0;
+        double x = px - width / 2.0;
+        const double minimum = std::max(x - LABEL_MAX_SHIFT, inner_left);
+        const double maximum = std::min(x + LABEL_MAX_SHIFT, inner_right - width);
+        if (minimum <= maximum) x = std::clamp(x, minimum, maximum);
+        labels.push_back({head.person_id, text, QRectF(x, py - LABEL_OFFSET - height, width, height),
+                          head.opacity, label_font_size, width, 0.0});
+    }
+    return labels;
+}
+
+std::vector<Label> LifeRenderer::label_layout() {
+    std::vector<Label> labels = _label_candidates(scene);
+    std::sort(labels.begin(), labels.end(),
+              [](const Label& a, const Label& b) { return a.person_id < b.person_id; });
+    return labels;
+}
+
+void LifeRenderer::_draw_own(QPainter& painter) {
+    if (geometry == nullptr) return;
+    const double w = _size.width();
+    const double h = _size.height();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    if (frame_mode && show_playback_timer) {
+        const QString text = AppTheme::playback_caption(_seconds) + QStringLiteral(" / ") +
+                             AppTheme::playback_caption(geometry->timeline.total_seconds);
+        const QFont font = _font(16);
+        painter.setFont(font);
+        painter.setPen(_foreground());
+        const double text_width = QFontMetricsF(font).horizontalAdvance(text);
+        painter.drawText(QPointF(w - 18.0 - text_width, 42.0), text);
+    }
+
+    const FinaleView finale = finale_of(scene);
+    const double line_alpha = finale.line_opacity;
+    if (line_alpha <= 0.0) return;
+    const QColor subdued = with_alpha(_subdued(), line_alpha);
+    const QColor foreground = with_alpha(_foreground(), line_alpha);
+    const double sx = scale_x();
+
+    painter.setPen(QPen(subdued, 1.0));
+    painter.drawLine(QPointF(sx, 16.0), QPointF(sx, h - 16.0));
+    const QFont year_font = _font(11);
+    painter.setFont(year_font);
+    for (const YearMark& mark : _ticks) {
+        const double y = _head_y + (scene.progress - mark.fraction) * _pixels;
+        if (y < 24.0 || y > h - 10.0) continue;
+        painter.setPen(QPen(subdued, 1.0));
+        painter.drawLine(QPointF(sx - 4.0, y), QPointF(sx + 4.0, y));
+        const double text_x = sx < w / 2.0 ? 4.0 : sx + 6.0;
+        painter.drawText(QPointF(text_x, y + 4.0), QString::number(mark.year));
+    }
+
+    painter.setPen(QPen(foreground, 2.0));
+    painter.drawLine(QPointF(sx - 5.0, _head_y), QPointF(sx + 5.0, _head_y));
+
+    const QFont label_font = _font(label_font_size);
+    const double ascent = QFontMetricsF(label_font).ascent();
+    painter.setFont(label_font);
+    for (const Label& label : label_layout()) {
+        painter.setPen(with_alpha(_foreground(), label.opacity));
+        const double text_width = QFontMetricsF(label_font).horizontalAdvance(label.text);
+        const double x = label.rect.x() + (label.rect.width() - text_width) / 2.0;
+        painter.drawText(QPointF(x, label.rect.y() + ascent + 2.0), label.text);
+    }
+
+    for (const Pulse& pulse : scene.effects) {
+        if (pulse.type != "marriage" && pulse.type != "acquaintance" && pulse.type != "reconciliation")
+            continue;
+        if (pulse.positions.size() != 2) continue;
+        painter.setPen(QPen(with_alpha(to_qcolor(pulse.color), pulse.opacity * 0.6 * line_alpha), 1.0));
+        painter.drawLine(point_on_screen(pulse.positions[0]), point_on_screen(pulse.positions[1]));
+    }
+}
+
+void LifeRenderer::_draw_overlay(QPainter& painter) {
+    const double blackout = finale_of(scene).blackout;
+    if (blackout > 0.0) painter.fillRect(QRectF(QPointF(0, 0), _size), with_alpha(Qt::black, blackout));
+}
+
+void LifeRenderer::paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice& device) {
+    const QColor fill = _light_theme ? LIGHT_BACKGROUND : SeededStarSky::BASE;
+    f.glClearColor(static_cast<float>(fill.redF()), static_cast<float>(fill.greenF()),
+                   static_cast<float>(fill.blueF()), 1.0F);
+    f.glClear(GL_COLOR_BUFFER_BIT);
+    if (geometry == nullptr) return;
+    GLint framebuffer = 0;
+    f.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+
+    QPainter painter(&device);
+    painter.setClipRect(QRectF(QPointF(0, 0), _size));
+    if (_paper_visible) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(_paper_rect, paper_image());
+    }
+    painter.beginNativePainting();
+    reset_gl_state(f, view, framebuffer);
+    if (!_light_theme) _sky.draw(f, view);
+    painter.endNativePainting();
+
+    _draw_own(painter);
+
+    painter.beginNativePainting();
+    reset_gl_state(f, view, framebuffer);
+    _lines.draw(f, view);
+    _heads.draw(f, view);
+    _pulses.draw(f, view);
+    _stars.draw(f, view);
+    painter.endNativePainting();
+
+    _draw_overlay(painter);
+    painter.end();
+}
+
+LifeViewport::LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer)
+    : _frame(PortraitFrame::resolution(visual)), _renderer(PortraitFrame::logical_size(visual)) {
+    _renderer.frame_mode = true;
+    _renderer.show_playback_timer = playback_timer;
+    _renderer.setup(geometry, visual);
+}
+
+bool LifeViewport::render(double seconds) {
+    _renderer.show_time(seconds);
+    return _frame.render(_renderer);
+}
+
+namespace frames {
+
+std::unique_ptr<LifeViewport> create_viewport(const LifeTrajectoryEngine& geometry, const Json& visual,
+                                              bool playback_timer) {
+    return std::make_unique<LifeViewport>(geometry, visual, playback_timer);
+}
+
+QImage capture(const LifeTrajectoryEngine& geometry, const Json& visual, double second) {
+    LifeViewport viewport(geometry, visual, true);
+    if (!viewport.render(second)) return {};
+    return viewport.image();
+}
+
+}  // namespace frames
+
+}  // namespace zorvik

@@ -1,0 +1,178 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "domain/support/json.hpp"
+#include "domain/timeline/timeline_engine.hpp"
+#include "domain/trajectories/life_trajectory_engine.hpp"
+#include "presentation/life/life_layers.hpp"
+#include "presentation/life/portrait_frame.hpp"
+#include "presentation/life/seeded_star_sky.hpp"
+
+class QPainter;
+
+namespace zorvik {
+
+// A name above a head, in renderer coordinates.
+struct Label {
+    std::string person_id;
+    QString text;
+    QRectF rect;
+    double opacity = 1.0;
+    int font_size = 12;
+    double text_width = 0.0;
+    double level = 0.0;
+};
+
+// The renderer's view of one memory star of the scene.
+struct StarView {
+    std::string person_id;
+    Point source_position;
+    Point slot;
+    double formation = 0.0;
+    double transfer = 0.0;
+    double ray_scale = 1.0;
+    Rgba color;
+    double opacity = 0.0;
+    double twinkle = 1.0;
+};
+
+// The finale values the renderer reads from a scene.
+struct FinaleView {
+    double line_opacity = 1.0;
+    double camera_lift = 0.0;
+    double label_opacity = 0.0;
+    double blackout = 0.0;
+};
+
+// The playback canvas: draws a story's geometry at any playback second into an off-screen frame.
+// Everything is in logical units (half the output pixels).
+class LifeRenderer final : public FrameContent {
+  public:
+    static constexpr int LABEL_FONT_SIZE = 12;
+    static constexpr double LABEL_OFFSET = 12.0;
+    static constexpr double LABEL_CLEARANCE = 5.0;
+    static constexpr double LABEL_MAX_SHIFT = 15.0;
+    static constexpr double LABEL_SAMPLE_SECONDS = 0.1;
+    static constexpr int LABEL_LOOKAHEAD = 12;
+    static constexpr int LABEL_SMOOTH_SAMPLES = 10;
+
+    static inline const QColor LIGHT_BACKGROUND = QColor(0xf4, 0xf6, 0xfa);
+    static inline const QColor LIGHT_FOREGROUND = QColor(0x25, 0x35, 0x50);
+    static inline const QColor DARK_FOREGROUND = QColor(0xdc, 0xe9, 0xff);
+    static inline const QColor LIGHT_SUBDUED = QColor(0x66, 0x74, 0x8b);
+    static inline const QColor DARK_SUBDUED = QColor(0x78, 0x92, 0xb3);
+
+    bool show_playback_timer = true;
+    bool frame_mode = false;
+    const LifeTrajectoryEngine* geometry = nullptr;
+    double intensity = 1.0;
+    double line_width = 2.0;
+    double point_size = 4.0;
+    int label_font_size = LABEL_FONT_SIZE;
+    Scene scene;
+
+    LifeRenderer() = default;
+    explicit LifeRenderer(QSizeF size) : _size(size) {}
+
+    // Size first, then setup; a later size change re-runs the layout.
+    void set_size(QSizeF size);
+    QSizeF size() const { return _size; }
+    void setup(const LifeTrajectoryEngine& source, const Json& visual);
+    void show_time(double seconds);
+
+    bool light_theme() const { return _light_theme; }
+    void set_light_theme(bool light);
+
+    QPointF point_on_screen(Point point) const;
+    QRectF memory_rect() const;
+    QPointF star_on_screen(const StarView& star) const;
+    static FinaleView finale_of(const Scene& scene);
+    static std::vector<StarView> stars_of(const Scene& scene);
+    std::vector<Label> label_layout();
+
+    // Layout values, read by tests and the overlay.
+    double left() const { return _left; }
+    double width() const { return _width; }
+    double head_y() const { return _head_y; }
+    double pixels() const { return _pixels; }
+    double seconds() const { return _seconds; }
+    const std::vector<YearMark>& ticks() const { return _ticks; }
+    const LifeLineLayer& line_layer() const { return _lines; }
+    double scale_x() const;
+    // The paper's place at the current second (logical units); empty when it is not shown.
+    QRectF paper_rect() const { return _paper_visible ? _paper_rect : QRectF(); }
+
+    void paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice& device) override;
+
+  private:
+    void _sync_background();
+    void _update_paper();
+    void _build_lines();
+    void _layout_scene();
+    void _update_heads();
+    void _update_pulses();
+    void _update_stars();
+    void _draw_own(QPainter& painter);
+    void _draw_overlay(QPainter& painter);
+    QColor _foreground() const { return _light_theme ? LIGHT_FOREGROUND : DARK_FOREGROUND; }
+    QColor _subdued() const { return _light_theme ? LIGHT_SUBDUED : DARK_SUBDUED; }
+    QFont _font(int pixel_size) const;
+
+    std::vector<Label> _label_candidates(const Scene& snapshot) const;
+
+    QSizeF _size{540.0, 960.0};
+    bool _set_up = false;
+    bool _light_theme = false;
+    double _left = 60.0;
+    double _width = 300.0;
+    double _head_y = 140.0;
+    double _pixels = 700.0;
+    double _seconds = 0.0;
+    std::vector<YearMark> _ticks;
+
+    SeededStarSky _sky;
+    bool _paper_visible = false;
+    QRectF _paper_rect;
+    LifeLineLayer _lines;
+    LifeHeadLayer _heads;
+    EventPulseLayer _pulses;
+    MemoryStarLayer _stars;
+};
+
+// An off-screen frame of a story's output format with its renderer set up (frame mode on).
+class LifeViewport final {
+  public:
+    LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer);
+    bool valid() const { return _frame.valid(); }
+    LifeRenderer& renderer() { return _renderer; }
+    OffscreenFrame& frame() { return _frame; }
+    // Shows a second and draws it; false without GL.
+    bool render(double seconds);
+    bool render() { return _frame.render(_renderer); }
+    QImage image() const { return _frame.image(); }
+
+  private:
+    OffscreenFrame _frame;
+    LifeRenderer _renderer;
+};
+
+namespace frames {
+// An off-screen frame of the story's format with its renderer (PortraitFrame.create_viewport).
+std::unique_ptr<LifeViewport> create_viewport(const LifeTrajectoryEngine& geometry, const Json& visual,
+                                              bool playback_timer = true);
+// The picture of one second at the output resolution, timer shown; null without GL.
+QImage capture(const LifeTrajectoryEngine& geometry, const Json& visual, double second);
+}  // namespace frames
+
+}  // namespace zorvik

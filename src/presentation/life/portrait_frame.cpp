@@ -1,0 +1,95 @@
+#include "presentation/life/portrait_frame.hpp"
+
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLPaintDevice>
+#include <algorithm>
+
+#include "presentation/life/gl_support.hpp"
+
+namespace zorvik {
+
+OffscreenFrame::OffscreenFrame(QSize resolution, int samples) : _resolution(resolution) {
+    gl::OffscreenContext* context = gl::OffscreenContext::instance();
+    if (context == nullptr || !context->make_current()) return;
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    format.setSamples(std::max(0, samples));
+    format.setInternalTextureFormat(GL_RGBA8);
+    _fbo = std::make_unique<QOpenGLFramebufferObject>(resolution, format);
+    if (!_fbo->isValid()) {
+        _fbo.reset();
+        return;
+    }
+    _device = std::make_unique<QOpenGLPaintDevice>(resolution);
+    _device->setDevicePixelRatio(2.0);
+    _valid = true;
+}
+
+OffscreenFrame::~OffscreenFrame() {
+    if (_fbo) {
+        // GL objects go with the context they were made in.
+        if (gl::OffscreenContext* context = gl::OffscreenContext::instance()) context->make_current();
+        _device.reset();
+        _fbo.reset();
+    }
+}
+
+bool OffscreenFrame::render(FrameContent& content) {
+    if (!_valid || !gl::OffscreenContext::instance()->make_current()) return false;
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    QOpenGLExtraFunctions& f = *context->extraFunctions();
+    _fbo->bind();
+    f.glViewport(0, 0, _resolution.width(), _resolution.height());
+    f.glDisable(GL_DEPTH_TEST);
+    f.glDisable(GL_SCISSOR_TEST);
+    f.glDisable(GL_STENCIL_TEST);
+    f.glDisable(GL_CULL_FACE);
+    f.glClearColor(0.0F, 0.0F, 0.0F, 1.0F);
+    f.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    const LayerView view{logical_size()};
+    content.paint_frame(f, view, *_device);
+    _fbo->bindDefault();
+    _rendered = true;
+    return true;
+}
+
+QImage OffscreenFrame::image() const {
+    if (!_rendered || !gl::OffscreenContext::instance()->make_current()) return {};
+    return _fbo->toImage(true).convertToFormat(QImage::Format_RGBA8888);
+}
+
+std::string PortraitFrame::format_of(const Json& visual) {
+    if (visual.is_object()) {
+        const auto it = visual.find("video_format");
+        if (it != visual.end() && it->is_string()) {
+            const std::string& name = it->get_ref<const std::string&>();
+            for (const char* format : FORMATS)
+                if (name == format) return name;
+        }
+    }
+    return "9:16";
+}
+
+QSize PortraitFrame::resolution(const Json& visual) {
+    const std::string format = format_of(visual);
+    if (format == "1:1") return {1080, 1080};
+    if (format == "16:9") return {1920, 1080};
+    return {1080, 1920};
+}
+
+QSizeF PortraitFrame::logical_size(const Json& visual) {
+    const QSize pixels = resolution(visual);
+    return {pixels.width() / 2.0, pixels.height() / 2.0};
+}
+
+QRectF PortraitFrame::fit_rect(const QRectF& space, const Json& visual) {
+    const QSizeF logical = logical_size(visual);
+    const double scale = std::min(space.width() / logical.width(), space.height() / logical.height());
+    const QSizeF fitted = logical * std::max(0.0, scale);
+    return {space.x() + (space.width() - fitted.width()) / 2.0,
+            space.y() + (space.height() - fitted.height()) / 2.0, fitted.width(), fitted.height()};
+}
+
+}  // namespace zorvik

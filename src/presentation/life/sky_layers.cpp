@@ -1,0 +1,127 @@
+#include "presentation/life/sky_layers.hpp"
+
+#include <QOpenGLExtraFunctions>
+
+#include "presentation/life/gl_support.hpp"
+
+namespace zorvik {
+
+namespace {
+
+void set_view(QOpenGLShaderProgram& program, const LayerView& view, QPointF offset) {
+    program.setUniformValue("view_size", QVector2D(static_cast<float>(view.logical_size.width()),
+                                                   static_cast<float>(view.logical_size.height())));
+    program.setUniformValue("sky_offset",
+                            QVector2D(static_cast<float>(offset.x()), static_cast<float>(offset.y())));
+}
+
+}  // namespace
+
+bool SkyStarLayer::initialize() {
+    if (_program) return true;
+    if (_failed) return false;
+    _program = gl::load_program(QStringLiteral("sky_stars"));
+    if (!_program || !_vao.create() || !_corners.create() || !_instances.create()) {
+        _program.reset();
+        _failed = true;
+        return false;
+    }
+    auto* f = QOpenGLContext::currentContext()->extraFunctions();
+    QOpenGLVertexArrayObject::Binder bind(&_vao);
+    static constexpr float CORNERS[8] = {-1.0F, -1.0F, 1.0F, -1.0F, -1.0F, 1.0F, 1.0F, 1.0F};
+    _corners.bind();
+    _corners.allocate(CORNERS, sizeof(CORNERS));
+    _program->enableAttributeArray(0);
+    _program->setAttributeBuffer(0, GL_FLOAT, 0, 2, 0);
+    _instances.bind();
+    _instances.setUsagePattern(QOpenGLBuffer::StaticDraw);
+    const int stride = sizeof(SkyStarInstance);
+    _program->enableAttributeArray(1);
+    _program->setAttributeBuffer(1, GL_FLOAT, offsetof(SkyStarInstance, x), 2, stride);
+    _program->enableAttributeArray(2);
+    _program->setAttributeBuffer(2, GL_FLOAT, offsetof(SkyStarInstance, r), 4, stride);
+    _program->enableAttributeArray(3);
+    _program->setAttributeBuffer(3, GL_FLOAT, offsetof(SkyStarInstance, radius), 4, stride);
+    for (GLuint location : {1U, 2U, 3U}) f->glVertexAttribDivisor(location, 1);
+    return true;
+}
+
+void SkyStarLayer::update(const std::vector<SkyStarInstance>& stars) {
+    _pending = stars;
+    _dirty = true;
+}
+
+void SkyStarLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view, QPointF offset,
+                        double playback_seconds) {
+    if (!initialize()) return;
+    QOpenGLVertexArrayObject::Binder bind(&_vao);
+    if (_dirty) {
+        _instances.bind();
+        _instances.allocate(_pending.data(), static_cast<int>(_pending.size() * sizeof(SkyStarInstance)));
+        _count = static_cast<int>(_pending.size());
+        _pending.clear();
+        _pending.shrink_to_fit();
+        _dirty = false;
+    }
+    if (_count == 0) return;
+    _program->bind();
+    set_view(*_program, view, offset);
+    _program->setUniformValue("playback_seconds", static_cast<float>(playback_seconds));
+    gl::use_premultiplied_blending(f);
+    f.glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, _count);
+    _program->release();
+}
+
+bool SkyThreadLayer::initialize() {
+    if (_program) return true;
+    if (_failed) return false;
+    _program = gl::load_program(QStringLiteral("sky_threads"));
+    if (!_program || !_vao.create() || !_vertices.create() || !_indices.create()) {
+        _program.reset();
+        _failed = true;
+        return false;
+    }
+    QOpenGLVertexArrayObject::Binder bind(&_vao);
+    _vertices.bind();
+    _indices.bind();
+    const int stride = sizeof(SkyThreadVertex);
+    _program->enableAttributeArray(0);
+    _program->setAttributeBuffer(0, GL_FLOAT, offsetof(SkyThreadVertex, x), 2, stride);
+    _program->enableAttributeArray(1);
+    _program->setAttributeBuffer(1, GL_FLOAT, offsetof(SkyThreadVertex, u), 2, stride);
+    _program->enableAttributeArray(2);
+    _program->setAttributeBuffer(2, GL_FLOAT, offsetof(SkyThreadVertex, r), 4, stride);
+    return true;
+}
+
+void SkyThreadLayer::update(const std::vector<SkyThreadVertex>& vertices,
+                            const std::vector<quint32>& indices) {
+    _pending_vertices = vertices;
+    _pending_indices = indices;
+    _dirty = true;
+}
+
+void SkyThreadLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view, QPointF offset) {
+    if (!initialize()) return;
+    QOpenGLVertexArrayObject::Binder bind(&_vao);
+    if (_dirty) {
+        _vertices.bind();
+        _vertices.allocate(_pending_vertices.data(),
+                           static_cast<int>(_pending_vertices.size() * sizeof(SkyThreadVertex)));
+        _indices.bind();
+        _indices.allocate(_pending_indices.data(),
+                          static_cast<int>(_pending_indices.size() * sizeof(quint32)));
+        _count = static_cast<int>(_pending_indices.size());
+        _pending_vertices.clear();
+        _pending_indices.clear();
+        _dirty = false;
+    }
+    if (_count == 0) return;
+    _program->bind();
+    set_view(*_program, view, offset);
+    gl::use_premultiplied_blending(f);
+    f.glDrawElements(GL_TRIANGLES, _count, GL_UNSIGNED_INT, nullptr);
+    _program->release();
+}
+
+}  // namespace zorvik

@@ -1,0 +1,176 @@
+#include "presentation/screens/tree_screen.hpp"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageWriter>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "application/projects/project_service.hpp"
+#include "domain/genealogy/family_graph.hpp"
+#include "presentation/theme/app_theme.hpp"
+#include "presentation/tree/family_tree_canvas.hpp"
+#include "presentation/tree/family_tree_png.hpp"
+
+namespace zorvik {
+
+namespace {
+
+void set_font_size(QWidget* widget, int pixels) {
+    QFont font = widget->font();
+    font.setPixelSize(pixels);
+    widget->setFont(font);
+}
+
+}  // namespace
+
+TreeScreen::TreeScreen(QWidget* parent) : StageScreen(parent) {
+    setObjectName(QStringLiteral("TreeScreen"));
+    set_screen_title(QStringLiteral("Семейное древо"));
+    // The tree takes the whole height the screen is given, so the content stretches instead of the
+    // spacer the base keeps below it.
+    if (auto* list = qobject_cast<QVBoxLayout*>(layout())) {
+        for (int i = list->count() - 1; i >= 0; --i) {
+            if (list->itemAt(i)->spacerItem()) delete list->takeAt(i);
+        }
+        list->setStretchFactor(content(), 1);
+    }
+}
+
+QString TreeScreen::suggested_file_name(const QString& story_name) {
+    QString name = story_name.trimmed();
+    for (QChar& c : name) {
+        if (QStringLiteral(":/\\?*\"|%<>").contains(c)) c = QLatin1Char('_');
+    }
+    return name + QStringLiteral(" — древо.png");
+}
+
+bool TreeScreen::accepts_path(const QString& path) {
+    if (path.startsWith(QStringLiteral("content://"))) return true;
+    return QFileInfo(path).suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0;
+}
+
+void TreeScreen::_render() {
+    _canvas = nullptr;
+    _message = nullptr;
+    _layout = {};
+    if (!require_project()) return;
+    const StoryProject& project = *service()->active_project();
+
+    const auto graph = FamilyGraph::build(project);
+    if (!graph.ok) {
+        paragraph(QString::fromStdString(graph.message));
+        return;
+    }
+    const auto& record = *graph.value_as<FamilyGraphRecord>();
+    if (record.nodes.empty()) {
+        paragraph(QString::fromUtf8(NO_LINKS));
+        return;
+    }
+    _layout = FamilyTreeLayout::build(record);
+    _light =
+        project.visual_settings.is_object() && project.visual_settings.value("theme", Json("")) == "light";
+    _story_name = QString::fromStdString(project.project_name);
+
+    paragraph(_story_name);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(AppTheme::SPACING);
+    content_list()->addLayout(row);
+    const std::pair<QString, std::function<void()>> buttons[] = {
+        {QStringLiteral("Назад"), [this] { request(StageActions::TREE_BACK); }},
+        {QStringLiteral("Вписать\nв экран"),
+         [this] {
+             if (_canvas) _canvas->fit();
+         }},
+        {QStringLiteral("Экспорт PNG"), [this] { export_png(); }},
+    };
+    for (const auto& [caption, callback] : buttons) {
+        QPushButton* button = action_button(caption, callback, row);
+        set_font_size(button, BUTTON_FONT);
+        row->setStretchFactor(button, 1);
+    }
+
+    auto* canvas = new FamilyTreeCanvas;
+    canvas->setObjectName(QStringLiteral("TreeCanvas"));
+    canvas->setMinimumHeight(MIN_CANVAS_HEIGHT);
+    canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    canvas->setup(_layout, _light);
+    content_list()->addWidget(canvas, 1);
+    connect(canvas, &FamilyTreeCanvas::resized, canvas, &FamilyTreeCanvas::fit);
+    QTimer::singleShot(FamilyTreePng::FRAME_MS, canvas, &FamilyTreeCanvas::fit);
+    _canvas = canvas;
+
+    QStringList warnings;
+    for (const auto& warning : graph.warnings) warnings << QString::fromStdString(warning);
+    _message = paragraph(warnings.join(QLatin1Char('\n')), nullptr, true);
+    _message->setObjectName(QStringLiteral("TreeMessage"));
+    set_font_size(_message, MESSAGE_FONT);
+}
+
+void TreeScreen::_show_message(const QString& text) {
+    if (_message) _message->setText(text);
+}
+
+void TreeScreen::export_png() {
+    if (_exporting || _picker || _layout.empty()) return;
+    auto* picker = new QFileDialog(this);
+    picker->setObjectName(QStringLiteral("TreePngPicker"));
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->setAcceptMode(QFileDialog::AcceptSave);
+    picker->setFileMode(QFileDialog::AnyFile);
+    picker->setNameFilter(QStringLiteral("Изображение древа (*.png)"));
+    picker->selectFile(suggested_file_name(_story_name));
+    picker->resize(PICKER_WIDTH, PICKER_HEIGHT);
+    connect(picker, &QFileDialog::fileSelected, this, &TreeScreen::save_to);
+    // Closed (chosen or cancelled): a new export may start at once, before the dialog is deleted.
+    connect(picker, &QDialog::finished, this, [this, picker] {
+        if (_picker == picker) _picker = nullptr;
+    });
+    _picker = picker;
+    picker->open();
+}
+
+void TreeScreen::save_to(const QString& path) {
+    if (QFileDialog* picker = _picker) {
+        _picker = nullptr;
+        picker->close();
+    }
+    if (_exporting) return;
+    if (!accepts_path(path)) {
+        _show_message(QString::fromUtf8(NEEDS_PNG));
+        return;
+    }
+    _exporting = true;
+    _show_message(QString::fromUtf8(CREATING));
+    QPointer<TreeScreen> self(this);
+    FamilyTreePng::capture(this, _layout, _light, [self, path](OperationResult result) {
+        if (!self) return;
+        if (!result.ok) {
+            self->_show_message(QString::fromStdString(result.message));
+        } else {
+            self->_write(*result.value_as<QImage>(), path);
+        }
+        self->_exporting = false;
+    });
+}
+
+void TreeScreen::_write(const QImage& image, const QString& path) {
+    // Written beside the target and renamed over it at the end, so a failed write never leaves a broken
+    // image in place of an older one.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) {
+        _show_message(QString::fromUtf8(CANNOT_CREATE));
+        return;
+    }
+    QImageWriter writer(&file, "png");
+    const bool written = writer.write(image) && file.flush() && file.commit();
+    if (!written) file.cancelWriting();
+    _show_message(QString::fromUtf8(written ? SAVED : NOT_COMPLETE));
+}
+
+}  // namespace zorvik

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+
+#include "domain/genealogy/family_tree_layout.hpp"
+#include "presentation/screens/stage_screen.hpp"
+
+class QFileDialog;
+class QLabel;
+
+namespace zorvik {
+
+class FamilyTreeCanvas;
+
+// The family tree of the active story: cards and links that pan and zoom, and the export of the whole
+// tree as one PNG image.
+class TreeScreen : public StageScreen {
+    Q_OBJECT
+  public:
+    static constexpr int BUTTON_FONT = 14;
+    static constexpr int MESSAGE_FONT = 13;
+    static constexpr int MIN_CANVAS_HEIGHT = 200;
+    static constexpr int PICKER_WIDTH = 720;
+    static constexpr int PICKER_HEIGHT = 520;
+
+    static constexpr const char* NO_LINKS = "В этой истории пока нет родственных связей для построения древа";
+    static constexpr const char* NEEDS_PNG = "Выбери имя файла с расширением .png.";
+    static constexpr const char* CREATING = "Создание PNG…";
+    static constexpr const char* CANNOT_CREATE = "Не удалось создать выбранный файл.";
+    static constexpr const char* SAVED = "Древо сохранено в PNG.";
+    static constexpr const char* NOT_COMPLETE = "Не удалось сохранить PNG полностью.";
+
+    explicit TreeScreen(QWidget* parent = nullptr);
+
+    // The story's name made safe for a file name, followed by " — древо.png".
+    static QString suggested_file_name(const QString& story_name);
+    // An Android content address, or a path ending in ".png" in any letter case.
+    static bool accepts_path(const QString& path);
+
+    FamilyTreeCanvas* canvas() const { return _canvas; }
+    QLabel* message_line() const { return _message; }
+    QFileDialog* picker() const { return _picker; }
+    bool exporting() const { return _exporting; }
+    bool light() const { return _light; }
+
+    // "Экспорт PNG": opens the save dialog (nothing while an export or a dialog is under way).
+    void export_png();
+    // The path chosen in the save dialog.
+    void save_to(const QString& path);
+
+  protected:
+    void _render() override;
+
+  private:
+    void _show_message(const QString& text);
+    void _write(const QImage& image, const QString& path);
+
+    QPointer<FamilyTreeCanvas> _canvas;
+    QPointer<QLabel> _message;
+    QPointer<QFileDialog> _picker;
+    FamilyTreeLayoutRecord _layout;
+    QString _story_name;
+    bool _light = false;
+    bool _exporting = false;
+};
+
+}  // namespace zorvik

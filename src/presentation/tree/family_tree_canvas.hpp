@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QMap>
+#include <QPointF>
+#include <QStringList>
+#include <QWidget>
+
+#include <map>
+#include <string>
+
+#include "domain/genealogy/family_tree_layout.hpp"
+
+class QPainter;
+
+namespace zorvik {
+
+// The colours of the tree picture in one theme.
+struct FamilyTreePalette {
+    QColor background;
+    QColor link;
+    QColor card_fill;
+    QColor card_border;
+    QColor text;
+
+    static FamilyTreePalette of(bool light);
+};
+
+// A pannable, zoomable drawing of the tree's cards and links. Takes all pointer input over it.
+class FamilyTreeCanvas : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr double MIN_ZOOM = 0.01;
+    static constexpr double MAX_ZOOM = 4.0;
+    static constexpr double WHEEL_ZOOM = 1.15;
+    static constexpr double WHEEL_STEP = 48.0;
+    static constexpr double FIT_ROOM = 0.96;
+    static constexpr double LABEL_WIDTH = 210.0;
+    static constexpr int LARGEST_FONT = 20;
+    static constexpr int SMALLEST_FONT = 14;
+    static constexpr double NAME_HEIGHT = 62.0;
+    static constexpr int YEARS_FONT = 16;
+
+    struct Label {
+        QStringList lines;
+        int font = LARGEST_FONT;
+    };
+
+    explicit FamilyTreeCanvas(QWidget* parent = nullptr);
+
+    // Takes a layout and a theme, prepares the labels and redraws.
+    void setup(const FamilyTreeLayoutRecord& data, bool light_theme);
+    // Shows the whole picture, centred, with a little room around it.
+    void fit();
+    // Zooms about a screen point: the picture point under it stays there.
+    void zoom_at(QPointF point, double factor);
+
+    const FamilyTreeLayoutRecord& layout() const { return _layout; }
+    bool light() const { return _light; }
+    double zoom() const { return _zoom; }
+    QPointF pan() const { return _pan; }
+    const std::map<std::string, Label>& labels() const { return _labels; }
+
+    // Draws what the canvas shows into an area of the given size.
+    void paint(QPainter& painter, QSizeF area) const;
+
+    // The name's lines and font size on a card; `font` is the family and style to use.
+    static Label label_for(const QString& name, const QFont& font);
+    // Lines of at most LABEL_WIDTH pixels, broken at spaces where possible.
+    static QStringList wrap(const QString& text, const QFont& font);
+    // The interface font at a pixel size.
+    static QFont font_at(int pixel_size);
+    // "#rrggbb" or "#rrggbbaa".
+    static QColor color_from_hex(const std::string& hex);
+
+  signals:
+    void resized();
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+  private:
+    void _touch(QTouchEvent* event);
+    void _move_pan(QPointF delta);
+
+    FamilyTreeLayoutRecord _layout;
+    bool _has_layout = false;
+    bool _light = false;
+    double _zoom = 1.0;
+    QPointF _pan{0.0, 0.0};
+    bool _drag = false;
+    QPointF _drag_from;
+    QMap<int, QPointF> _touches;
+    std::map<std::string, Label> _labels;
+    QImage _paper;
+};
+
+}  // namespace zorvik

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLPaintDevice>
+#include <QPainter>
+#include <cmath>
+
+#include "gl_test_support.hpp"
+#include "presentation/life/life_layers.hpp"
+#include "presentation/life/portrait_frame.hpp"
+#include "presentation/life/seeded_star_sky.hpp"
+
+namespace zorvik {
+namespace {
+
+constexpr float HEAD_Y = 556.8F;
+constexpr float PIXELS = 1728.0F;
+constexpr float LEFT = 60.0F;
+constexpr float WIDTH = 462.0F;
+constexpr float NOW = 0.5F;
+
+// A strip along x(y) from y0 to y1; `join` and `fade_from`/`fade_to` as the renderer hands them.
+void add_line(std::vector<LineVertex>& vertices, std::vector<quint32>& indices, QColor color, float y0,
+              float y1, float (*x_of)(float), float join = 0.0F, float fade_from = 10.0F,
+              float fade_to = 11.0F) {
+    const int samples = 80;
+    const auto first = static_cast<quint32>(vertices.size());
+    for (int i = 0; i <= samples; ++i) {
+        const float y = y0 + (y1 - y0) * static_cast<float>(i) / samples;
+        const float slope = (x_of(y + 0.001F) - x_of(y - 0.001F)) / 0.002F;
+        const float fade = std::clamp((y - fade_from) / (fade_to - fade_from), 0.0F, 1.0F);
+        for (float side : {-1.0F, 1.0F})
+            vertices.push_back({x_of(y), y, side, slope, static_cast<float>(color.redF()),
+                                static_cast<float>(color.greenF()), static_cast<float>(color.blueF()), join,
+                                fade});
+    }
+    for (int k = 0; k < samples; ++k) {
+        const quint32 b = first + 2 * static_cast<quint32>(k);
+        for (quint32 i : {b, b + 1, b + 2, b + 1, b + 3, b + 2}) indices.push_back(i);
+    }
+}
+
+QPointF on_screen(float x, float y) {
+    return {LEFT + x * WIDTH, HEAD_Y + (NOW - y) * PIXELS};
+}
+
+float straight(float) {
+    return 0.25F;
+}
+float wave(float y) {
+    return 0.5F + 0.12F * std::sin(y * 9.0F);
+}
+float incoming(float y) {
+    return y < 0.42F ? 0.7F + (0.42F - y) * 1.5F : 0.7F;
+}
+float dying(float y) {
+    return 0.9F - y * 0.1F;
+}
+
+// Every GPU layer of the picture over its background, with hand-made data.
+class Showcase final : public FrameContent {
+  public:
+    explicit Showcase(bool light) : light(light) {
+        std::vector<LineVertex> vertices;
+        std::vector<quint32> indices;
+        add_line(vertices, indices, QColor("#7fb8ff"), -0.3F, 0.9F, straight);
+        add_line(vertices, indices, QColor("#ff9f7a"), -0.3F, 0.9F, wave);
+        add_line(vertices, indices, QColor("#9be38f"), -0.2F, 0.9F, incoming, 0.42F);
+        add_line(vertices, indices, QColor("#d7a6ff"), -0.3F, 0.46F, dying, 0.0F, 0.36F, 0.46F);
+        lines.update(std::move(vertices), std::move(indices));
+        auto& p = lines.parameters;
+        p.light_theme = light;
+        p.area_left = LEFT;
+        p.area_width = WIDTH;
+        p.head_y = HEAD_Y;
+        p.pixels_per_progress = PIXELS;
+        p.current_progress = NOW;
+        p.camera_progress = NOW;
+        p.line_width = 2.0F;
+        p.glow_radius = 8.0F;
+
+        std::vector<QuadVertex> quads;
+        std::vector<quint32> quad_indices;
+        using Curve = float (*)(float);
+        for (auto [x_of, color] : {std::pair<Curve, QColor>{straight, QColor("#7fb8ff")},
+                                   std::pair<Curve, QColor>{wave, QColor("#ff9f7a")},
+                                   std::pair<Curve, QColor>{incoming, QColor("#9be38f")}}) {
+            const QPointF point = on_screen(x_of(NOW), NOW);
+            gl::append_quad(quads, quad_indices, float(point.x()), float(point.y()), 12.0F, color, 1.0F);
+        }
+        const QPointF dead = on_screen(dying(0.36F), 0.36F);
+        gl::append_quad(quads, quad_indices, float(dead.x()), float(dead.y()), 18.6F, QColor("#d7a6ff"),
+                        0.5F);
+        heads.light_theme = light;
+        heads.update(quads, quad_indices);
+
+        quads.clear();
+        quad_indices.clear();
+        const QPointF wed = on_screen(0.5F, 0.47F);
+        gl::append_quad(quads, quad_indices, float(wed.x()), float(wed.y()), 12.0F, QColor("#f3ce80"), 0.6F);
+        const QPointF birth = on_screen(0.25F, 0.33F);
+        gl::append_quad(quads, quad_indices, float(birth.x()), float(birth.y()), 22.0F, QColor("#a0c0ff"),
+                        0.8F);
+        pulses.light_theme = light;
+        pulses.update(quads, quad_indices);
+
+        quads.clear();
+        quad_indices.clear();
+        gl::append_quad(quads, quad_indices, 400.0F, 120.0F, 15.0F, QColor("#d7a6ff"), 1.0F, 3.0F, 3.0F);
+        gl::append_quad(quads, quad_indices, 200.0F, 150.0F, 12.0F, QColor("#7fb8ff"), 0.9F, 2.2F, 3.1F);
+        stars.light_theme = light;
+        stars.update(quads, quad_indices);
+        sky.configure(3);
+        sky.update_frame(QSizeF(1080, 1920), QPointF(0, 0), 1.0);
+    }
+
+    void paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice&) override {
+        const QColor base = light ? QColor("#f4f6fa") : SeededStarSky::BASE;
+        f.glClearColor(float(base.redF()), float(base.greenF()), float(base.blueF()), 1.0F);
+        f.glClear(GL_COLOR_BUFFER_BIT);
+        if (!light) sky.draw(f, view);
+        lines.draw(f, view);
+        heads.draw(f, view);
+        pulses.draw(f, view);
+        stars.draw(f, view);
+    }
+
+    bool light;
+    SeededStarSky sky;
+    LifeLineLayer lines;
+    LifeHeadLayer heads;
+    EventPulseLayer pulses;
+    MemoryStarLayer stars;
+};
+
+// Distance of a pixel's colour from the background colour.
+int contrast(const QImage& image, QPointF logical, QColor background) {
+    const QColor c = image.pixelColor(int(logical.x() * 2), int(logical.y() * 2));
+    return std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+           std::abs(c.blue() - background.blue());
+}
+
+TEST(GlLayersTest, LinesShowBelowTheMomentJoinFaintlyAndFadeAfterDeath) {
+    ASSERT_TRUE(testing::gl_available());
+    for (bool light : {false, true}) {
+        OffscreenFrame frame(QSize(1080, 1920));
+        ASSERT_TRUE(frame.valid());
+        Showcase content(light);
+        ASSERT_TRUE(frame.render(content));
+        const QImage image = frame.image();
+        testing::save_artifact(image,
+                               light ? QStringLiteral("gl_layers_light") : QStringLiteral("gl_layers_dark"));
+        const QColor background = light ? QColor("#f4f6fa") : SeededStarSky::BASE;
+
+        const int drawn = contrast(image, on_screen(0.25F, 0.4F), background);
+        EXPECT_GT(drawn, 150) << light;
+        // Nothing of a line above the current moment (beyond its head's glow).
+        EXPECT_LT(contrast(image, on_screen(0.25F, 0.62F), background), 30) << light;
+        // The incoming line is a faint trace before it joins and full after.
+        const int before_join = contrast(image, on_screen(incoming(0.36F), 0.36F), background);
+        const int after_join = contrast(image, on_screen(incoming(0.46F), 0.46F), background);
+        EXPECT_GT(before_join, 20) << light;
+        EXPECT_LT(before_join, after_join * 0.6) << light;
+        // The dying line fades over its continuation and is gone at its end.
+        const int alive = contrast(image, on_screen(dying(0.31F), 0.31F), background);
+        const int fading = contrast(image, on_screen(dying(0.42F), 0.42F), background);
+        EXPECT_LT(fading, alive * 0.8) << light;
+        EXPECT_GT(fading, 5) << light;
+        // Heads glow at the moment.
+        EXPECT_GT(contrast(image, on_screen(0.25F, NOW), background), drawn / 2) << light;
+        // The star's centre is lit.
+        EXPECT_GT(contrast(image, QPointF(400, 120), background), 150) << light;
+    }
+}
+
+}  // namespace
+}  // namespace zorvik

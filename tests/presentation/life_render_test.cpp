@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "gl_test_support.hpp"
+#include "presentation/life/life_renderer.hpp"
+#include "render_story_support.hpp"
+
+namespace zorvik {
+namespace {
+
+TEST(LifeRendererLayoutTest, FormatsGiveTheirLayoutValues) {
+    const auto story = testing::build_story(11, 6);
+    ASSERT_TRUE(story.geometry);
+    struct Case {
+        const char* format;
+        double w, h, width, head_y, pixels;
+    };
+    for (const Case& c : {Case{"9:16", 540, 960, 462, 556.8, 1728}, Case{"1:1", 540, 540, 462, 313.2, 972},
+                          Case{"16:9", 960, 540, 882, 313.2, 972}}) {
+        const Json visual{{"theme", "dark"}, {"scale_side", "left"}, {"video_format", c.format}};
+        LifeRenderer renderer(PortraitFrame::logical_size(visual));
+        renderer.setup(*story.geometry, visual);
+        EXPECT_EQ(renderer.size(), QSizeF(c.w, c.h)) << c.format;
+        EXPECT_DOUBLE_EQ(renderer.width(), c.width) << c.format;
+        EXPECT_DOUBLE_EQ(renderer.head_y(), c.head_y) << c.format;
+        EXPECT_DOUBLE_EQ(renderer.pixels(), c.pixels) << c.format;
+        EXPECT_DOUBLE_EQ(renderer.left(), story.timeline->scale_side == "left" ? 60.0 : 18.0) << c.format;
+        EXPECT_EQ(renderer.memory_rect(), QRectF(0.09 * c.w, 0.16 * c.h, 0.82 * c.w, 0.76 * c.h));
+        // The current moment lies on the head line.
+        EXPECT_DOUBLE_EQ(renderer.point_on_screen({0.5, renderer.scene.camera_progress}).y(), c.head_y);
+    }
+}
+
+TEST(LifeRendererLayoutTest, LineMeshIsBuiltOnceWithTwoVerticesPerSample) {
+    const auto story = testing::build_story(3, 8);
+    ASSERT_TRUE(story.geometry);
+    LifeRenderer renderer(QSizeF(540, 960));
+    renderer.setup(*story.geometry, Json::object());
+    std::size_t samples = 0;
+    for (const Track& track : story.geometry->tracks) {
+        const std::size_t n = story.geometry->path_samples(track).size();
+        if (n >= 2) samples += n;
+    }
+    EXPECT_GT(samples, 0U);
+    const std::size_t vertices = renderer.line_layer().vertex_count();
+    EXPECT_GE(vertices, samples * 2);
+    for (double second : {0.0, 10.0, 30.0}) renderer.show_time(second);
+    renderer.set_size(QSizeF(960, 540));
+    EXPECT_EQ(renderer.line_layer().vertex_count(), vertices);
+}
+
+TEST(LifeRendererLayoutTest, PaperSlidesDownByHalfItsExcessOverTheStory) {
+    const auto story = testing::build_story(5, 5);
+    ASSERT_TRUE(story.geometry);
+    LifeRenderer renderer(QSizeF(540, 960));
+    renderer.setup(*story.geometry, Json{{"theme", "light"}, {"scale_side", "left"}});
+    const QRectF start = renderer.paper_rect();
+    ASSERT_FALSE(start.isEmpty());
+    EXPECT_NEAR(start.bottom(), 960.0, 1e-9);
+    EXPECT_NEAR(start.left() + start.width() / 2.0, 270.0, 1e-9);
+    for (double second : {story.timeline->main_seconds, story.timeline->total_seconds}) {
+        renderer.show_time(second);
+        EXPECT_NEAR(renderer.paper_rect().top(), -(start.height() - 960.0) * 0.5, 1e-9);
+    }
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+Json visual_of(const char* theme, const char* format) {
+    return Json{{"theme", theme}, {"scale_side", "left"}, {"video_format", format}};
+}
+
+QString artifact_name(const char* theme, const char* format, double second) {
+    return QStringLiteral("render_%1_%2_%3s")
+        .arg(theme, QString::fromLatin1(format).replace(':', 'x'))
+        .arg(second);
+}
+
+TEST(LifeRendererGlTest, DrawsTheStoryOnItsBackgroundInBothThemes) {
+    ASSERT_TRUE(testing::gl_available());
+    const auto story = testing::build_story(21, 12);
+    ASSERT_TRUE(story.geometry);
+    const double middle = story.timeline->main_seconds * 0.5;
+    for (const char* theme : {"dark", "light"}) {
+        auto viewport = frames::create_viewport(*story.geometry, visual_of(theme, "9:16"));
+        ASSERT_TRUE(viewport->valid());
+        ASSERT_TRUE(viewport->render(middle));
+        const QImage image = viewport->image();
+        testing::save_artifact(image, artifact_name(theme, "9:16", middle));
+        ASSERT_EQ(image.size(), QSize(1080, 1920));
+        // A corner away from lines and scale shows the background.
+        const double corner = testing::mean_luma(image, QRect(1000, 1860, 60, 40));
+        if (std::string(theme) == "dark")
+            EXPECT_LT(corner, 40.0);
+        else
+            EXPECT_GT(corner, 215.0);
+        // The band of the head line holds the lines' colours.
+        int coloured = 0;
+        for (int x = 0; x < 1080; ++x) {
+            const QColor c = image.pixelColor(x, int(viewport->renderer().head_y() * 2 + 40));
+            if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 40)
+                ++coloured;
+        }
+        EXPECT_GT(coloured, 4) << theme;
+    }
+}
+
+TEST(LifeRendererGlTest, TimerOnlyInFrameModeWithTheTimerOn) {
+    ASSERT_TRUE(testing::gl_available());
+    const auto story = testing::build_story(8, 5);
+    ASSERT_TRUE(story.geometry);
+    const QRect timer_area(700, 40, 370, 60);  // pixels: the timer ends 18 units from the right, baseline 42
+    double luma[3] = {};
+    int i = 0;
+    for (auto [frame_mode, timer] : {std::pair{true, true}, std::pair{true, false}, std::pair{false, true}}) {
+        OffscreenFrame frame(QSize(1080, 1920));
+        LifeRenderer renderer(QSizeF(540, 960));
+        renderer.frame_mode = frame_mode;
+        renderer.show_playback_timer = timer;
+        renderer.setup(*story.geometry, visual_of("dark", "9:16"));
+        renderer.show_time(0.0);
+        ASSERT_TRUE(frame.render(renderer));
+        const QImage image = frame.image();
+        if (i == 0) testing::save_artifact(image, QStringLiteral("render_timer"));
+        luma[i++] = testing::mean_luma(image, timer_area);
+    }
+    EXPECT_GT(luma[0], luma[1] + 3.0);
+    EXPECT_NEAR(luma[1], luma[2], 0.5);
+}
+
+TEST(LifeRendererGlTest, StillOfALandscapeStoryIsFullHdAndMatchesAnotherRenderer) {
+    ASSERT_TRUE(testing::gl_available());
+    const auto story = testing::build_story(31, 9);
+    ASSERT_TRUE(story.geometry);
+    const Json visual = visual_of("dark", "16:9");
+    const double second = story.timeline->main_seconds * 0.6;
+    const QImage still = frames::capture(*story.geometry, visual, second);
+    ASSERT_EQ(still.size(), QSize(1920, 1080));
+    testing::save_artifact(still, artifact_name("dark", "16:9", second));
+    // A second renderer that has shown other seconds first draws the same picture.
+    auto viewport = frames::create_viewport(*story.geometry, visual);
+    ASSERT_TRUE(viewport->render(story.timeline->total_seconds));
+    ASSERT_TRUE(viewport->render(1.0));
+    ASSERT_TRUE(viewport->render(second));
+    EXPECT_EQ(viewport->image(), still);
+}
+
+// Frames a person would look at: start, middle, end of the story and the finale, every format.
+TEST(LifeRendererGlTest, WritesFramesToLookAt) {
+    ASSERT_TRUE(testing::gl_available());
+    const auto story = testing::build_story(42, 14);
+    ASSERT_TRUE(story.geometry);
+    const double main = story.timeline->main_seconds;
+    const double total = story.timeline->total_seconds;
+    for (const char* theme : {"dark", "light"})
+        for (const char* format : PortraitFrame::FORMATS) {
+            auto viewport = frames::create_viewport(*story.geometry, visual_of(theme, format));
+            for (double second : {0.0, main * 0.35, main * 0.7, main, main + (total - main) * 0.5, total}) {
+                ASSERT_TRUE(viewport->render(second));
+                testing::save_artifact(viewport->image(), artifact_name(theme, format, second));
+            }
+        }
+}
+
+}  // namespace
+}  // namespace zorvik

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <memory>
+
+#include "application/projects/project_service.hpp"
+#include "infrastructure/persistence/json_project_repository.hpp"
+#include "presentation/device/fake_device.hpp"
+#include "presentation/screens/tree_screen.hpp"
+#include "presentation/theme/app_theme.hpp"
+#include "presentation/tree/family_tree_canvas.hpp"
+#include "support/story_generator.hpp"
+#include "support/temp_dir.hpp"
+#include "theme_artifacts.hpp"
+
+namespace zorvik {
+namespace {
+
+class TreeScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        AppTheme::apply(*qApp);
+        repository = std::make_shared<JsonProjectRepository>(folder / "projects");
+        service = std::make_unique<ProjectService>(repository);
+        window.resize(420, 860);
+        auto* layout = new QVBoxLayout(&window);
+        screen = new TreeScreen;
+        layout->addWidget(screen);
+        QObject::connect(screen, &StageScreen::action_requested,
+                         [this](const QString& action, const QVariantMap& payload) {
+                             requests << action;
+                             payloads << payload;
+                         });
+    }
+
+    // Stores a story and makes it the active one.
+    void open(StoryProject story) {
+        ASSERT_TRUE(repository->save_project(story).ok);
+        const auto opened = service->open_project(story.project_id);
+        ASSERT_TRUE(opened.ok) << opened.message;
+    }
+
+    static StoryProject family(int people, const std::string& theme = "dark") {
+        StoryProject story = generate_story(2026, people);
+        story.project_name = "Никитины: 1915/2026";
+        story.visual_settings["theme"] = theme;
+        return story;
+    }
+
+    void show() {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(40);  // the canvas fits itself on the next frame
+    }
+
+    QStringList texts() const {
+        QStringList out;
+        for (QLabel* label : screen->content()->findChildren<QLabel*>()) out << label->text();
+        return out;
+    }
+
+    QPushButton* button(const QString& caption) const {
+        for (QPushButton* b : screen->content()->findChildren<QPushButton*>())
+            if (b->text() == caption) return b;
+        return nullptr;
+    }
+
+    // Waits until the export has finished.
+    void settle() {
+        for (int i = 0; i < 500 && screen->exporting(); ++i) QTest::qWait(10);
+        ASSERT_FALSE(screen->exporting());
+    }
+
+    test::TempDir folder;
+    std::shared_ptr<JsonProjectRepository> repository;
+    std::unique_ptr<ProjectService> service;
+    QWidget window;
+    TreeScreen* screen = nullptr;
+    QStringList requests;
+    QList<QVariantMap> payloads;
+};
+
+TEST_F(TreeScreenTest, WithoutAStoryOrWithoutKinshipThereIsNoTree) {
+    screen->bind_context(service.get());
+    EXPECT_TRUE(texts().contains(QStringLiteral("Сначала создай или открой историю.")));
+    EXPECT_EQ(screen->canvas(), nullptr);
+
+    StoryProject lonely = generate_story(5, 1);
+    open(lonely);
+    screen->refresh();
+    EXPECT_EQ(texts(),
+              QStringList{QStringLiteral("В этой истории пока нет родственных связей для построения древа")});
+    EXPECT_EQ(screen->canvas(), nullptr);
+    screen->export_png();
+    EXPECT_EQ(screen->picker(), nullptr);
+}
+
+TEST_F(TreeScreenTest, ShowsNameButtonsCanvasAndMessageLine) {
+    open(family(26));
+    screen->bind_context(service.get());
+    show();
+    ASSERT_NE(screen->canvas(), nullptr);
+    EXPECT_EQ(screen->canvas()->objectName(), QStringLiteral("TreeCanvas"));
+    EXPECT_FALSE(screen->light());
+    EXPECT_GE(screen->canvas()->height(), 200);
+    EXPECT_GT(screen->canvas()->height(), 500);  // fills what is left of the screen
+    EXPECT_TRUE(texts().contains(QStringLiteral("Никитины: 1915/2026")));
+    ASSERT_NE(screen->message_line(), nullptr);
+    EXPECT_EQ(screen->message_line()->font().pixelSize(), 13);
+
+    QPushButton* back = button(QStringLiteral("Назад"));
+    QPushButton* fit = button(QStringLiteral("Вписать\nв экран"));
+    QPushButton* export_button = button(QStringLiteral("Экспорт PNG"));
+    ASSERT_TRUE(back && fit && export_button);
+    EXPECT_EQ(back->font().pixelSize(), 14);
+    EXPECT_NEAR(back->width(), export_button->width(), 1);
+    EXPECT_NEAR(fit->width(), export_button->width(), 1);
+    EXPECT_LT(back->x(), fit->x());
+    EXPECT_LT(fit->x(), export_button->x());
+
+    // Fitted: the whole picture shows.
+    const auto& size = screen->canvas()->layout().size;
+    EXPECT_LE(size.width * screen->canvas()->zoom(), screen->canvas()->width() + 1e-6);
+    const double fitted = screen->canvas()->zoom();
+    screen->canvas()->zoom_at({10, 10}, 3.0);
+    QTest::mouseClick(fit, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(screen->canvas()->zoom(), fitted);
+
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(requests, QStringList{QStringLiteral("tree_back")});
+    EXPECT_TRUE(payloads.front().isEmpty());
+}
+
+TEST_F(TreeScreenTest, SafeFileNameAndPathCheck) {
+    EXPECT_EQ(TreeScreen::suggested_file_name(QStringLiteral("  Мы: 100% <семья>/\\?*\"|  ")),
+              QStringLiteral("Мы_ 100_ _семья_______ — древо.png"));
+    struct Case {
+        const char* path;
+        bool ok;
+    };
+    const Case cases[] = {{"/tmp/tree.png", true},     {"/tmp/tree.PnG", true},
+                          {"/tmp/tree", false},        {"/tmp/tree.jpg", false},
+                          {"/tmp/png", false},         {"/tmp/tree.png.txt", false},
+                          {"content://media/1", true}, {"/tmp/a.b/древо.png", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TreeScreen::accepts_path(QString::fromUtf8(c.path)), c.ok) << c.path;
+}
+
+TEST_F(TreeScreenTest, ExportThroughTheSaveDialog) {
+    open(family(26));
+    screen->bind_context(service.get());
+    show();
+    QTest::mouseClick(button(QStringLiteral("Экспорт PNG")), Qt::LeftButton);
+    QFileDialog* picker = screen->findChild<QFileDialog*>(QStringLiteral("TreePngPicker"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(picker->nameFilters(), QStringList{QStringLiteral("Изображение древа (*.png)")});
+    ASSERT_FALSE(picker->selectedFiles().isEmpty());
+    EXPECT_EQ(QFileInfo(picker->selectedFiles().first()).fileName(),
+              QStringLiteral("Никитины_ 1915_2026 — древо.png"));
+
+    // A second press while the dialog is open does nothing; cancelling closes it.
+    screen->export_png();
+    EXPECT_EQ(screen->findChildren<QFileDialog*>().size(), 1);
+    picker->reject();
+    QTest::qWait(20);
+    EXPECT_EQ(screen->picker(), nullptr);
+
+    // A name without the extension writes nothing.
+    const auto plain = folder / "tree";
+    screen->save_to(QString::fromStdString(plain.string()));
+    EXPECT_EQ(screen->message_line()->text(), QStringLiteral("Выбери имя файла с расширением .png."));
+    EXPECT_FALSE(std::filesystem::exists(plain));
+    EXPECT_FALSE(screen->exporting());
+
+    // Chosen in the dialog: a real PNG of the tree's full size.
+    screen->export_png();
+    picker = screen->picker();
+    ASSERT_NE(picker, nullptr);
+    const QString path = QString::fromStdString((folder / "Древо.PNG").string());
+    picker->selectFile(path);
+    static_cast<QDialog*>(picker)->accept();
+    EXPECT_TRUE(screen->exporting());
+    EXPECT_EQ(screen->message_line()->text(), QStringLiteral("Создание PNG…"));
+    screen->export_png();  // ignored while exporting
+    EXPECT_EQ(screen->picker(), nullptr);
+    settle();
+    EXPECT_EQ(screen->message_line()->text(), QStringLiteral("Древо сохранено в PNG."));
+    QImageReader reader(path);
+    EXPECT_EQ(reader.format(), "png");
+    const QImage image = reader.read();
+    const auto& size = screen->canvas()->layout().size;
+    EXPECT_EQ(image.size(), QSize(int(std::ceil(size.width)), int(std::ceil(size.height))));
+    ASSERT_NE(screen->canvas(), nullptr);  // the tree stays on screen
+
+    // A place that cannot be written.
+    screen->save_to(QString::fromStdString((folder / "missing" / "tree.png").string()));
+    settle();
+    EXPECT_EQ(screen->message_line()->text(), QStringLiteral("Не удалось создать выбранный файл."));
+}
+
+TEST_F(TreeScreenTest, TooLargeTreeIsRefusedAndNothingIsWritten) {
+    open(family(60));  // 7560 pixels wide: too wide for a phone
+    screen->bind_context(service.get());
+    FakeDevice phone;
+    phone.android = true;
+    ScopedDevice scoped(phone);
+    const auto path = folder / "big.png";
+    screen->save_to(QString::fromStdString(path.string()));
+    settle();
+    EXPECT_EQ(
+        screen->message_line()->text(),
+        QStringLiteral("Древо слишком велико для одного PNG на этом устройстве. Размер не уменьшался."));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_NE(screen->canvas(), nullptr);
+}
+
+TEST_F(TreeScreenTest, Screenshots) {
+    for (const std::string theme : {"dark", "light"}) {
+        open(family(26, theme));
+        screen->bind_context(service.get());
+        for (const QSize size : {QSize(420, 860), QSize(1280, 800)}) {
+            window.resize(size);
+            show();
+            QTest::qWait(40);
+            EXPECT_EQ(screen->light(), theme == "light");
+            testing_artifacts::save_artifact(window.grab(), QStringLiteral("tree_screen_%1_%2x%3.png")
+                                                                .arg(QString::fromStdString(theme))
+                                                                .arg(size.width())
+                                                                .arg(size.height()));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zorvik
