@@ -135,6 +135,18 @@ class BrandMark final : public QWidget {
     }
 };
 
+// The dialog's buttons share its width, as on a phone, instead of gathering at one end.
+void fill_button_row(QDialogButtonBox* box) {
+    QLayout* row = box->layout();
+    if (!row) return;
+    for (int i = row->count() - 1; i >= 0; --i) {
+        if (row->itemAt(i)->spacerItem()) delete row->takeAt(i);
+    }
+    for (QAbstractButton* button : box->buttons()) {
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+}
+
 QLabel* wrapped_label(const QString& object_name, int pixels, const QColor& colour) {
     auto* label = new QLabel;
     label->setObjectName(object_name);
@@ -878,6 +890,7 @@ void AppShell::_build_project_dialog() {
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     // Confirming keeps the dialog open until the service agrees.
+    fill_button_row(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &AppShell::submit_project_dialog);
     connect(buttons, &QDialogButtonBox::rejected, _project_dialog, &QDialog::reject);
     connect(_project_name, &QLineEdit::returnPressed, this, &AppShell::submit_project_dialog);
@@ -925,6 +938,8 @@ void AppShell::open_project_dialog(const QString& mode, const QString& id) {
     _project_dialog->show();
     _project_dialog->raise();
     _project_dialog->activateWindow();
+    // Restyling lays the button box out again, with its stretch.
+    fill_button_row(_project_dialog->findChild<QDialogButtonBox*>());
     AppTheme::fit_dialog(_project_dialog, preferred);
     _project_name->setFocus(Qt::OtherFocusReason);
     _project_name->selectAll();
@@ -994,6 +1009,7 @@ void AppShell::_build_review_dialog() {
         button->setDefault(false);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
+    fill_button_row(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &AppShell::confirm_review);
     connect(buttons, &QDialogButtonBox::rejected, _review_dialog, &QDialog::reject);
     connect(_review_dialog, &QDialog::finished, this, [this] { _review_action = nullptr; });
@@ -1028,6 +1044,7 @@ void AppShell::show_review(const QString& title, const QString& text,
     _review_dialog->show();
     _review_dialog->raise();
     _review_dialog->activateWindow();
+    fill_button_row(_review_dialog->findChild<QDialogButtonBox*>());
     AppTheme::fit_dialog(_review_dialog, preferred);
 }
 
