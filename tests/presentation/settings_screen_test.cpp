@@ -152,6 +152,7 @@ TEST(SettingsScreenList, StoryCardsAreInertWhileTheStoryNeedsRecovery) {
     ASSERT_NE(card, nullptr);
     EXPECT_FALSE(card->isEnabled());
     EXPECT_EQ(card->toolTip(), "Сначала восстанови сохранённую копию");
+    screenshot(host.window, "settings_recovery.png");
     tap(screen.content(), "EditTimeline");
     tap(screen.content(), "EditVisuals");
     EXPECT_FALSE(screen.has_open_editor());
