@@ -2,6 +2,8 @@
 
 #include "presentation/screens/placeholder_screen.hpp"
 #include "presentation/screens/stories_screen.hpp"
+#include "presentation/screens/tree_screen.hpp"
+#include "presentation/tree/family_tree_canvas.hpp"  // TreeScreen holds a QPointer to it
 
 namespace zorvik {
 
@@ -28,7 +30,7 @@ ScreenRoutes ScreenRoutes::standard() {
         {"people", placeholder("Люди", "Скоро здесь появятся карточки людей твоей истории.")},
         {"events",
          placeholder("События", "Скоро здесь можно будет отмечать знакомства, свадьбы и рождения.")},
-        {"tree", placeholder("Древо", "Скоро здесь вырастет родословное древо твоей семьи.")},
+        {"tree", [] { return new TreeScreen; }},
         {"preview", placeholder("Просмотр", "Скоро здесь твоя история оживёт линиями жизни.")},
         {"settings", placeholder("Настройки", "Скоро здесь можно будет настроить историю и приложение.")},
         {"help", placeholder("Справка", "Скоро здесь появятся подсказки, как собрать историю семьи.")},
