@@ -1126,7 +1126,7 @@ bool AppShell::_owns(const QObject* object) const {
     return false;
 }
 
-// A modal window the back request does not know about (a file picker, say) keeps its own Escape.
+// A window the back request does not know about (a file picker, a drop-down list) keeps its own Escape.
 bool AppShell::_foreign_modal_open() const {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal == _review_dialog || modal == _project_dialog) return false;
@@ -1158,7 +1158,26 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::MouseButtonPress:
-            if (watched->isWidgetType() && _back_key(event) && _owns(watched) && !_foreign_modal_open()) {
+            if (watched->isWidgetType() && _back_key(event) && _owns(watched)) {
+                const bool system_back = event->type() == QEvent::KeyPress &&
+                                         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Back;
+                // An open drop-down list or menu, or a dialog the app does not know (a file picker),
+                // closes itself on Escape; the system back closes it here, since a back request
+                // left unanswered would end the app.
+                if (QWidget* popup = QApplication::activePopupWidget()) {
+                    if (!system_back) return false;
+                    popup->close();
+                    return true;
+                }
+                if (_foreign_modal_open()) {
+                    if (!system_back) return false;
+                    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                        dialog->reject();
+                    } else {
+                        QApplication::activeModalWidget()->close();
+                    }
+                    return true;
+                }
                 back_request();
                 return true;
             }
