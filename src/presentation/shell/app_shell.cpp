@@ -864,6 +864,10 @@ void AppShell::_build_project_dialog() {
     _project_name->setObjectName(QStringLiteral("ProjectName"));
     _project_name->setPlaceholderText(QStringLiteral("Например, «История нашей семьи»"));
     _project_name->setMinimumHeight(58);
+    // A size at which the example name fits a phone-wide field.
+    QFont name_font = _project_name->font();
+    name_font.setPixelSize(AppTheme::SECONDARY_FONT);
+    _project_name->setFont(name_font);
     body->addWidget(_project_name);
     _project_error = new QLabel;
     _project_error->setObjectName(QStringLiteral("ProjectError"));
