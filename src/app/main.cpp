@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
+#include <system_error>
 
 #include "app/main_layout_loader.hpp"
 #include "app/splash_screen.hpp"
@@ -36,6 +38,13 @@ bool display_available() {
 struct PreparedShell {
     std::unique_ptr<zorvik::ProjectService> service;
     zorvik::OperationResult listing;
+    long long prepare_ms = 0;
+};
+
+// Where the start-up time went (development builds log it).
+struct StartupTimes {
+    long long prepare_ms = -1;
+    long long build_ms = -1;
 };
 
 }  // namespace
@@ -53,6 +62,27 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zorvik");
     QApplication::setOrganizationName("Zorvik");
+    // Reading the stories starts as soon as their folder is known, while the window and the splash
+    // are still being made; the splash's load then only waits for it.
+    StartupTimes times;
+    const std::string stories_root = zorvik::AppShell::default_stories_root().toStdString();
+    const auto prepare = [stories_root] {
+        QElapsedTimer preparing;
+        preparing.start();
+        auto prepared = std::make_shared<PreparedShell>();
+        prepared->service = std::make_unique<zorvik::ProjectService>(
+            std::make_shared<zorvik::JsonProjectRepository>(std::filesystem::path(stories_root)));
+        prepared->listing = prepared->service->list_projects();
+        prepared->prepare_ms = preparing.elapsed();
+        return std::static_pointer_cast<void>(prepared);
+    };
+    std::shared_future<std::shared_ptr<void>> early;
+    try {
+        early = std::async(std::launch::async, prepare).share();
+    } catch (const std::system_error&) {
+        early = std::async(std::launch::deferred, prepare).share();
+    }
+
     zorvik::AppTheme::apply(app);
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(zorvik::BrandArt::app_icon(192))));
 
@@ -71,30 +101,27 @@ int main(int argc, char** argv) {
     if (auto* desktop = dynamic_cast<zorvik::DesktopDevice*>(&zorvik::Device::current()))
         desktop->set_window(&window);
 
-    const std::string stories_root = zorvik::AppShell::default_stories_root().toStdString();
     auto loader = std::make_unique<zorvik::ThreadedLayoutLoader>(
-        [stories_root] {
-            auto prepared = std::make_shared<PreparedShell>();
-            prepared->service = std::make_unique<zorvik::ProjectService>(
-                std::make_shared<zorvik::JsonProjectRepository>(std::filesystem::path(stories_root)));
-            prepared->listing = prepared->service->list_projects();
-            return std::static_pointer_cast<void>(prepared);
-        },
-        [&app](zorvik::ThreadedLayoutLoader::Prepared prepared) -> QWidget* {
+        [early] { return early.get(); },
+        [&app, &times](zorvik::ThreadedLayoutLoader::Prepared prepared) -> QWidget* {
+            QElapsedTimer building;
+            building.start();
             auto* ready = static_cast<PreparedShell*>(prepared.get());
+            times.prepare_ms = ready->prepare_ms;
             zorvik::AppShell::Options options;
             options.owned_service = std::move(ready->service);
             options.first_listing = std::move(ready->listing);
             auto* shell = new zorvik::AppShell(std::move(options));
             QObject::connect(shell, &zorvik::AppShell::quit_requested, &app, &QApplication::quit,
                              Qt::QueuedConnection);
+            times.build_ms = building.elapsed();
             return shell;
         });
     auto* splash = new zorvik::SplashScreen(&window, std::move(loader));
-    QObject::connect(splash, &zorvik::SplashScreen::layout_opened, &window, [&since_start] {
+    QObject::connect(splash, &zorvik::SplashScreen::layout_opened, &window, [&since_start, &times] {
         if (zorvik::Device::current().is_development_build()) {
-            std::printf("ZORVIK_PERF {\"shell_ready_ms\":%lld}\n",
-                        static_cast<long long>(since_start.elapsed()));
+            std::printf("ZORVIK_PERF {\"shell_ready_ms\":%lld,\"prepare_ms\":%lld,\"build_ms\":%lld}\n",
+                        static_cast<long long>(since_start.elapsed()), times.prepare_ms, times.build_ms);
             std::fflush(stdout);
         }
     });

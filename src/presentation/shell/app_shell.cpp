@@ -135,6 +135,18 @@ class BrandMark final : public QWidget {
     }
 };
 
+// The dialog's buttons share its width, as on a phone, instead of gathering at one end.
+void fill_button_row(QDialogButtonBox* box) {
+    QLayout* row = box->layout();
+    if (!row) return;
+    for (int i = row->count() - 1; i >= 0; --i) {
+        if (row->itemAt(i)->spacerItem()) delete row->takeAt(i);
+    }
+    for (QAbstractButton* button : box->buttons()) {
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+}
+
 QLabel* wrapped_label(const QString& object_name, int pixels, const QColor& colour) {
     auto* label = new QLabel;
     label->setObjectName(object_name);
@@ -852,6 +864,10 @@ void AppShell::_build_project_dialog() {
     _project_name->setObjectName(QStringLiteral("ProjectName"));
     _project_name->setPlaceholderText(QStringLiteral("Например, «История нашей семьи»"));
     _project_name->setMinimumHeight(58);
+    // A size at which the example name fits a phone-wide field.
+    QFont name_font = _project_name->font();
+    name_font.setPixelSize(AppTheme::SECONDARY_FONT);
+    _project_name->setFont(name_font);
     body->addWidget(_project_name);
     _project_error = new QLabel;
     _project_error->setObjectName(QStringLiteral("ProjectError"));
@@ -878,6 +894,7 @@ void AppShell::_build_project_dialog() {
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     // Confirming keeps the dialog open until the service agrees.
+    fill_button_row(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &AppShell::submit_project_dialog);
     connect(buttons, &QDialogButtonBox::rejected, _project_dialog, &QDialog::reject);
     connect(_project_name, &QLineEdit::returnPressed, this, &AppShell::submit_project_dialog);
@@ -925,6 +942,8 @@ void AppShell::open_project_dialog(const QString& mode, const QString& id) {
     _project_dialog->show();
     _project_dialog->raise();
     _project_dialog->activateWindow();
+    // Restyling lays the button box out again, with its stretch.
+    fill_button_row(_project_dialog->findChild<QDialogButtonBox*>());
     AppTheme::fit_dialog(_project_dialog, preferred);
     _project_name->setFocus(Qt::OtherFocusReason);
     _project_name->selectAll();
@@ -994,6 +1013,7 @@ void AppShell::_build_review_dialog() {
         button->setDefault(false);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
+    fill_button_row(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &AppShell::confirm_review);
     connect(buttons, &QDialogButtonBox::rejected, _review_dialog, &QDialog::reject);
     connect(_review_dialog, &QDialog::finished, this, [this] { _review_action = nullptr; });
@@ -1028,6 +1048,7 @@ void AppShell::show_review(const QString& title, const QString& text,
     _review_dialog->show();
     _review_dialog->raise();
     _review_dialog->activateWindow();
+    fill_button_row(_review_dialog->findChild<QDialogButtonBox*>());
     AppTheme::fit_dialog(_review_dialog, preferred);
 }
 
@@ -1109,7 +1130,7 @@ bool AppShell::_owns(const QObject* object) const {
     return false;
 }
 
-// A modal window the back request does not know about (a file picker, say) keeps its own Escape.
+// A window the back request does not know about (a file picker, a drop-down list) keeps its own Escape.
 bool AppShell::_foreign_modal_open() const {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal == _review_dialog || modal == _project_dialog) return false;
@@ -1141,7 +1162,26 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::MouseButtonPress:
-            if (watched->isWidgetType() && _back_key(event) && _owns(watched) && !_foreign_modal_open()) {
+            if (watched->isWidgetType() && _back_key(event) && _owns(watched)) {
+                const bool system_back = event->type() == QEvent::KeyPress &&
+                                         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Back;
+                // An open drop-down list or menu, or a dialog the app does not know (a file picker),
+                // closes itself on Escape; the system back closes it here, since a back request
+                // left unanswered would end the app.
+                if (QWidget* popup = QApplication::activePopupWidget()) {
+                    if (!system_back) return false;
+                    popup->close();
+                    return true;
+                }
+                if (_foreign_modal_open()) {
+                    if (!system_back) return false;
+                    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                        dialog->reject();
+                    } else {
+                        QApplication::activeModalWidget()->close();
+                    }
+                    return true;
+                }
                 back_request();
                 return true;
             }

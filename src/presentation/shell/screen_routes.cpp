@@ -4,6 +4,8 @@
 #include "presentation/screens/people_screen.hpp"
 #include "presentation/screens/placeholder_screen.hpp"
 #include "presentation/screens/stories_screen.hpp"
+#include "presentation/screens/tree_screen.hpp"
+#include "presentation/tree/family_tree_canvas.hpp"  // TreeScreen holds a QPointer to it
 
 namespace zorvik {
 
@@ -29,7 +31,7 @@ ScreenRoutes ScreenRoutes::standard() {
         {"stories", [] { return new StoriesScreen; }},
         {"people", [] { return new PeopleScreen; }},
         {"events", [] { return new EventsScreen; }},
-        {"tree", placeholder("Древо", "Скоро здесь вырастет родословное древо твоей семьи.")},
+        {"tree", [] { return new TreeScreen; }},
         {"preview", placeholder("Просмотр", "Скоро здесь твоя история оживёт линиями жизни.")},
         {"settings", placeholder("Настройки", "Скоро здесь можно будет настроить историю и приложение.")},
         {"help", placeholder("Справка", "Скоро здесь появятся подсказки, как собрать историю семьи.")},
