@@ -453,6 +453,15 @@ TEST_F(AppShellTest, BackRequestsFollowTheirOrder) {
     now_ms += 500;
     QTest::mouseClick(shell.current_screen(), Qt::BackButton);
     EXPECT_EQ(shell.current_route(), QStringLiteral("stories"));
+    // A dialog the shell does not know keeps its own Escape.
+    shell.navigate(QStringLiteral("people"));
+    auto* picker = new QDialog(shell.current_screen());
+    picker->setModal(true);
+    picker->show();
+    now_ms += 500;
+    QTest::keyClick(picker, Qt::Key_Escape);
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(shell.current_route(), QStringLiteral("people"));
     // A plain Left is not.
     shell.navigate(QStringLiteral("people"));
     now_ms += 500;
@@ -763,6 +772,19 @@ TEST_F(AppShellTest, PhoneSafeAreaAndKeyboard) {
     EXPECT_TRUE(shell.part(QStringLiteral("Margin/Layout/Brand"))->isVisible());
     EXPECT_TRUE(shell.part(QStringLiteral("Margin/Layout/Navigation"))->isVisible());
     EXPECT_TRUE(shell.part(QStringLiteral("Margin/Layout/Context"))->isVisible());
+
+    // The story dialog moves above the keyboard when it comes up.
+    shell.handle_action(StageActions::CREATE, {});
+    settle();
+    phone.keyboard = 1200;  // 400 units of the 800
+    shell.check_keyboard();
+    settle();
+    const QRect dialog(window->mapFromGlobal(shell.project_dialog()->pos()), shell.project_dialog()->size());
+    EXPECT_LE(dialog.bottom(), 800 - 400 - 16);
+    EXPECT_GE(dialog.top(), 16 + 30);
+    phone.keyboard = 0;
+    shell.check_keyboard();
+    shell.project_dialog()->reject();
 
     // A review hides the keyboard first; the system back key closes it.
     const int hides = phone.keyboard_hides;

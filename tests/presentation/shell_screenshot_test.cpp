@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "infrastructure/store_fixture.hpp"
 #include "presentation/screens/stage_screen.hpp"
 #include "presentation/shell/app_shell.hpp"
 #include "shell_test_support.hpp"
@@ -60,6 +61,20 @@ TEST_F(ShellScreenshot, StoriesListAndReview) {
     shell.navigate(QStringLiteral("settings"));
     settle(60);
     testing_artifacts::save_artifact(picture(), QStringLiteral("shell_settings_back.png"));
+}
+
+TEST_F(ShellScreenshot, FamilyTreeInTheShell) {
+    test::Family family;
+    const StoryProject stored = shelf.put(family.story);
+    AppShell& shell = start();
+    ASSERT_TRUE(service().open_project(stored.project_id).ok);
+    shell.navigate(QStringLiteral("events"));
+    shell.navigate(QStringLiteral("tree"));
+    settle(200);
+    testing_artifacts::save_artifact(picture(), QStringLiteral("shell_tree.png"));
+    // The tree's own back returns where it was opened from.
+    shell.handle_action(StageActions::TREE_BACK, {});
+    EXPECT_EQ(shell.current_route(), QStringLiteral("events"));
 }
 
 }  // namespace

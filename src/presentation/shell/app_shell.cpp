@@ -864,6 +864,10 @@ void AppShell::_build_project_dialog() {
     _project_name->setObjectName(QStringLiteral("ProjectName"));
     _project_name->setPlaceholderText(QStringLiteral("Например, «История нашей семьи»"));
     _project_name->setMinimumHeight(58);
+    // A size at which the example name fits a phone-wide field.
+    QFont name_font = _project_name->font();
+    name_font.setPixelSize(AppTheme::SECONDARY_FONT);
+    _project_name->setFont(name_font);
     body->addWidget(_project_name);
     _project_error = new QLabel;
     _project_error->setObjectName(QStringLiteral("ProjectError"));
@@ -1126,7 +1130,7 @@ bool AppShell::_owns(const QObject* object) const {
     return false;
 }
 
-// A modal window the back request does not know about (a file picker, say) keeps its own Escape.
+// A window the back request does not know about (a file picker, a drop-down list) keeps its own Escape.
 bool AppShell::_foreign_modal_open() const {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal == _review_dialog || modal == _project_dialog) return false;
@@ -1158,7 +1162,26 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::MouseButtonPress:
-            if (watched->isWidgetType() && _back_key(event) && _owns(watched) && !_foreign_modal_open()) {
+            if (watched->isWidgetType() && _back_key(event) && _owns(watched)) {
+                const bool system_back = event->type() == QEvent::KeyPress &&
+                                         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Back;
+                // An open drop-down list or menu, or a dialog the app does not know (a file picker),
+                // closes itself on Escape; the system back closes it here, since a back request
+                // left unanswered would end the app.
+                if (QWidget* popup = QApplication::activePopupWidget()) {
+                    if (!system_back) return false;
+                    popup->close();
+                    return true;
+                }
+                if (_foreign_modal_open()) {
+                    if (!system_back) return false;
+                    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                        dialog->reject();
+                    } else {
+                        QApplication::activeModalWidget()->close();
+                    }
+                    return true;
+                }
                 back_request();
                 return true;
             }

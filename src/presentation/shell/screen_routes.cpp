@@ -6,6 +6,8 @@
 #include "presentation/screens/placeholder_screen.hpp"
 #include "presentation/screens/settings_screen.hpp"
 #include "presentation/screens/stories_screen.hpp"
+#include "presentation/screens/tree_screen.hpp"
+#include "presentation/tree/family_tree_canvas.hpp"  // TreeScreen holds a QPointer to it
 
 namespace zorvik {
 
@@ -31,7 +33,7 @@ ScreenRoutes ScreenRoutes::standard() {
         {"stories", [] { return new StoriesScreen; }},
         {"people", [] { return new PeopleScreen; }},
         {"events", [] { return new EventsScreen; }},
-        {"tree", placeholder("Древо", "Скоро здесь вырастет родословное древо твоей семьи.")},
+        {"tree", [] { return new TreeScreen; }},
         {"preview", placeholder("Просмотр", "Скоро здесь твоя история оживёт линиями жизни.")},
         {"settings", [] { return new SettingsScreen; }},
         {"help", [] { return new HelpScreen; }},
