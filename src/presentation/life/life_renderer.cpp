@@ -17,7 +17,10 @@ namespace zorvik {
 
 namespace {
 
-constexpr double FUTURE_EXTENT = 0.14;
+// Turns of a line are judged in a frame whose width per unit of story is 0.9 of its height per unit
+// (the widest format), where a turn looks sharpest.
+constexpr double TURN_ASPECT = 0.9;
+constexpr double SHARP_TURN = 0.9;  // radians
 
 QColor to_qcolor(const Rgba& c) {
     return QColor::fromRgbF(
@@ -40,54 +43,6 @@ const QImage& paper_image() {
     return image;
 }
 
-// The finale's continuation of living lines comes from the memory scene once the geometry has one.
-template <class Engine>
-bool has_continuation(const Engine& engine, const std::string& id) {
-    if constexpr (requires { engine.memory_scene.continuations.count(id); })
-        return engine.memory_scene.continuations.count(id) > 0;
-    else
-        return false;
-}
-
-template <class Engine>
-Point future_position(const Engine& engine, const std::string& id, double distance) {
-    if constexpr (requires { engine.memory_scene.future_position(id, distance); })
-        return engine.memory_scene.future_position(id, distance);
-    else
-        return {};
-}
-
-template <class Engine>
-double future_slope(const Engine& engine, const std::string& id, double distance) {
-    if constexpr (requires { engine.memory_scene.future_slope(id, distance); })
-        return engine.memory_scene.future_slope(id, distance);
-    else
-        return 0.0;
-}
-
-template <class S>
-FinaleView read_finale(const S& scene) {
-    FinaleView view;
-    if constexpr (requires { scene.finale.line_opacity; }) {
-        view.line_opacity = scene.finale.line_opacity;
-        view.camera_lift = scene.finale.camera_lift;
-        view.label_opacity = scene.finale.label_opacity;
-        view.blackout = scene.finale.blackout;
-    }
-    return view;
-}
-
-template <class S>
-std::vector<StarView> read_stars(const S& scene) {
-    std::vector<StarView> out;
-    if constexpr (requires { scene.stars; }) {
-        for (const auto& star : scene.stars)
-            out.push_back({star.person_id, star.source_position, star.slot, star.formation, star.transfer,
-                           star.ray_scale, star.color, star.opacity, star.twinkle});
-    }
-    return out;
-}
-
 void reset_gl_state(QOpenGLExtraFunctions& f, const LayerView& view, GLint framebuffer) {
     // The painter leaves its own state (and, after text, even another framebuffer) behind; the layers
     // expect a plain one.
@@ -103,11 +58,18 @@ void reset_gl_state(QOpenGLExtraFunctions& f, const LayerView& view, GLint frame
 }  // namespace
 
 FinaleView LifeRenderer::finale_of(const Scene& scene) {
-    return read_finale(scene);
+    const FinaleRecord& f = scene.finale;
+    return {f.line_opacity, f.camera_lift, f.label_opacity,  f.blackout,
+            f.progress,     f.show_names,  f.show_life_years};
 }
 
 std::vector<StarView> LifeRenderer::stars_of(const Scene& scene) {
-    return read_stars(scene);
+    std::vector<StarView> out;
+    out.reserve(scene.stars.size());
+    for (const StarRecord& star : scene.stars)
+        out.push_back({star.person_id, star.name, star.years, star.source_position, star.slot, star.formation,
+                       star.transfer, star.ray_scale, star.color, star.opacity, star.twinkle});
+    return out;
 }
 
 void LifeRenderer::set_size(QSizeF size) {
@@ -146,6 +108,7 @@ void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual)
     _stars.light_theme = _light_theme;
 
     _build_lines();
+    _overlay.set_memory_scene(&source.memory_scene);
     _set_up = true;
     _layout_scene();
 }
@@ -185,37 +148,84 @@ void LifeRenderer::_build_lines() {
     const double span = g.span;
     for (const Track& track : g.tracks) {
         std::vector<Point> samples = g.path_samples(track);
-        const bool continues = has_continuation(g, track.person_id);
+        const MemoryScene& memory = g.memory_scene;
+        const bool continues = memory.continuations.count(track.person_id) > 0;
         if (continues) {
             if (samples.empty()) samples.push_back(g.position_at(track, g.timeline.end_day));
             for (int i = 1; i <= 24; ++i)
-                samples.push_back(future_position(g, track.person_id, FUTURE_EXTENT * i / 24.0));
+                samples.push_back(
+                    memory.future_position(track.person_id, MemoryScene::FUTURE_EXTENT * i / 24.0));
         }
         double join = 0.0;
         if (track.external) {
             const double join_day = std::isnan(track.join_day) ? track.birth_day : track.join_day;
             join = std::clamp((join_day - start_day) / span, 0.0, 1.0);
         }
-        const auto first = static_cast<quint32>(vertices.size());
-        for (const Point& sample : samples) {
+        // Cross-sections of the strip: one per sample, two at a sharp turn (one square to each side of
+        // the turn, left unjoined), so the strip never folds into wings where a line turns hard (at a
+        // birth point, say); the two ends simply butt against each other there.
+        struct Section {
+            Point point;
+            double slope;
+            float fade;
+            bool starts_piece = false;
+        };
+        std::vector<Section> sections;
+        for (std::size_t k = 0; k < samples.size(); ++k) {
+            const Point& sample = samples[k];
             const double day = start_day + sample.y * span;
             double slope = g.plan.slope_at(track.index, day) * span;
-            if (continues && sample.y > 1.0) slope = future_slope(g, track.person_id, sample.y - 1.0);
+            if (continues && sample.y > 1.0) slope = memory.future_slope(track.person_id, sample.y - 1.0);
             const float fade = static_cast<float>(1.0 - g.continuation_opacity(track, day));
+            const std::optional<double> in = k > 0 ? _chord_angle(samples[k - 1], sample) : std::nullopt;
+            const std::optional<double> out =
+                k + 1 < samples.size() ? _chord_angle(sample, samples[k + 1]) : std::nullopt;
+            if (in && out && std::abs(*in - *out) > SHARP_TURN) {
+                sections.push_back({sample, _slope_of_angle(*in), fade});
+                sections.push_back({sample, _slope_of_angle(*out), fade, true});
+                continue;
+            }
+            if (in || out) {
+                const double reference = in && out ? (*in + *out) / 2.0 : (in ? *in : *out);
+                if (!std::isfinite(slope) || std::abs(_angle_of_slope(slope) - reference) > SHARP_TURN)
+                    slope = _slope_of_angle(reference);
+            }
+            sections.push_back({sample, std::isfinite(slope) ? slope : 0.0, fade});
+        }
+        const auto first = static_cast<quint32>(vertices.size());
+        for (const Section& section : sections) {
             for (float side : {-1.0F, 1.0F}) {
-                vertices.push_back({static_cast<float>(sample.x), static_cast<float>(sample.y), side,
-                                    static_cast<float>(slope), static_cast<float>(track.color.r),
-                                    static_cast<float>(track.color.g), static_cast<float>(track.color.b),
-                                    static_cast<float>(join), fade});
+                vertices.push_back({static_cast<float>(section.point.x), static_cast<float>(section.point.y),
+                                    side, static_cast<float>(section.slope),
+                                    static_cast<float>(track.color.r), static_cast<float>(track.color.g),
+                                    static_cast<float>(track.color.b), static_cast<float>(join),
+                                    section.fade});
             }
         }
-        for (std::size_t k = 0; k + 1 < samples.size(); ++k) {
+        for (std::size_t k = 0; k + 1 < sections.size(); ++k) {
+            if (sections[k + 1].starts_piece) continue;
             const quint32 b = first + 2 * static_cast<quint32>(k);
             for (quint32 i : {b, b + 1, b + 2, b + 1, b + 3, b + 2}) indices.push_back(i);
         }
     }
     if (indices.empty()) vertices.clear();
     _lines.update(std::move(vertices), std::move(indices));
+}
+
+std::optional<double> LifeRenderer::_chord_angle(const Point& a, const Point& b) {
+    const double dy = b.y - a.y;
+    const double dx = b.x - a.x;
+    if (!(dy > 0.0) && dx == 0.0) return std::nullopt;
+    return std::atan2(dx * TURN_ASPECT, dy);
+}
+
+double LifeRenderer::_angle_of_slope(double slope) {
+    return std::atan2(slope * TURN_ASPECT, 1.0);
+}
+
+double LifeRenderer::_slope_of_angle(double angle) {
+    const double limited = std::clamp(angle, -1.56, 1.56);
+    return std::tan(limited) / TURN_ASPECT;
 }
 
 void LifeRenderer::_layout_scene() {
@@ -231,6 +241,7 @@ void LifeRenderer::_layout_scene() {
     p.head_y = static_cast<float>(_head_y);
     p.pixels_per_progress = static_cast<float>(_pixels);
     _ticks = geometry->timeline.ticks(_pixels, 52.0);
+    _overlay.rebuild();
     show_time(_seconds);
 }
 
@@ -270,7 +281,11 @@ QPointF LifeRenderer::star_on_screen(const StarView& star) const {
     const QPointF sky(w * (0.09 + star.slot.x * 0.82), h * (0.05 + star.slot.y * 0.18));
     const QRectF area = memory_rect();
     // Without a place in the finale's layout the star keeps its sky place, mapped into the memory area.
-    const QPointF final_point(area.x() + star.slot.x * area.width(), area.y() + star.slot.y * area.height());
+    QPointF fraction(star.slot.x, star.slot.y);
+    if (const auto it = _overlay.layouts.find(star.person_id); it != _overlay.layouts.end())
+        fraction = it->second.slot;
+    const QPointF final_point(area.x() + fraction.x() * area.width(),
+                              area.y() + fraction.y() * area.height());
     const double lift = finale_of(scene).camera_lift;
     const QPointF destination = sky + (final_point - sky) * lift;
     const QPointF source = point_on_screen(star.source_position);
@@ -306,7 +321,10 @@ void LifeRenderer::_update_stars() {
     std::vector<quint32> indices;
     for (const StarView& star : stars_of(scene)) {
         const QPointF centre = star_on_screen(star);
-        const double radius = 4.5;  // until the finale's layout gives one
+        // A star the finale could not place keeps a modest size.
+        double radius = 4.5;
+        if (const auto it = _overlay.layouts.find(star.person_id); it != _overlay.layouts.end())
+            radius = it->second.radius;
         gl::append_quad(vertices, indices, static_cast<float>(centre.x()), static_cast<float>(centre.y()),
                         static_cast<float>(radius * 3.0), to_qcolor(star.color),
                         static_cast<float>(star.opacity * star.twinkle),
@@ -352,8 +370,214 @@ std::vector<Label> LifeRenderer::_label_candidates(const Scene& snapshot) const 
     return labels;
 }
 
+bool LifeRenderer::_label_x_conflict(const Label& a, const Label& b) {
+    return a.rect.x() < b.rect.x() + b.rect.width() + LABEL_CLEARANCE &&
+           b.rect.x() < a.rect.x() + a.rect.width() + LABEL_CLEARANCE;
+}
+
+std::vector<Label> LifeRenderer::_maximum_bottom_row(const std::vector<Label>& labels) {
+    std::vector<const Label*> order;
+    for (const Label& label : labels) order.push_back(&label);
+    std::sort(order.begin(), order.end(), [](const Label* a, const Label* b) {
+        const double ra = a->rect.x() + a->rect.width();
+        const double rb = b->rect.x() + b->rect.width();
+        if (ra != rb) return ra < rb;
+        if (a->rect.width() != b->rect.width()) return a->rect.width() < b->rect.width();
+        return a->person_id < b->person_id;
+    });
+    struct Best {
+        int count = 0;
+        double width = 0.0;
+        std::vector<std::size_t> members;
+    };
+    auto key_of = [&](const Best& best) {
+        std::vector<std::string> ids;
+        for (std::size_t m : best.members) ids.push_back(order[m]->person_id);
+        std::sort(ids.begin(), ids.end());
+        std::string key;
+        for (std::size_t k = 0; k < ids.size(); ++k) key += (k == 0 ? "" : "|") + ids[k];
+        return key;
+    };
+    std::vector<Best> best(order.size() + 1);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const double left = order[i]->rect.x();
+        std::ptrdiff_t j = static_cast<std::ptrdiff_t>(i) - 1;
+        while (j >= 0 && order[j]->rect.x() + order[j]->rect.width() + LABEL_CLEARANCE > left) --j;
+        const auto p = static_cast<std::size_t>(j + 1);
+        Best candidate = best[p];
+        candidate.count += 1;
+        candidate.width += order[i]->text_width;
+        candidate.members.push_back(i);
+        const Best& current = best[i];
+        bool take = false;
+        if (candidate.count > current.count) {
+            take = true;
+        } else if (candidate.count == current.count) {
+            const double tolerance = 0.00001 * std::max(1.0, std::abs(current.width));
+            if (std::abs(candidate.width - current.width) <= tolerance)
+                take = key_of(candidate) < key_of(current);
+            else
+                take = candidate.width < current.width;
+        }
+        best[i + 1] = take ? std::move(candidate) : current;
+    }
+    std::vector<Label> row;
+    for (std::size_t m : best.back().members) row.push_back(*order[m]);
+    return row;
+}
+
+std::map<std::string, int> LifeRenderer::_distribute_label_levels(
+    const std::vector<Label>& labels, const std::map<std::string, std::set<std::string>>& locks) {
+    std::map<std::string, int> levels;
+    std::set<std::string> present;
+    for (const Label& label : labels) present.insert(label.person_id);
+    std::vector<Label> remaining = labels;
+    int level = 0;
+    while (!remaining.empty()) {
+        std::vector<Label> eligible;
+        for (const Label& label : remaining) {
+            bool ready = true;
+            if (const auto it = locks.find(label.person_id); it != locks.end())
+                for (const std::string& below : it->second)
+                    if (present.count(below) > 0 && levels.count(below) == 0) ready = false;
+            if (ready) eligible.push_back(label);
+        }
+        // Locks come from strictly lower earlier levels and cannot form a cycle; should a caller
+        // hand one in anyway, everything left takes part rather than looping forever.
+        if (eligible.empty()) eligible = remaining;
+        std::set<std::string> placed;
+        for (const Label& label : _maximum_bottom_row(eligible)) placed.insert(label.person_id);
+        for (const std::string& id : placed) levels[id] = level;
+        std::erase_if(remaining, [&](const Label& label) { return placed.count(label.person_id) > 0; });
+        ++level;
+    }
+    return levels;
+}
+
+std::vector<Label> LifeRenderer::_label_regions_at(int t) {
+    std::vector<Label> regions;
+    std::map<std::string, std::size_t> where;
+    for (int offset = -1; offset <= LABEL_LOOKAHEAD; ++offset) {
+        const int source = std::max(0, t + offset);
+        auto cached = _label_sources.find(source);
+        if (cached == _label_sources.end()) {
+            const double second =
+                std::clamp(source * LABEL_SAMPLE_SECONDS, 0.0, geometry->timeline.total_seconds);
+            const Scene snapshot = geometry->scene_at(second);
+            std::vector<Label> labels = _label_candidates(snapshot);
+            for (Label& label : labels) label.rect.translate(-snapshot.center_offset * _width, 0.0);
+            cached = _label_sources.emplace(source, std::move(labels)).first;
+        }
+        for (const Label& label : cached->second) {
+            const auto found = where.find(label.person_id);
+            if (found == where.end()) {
+                where.emplace(label.person_id, regions.size());
+                regions.push_back(label);
+            } else {
+                Label& region = regions[found->second];
+                region.rect = region.rect.united(label.rect);
+            }
+        }
+    }
+    return regions;
+}
+
+const std::map<std::string, int>& LifeRenderer::_planned_label_levels(int s) {
+    const LabelContext context{
+        geometry, _size, _left, _width, _head_y, _pixels, _font(label_font_size).key()};
+    if (!(context == _label_context)) {
+        _label_context = context;
+        _label_plans.clear();
+        _label_sources.clear();
+        _label_last_regions.clear();
+        _label_last_graph.clear();
+        _label_track_indices.clear();
+        for (const Track& track : geometry->tracks) _label_track_indices[track.person_id] = track.index;
+    }
+    const auto tracks = static_cast<long long>(geometry->tracks.size());
+    while (static_cast<int>(_label_plans.size()) < s + 1) {
+        const int t = static_cast<int>(_label_plans.size());
+        const std::vector<Label> regions = _label_regions_at(t);
+        std::set<long long> graph;
+        struct Edge {
+            const Label* a;
+            const Label* b;
+            long long key;
+        };
+        std::vector<Edge> edges;
+        for (std::size_t i = 0; i < regions.size(); ++i)
+            for (std::size_t j = i + 1; j < regions.size(); ++j) {
+                if (!_label_x_conflict(regions[i], regions[j])) continue;
+                const long long a = _label_track_indices[regions[i].person_id];
+                const long long b = _label_track_indices[regions[j].person_id];
+                const long long key = std::min(a, b) * tracks + std::max(a, b);
+                graph.insert(key);
+                edges.push_back({&regions[i], &regions[j], key});
+            }
+        bool same_ids = regions.size() == _label_last_regions.size();
+        for (std::size_t i = 0; same_ids && i < regions.size(); ++i)
+            same_ids = regions[i].person_id == _label_last_regions[i].person_id;
+        const bool unchanged = t > 0 && graph == _label_last_graph && same_ids;
+        std::map<std::string, std::set<std::string>> locks;
+        if (t > 0 && !unchanged) {
+            const std::map<std::string, int>& previous = _label_plans.back();
+            for (const Edge& edge : edges) {
+                if (_label_last_graph.count(edge.key) == 0) continue;
+                const auto pa = previous.find(edge.a->person_id);
+                const auto pb = previous.find(edge.b->person_id);
+                if (pa == previous.end() || pb == previous.end() || pa->second == pb->second) continue;
+                if (pa->second < pb->second)
+                    locks[edge.b->person_id].insert(edge.a->person_id);
+                else
+                    locks[edge.a->person_id].insert(edge.b->person_id);
+            }
+        }
+        if (unchanged)
+            _label_plans.push_back(_label_plans.back());
+        else
+            _label_plans.push_back(_distribute_label_levels(regions, locks));
+        _label_last_regions = regions;
+        _label_last_graph = std::move(graph);
+        _label_sources.erase(t - 2);
+    }
+    return _label_plans[static_cast<std::size_t>(s)];
+}
+
+std::map<std::string, double> LifeRenderer::_smoothed_label_levels(int s) {
+    const std::map<std::string, int> current = _planned_label_levels(s);
+    const int first = std::max(0, s - LABEL_SMOOTH_SAMPLES + 1);
+    std::map<std::string, double> smoothed;
+    for (const auto& [id, level] : current) {
+        double sum = 0.0;
+        for (int tick = first; tick <= s; ++tick) {
+            const auto& plan = _label_plans[static_cast<std::size_t>(tick)];
+            const auto it = plan.find(id);
+            sum += it != plan.end() ? it->second : level;
+        }
+        smoothed[id] = sum / (s - first + 1);
+    }
+    return smoothed;
+}
+
 std::vector<Label> LifeRenderer::label_layout() {
     std::vector<Label> labels = _label_candidates(scene);
+    if (labels.empty()) return labels;
+    const double ticks = std::max(0.0, _seconds) / LABEL_SAMPLE_SECONDS;
+    const int sample = static_cast<int>(std::floor(ticks));
+    const std::map<std::string, double> before = _smoothed_label_levels(sample);
+    const std::map<std::string, double> after = _smoothed_label_levels(sample + 1);
+    const double blend = smootherstep(clamp01(ticks - sample));
+    for (Label& label : labels) {
+        double first = 0.0;
+        if (const auto it = before.find(label.person_id); it != before.end())
+            first = it->second;
+        else if (const auto later = after.find(label.person_id); later != after.end())
+            first = later->second;
+        double last = first;
+        if (const auto it = after.find(label.person_id); it != after.end()) last = it->second;
+        label.level = first + (last - first) * blend;
+        label.rect.translate(0.0, -label.level * (label.rect.height() + LABEL_CLEARANCE));
+    }
     std::sort(labels.begin(), labels.end(),
               [](const Label& a, const Label& b) { return a.person_id < b.person_id; });
     return labels;
@@ -419,8 +643,7 @@ void LifeRenderer::_draw_own(QPainter& painter) {
 }
 
 void LifeRenderer::_draw_overlay(QPainter& painter) {
-    const double blackout = finale_of(scene).blackout;
-    if (blackout > 0.0) painter.fillRect(QRectF(QPointF(0, 0), _size), with_alpha(Qt::black, blackout));
+    _overlay.draw(painter);
 }
 
 void LifeRenderer::paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice& device) {
@@ -457,8 +680,9 @@ void LifeRenderer::paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, 
     painter.end();
 }
 
-LifeViewport::LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer)
-    : _frame(PortraitFrame::resolution(visual)), _renderer(PortraitFrame::logical_size(visual)) {
+LifeViewport::LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer,
+                           int samples)
+    : _frame(PortraitFrame::resolution(visual), samples), _renderer(PortraitFrame::logical_size(visual)) {
     _renderer.frame_mode = true;
     _renderer.show_playback_timer = playback_timer;
     _renderer.setup(geometry, visual);
