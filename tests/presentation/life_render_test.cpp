@@ -151,7 +151,7 @@ TEST(LifeRendererGlTest, StillOfALandscapeStoryIsFullHdAndMatchesAnotherRenderer
 // Frames a person would look at: start, middle, end of the story and the finale, every format.
 TEST(LifeRendererGlTest, WritesFramesToLookAt) {
     ASSERT_TRUE(testing::gl_available());
-    const auto story = testing::build_story(42, 14);
+    const auto story = testing::build_story(11, 14);
     ASSERT_TRUE(story.geometry);
     const double main = story.timeline->main_seconds;
     const double total = story.timeline->total_seconds;

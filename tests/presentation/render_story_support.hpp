@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "domain/timeline/timeline_engine.hpp"
-#include "domain/trajectories/life_trajectory_engine.hpp"
+#include "presentation/life/story_geometry.hpp"
 #include "support/story_generator.hpp"
 
 namespace zorvik::testing {

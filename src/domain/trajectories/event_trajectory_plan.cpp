@@ -13,7 +13,9 @@ namespace zorvik {
 
 namespace {
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+double lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
 
 int find_root(std::vector<int>& parent, int i) {
     while (parent[i] != i) {
@@ -31,7 +33,9 @@ void join(std::vector<int>& parent, int a, int b) {
     parent[std::max(ra, rb)] = std::min(ra, rb);
 }
 
-bool nearly_equal(double a, double b) { return std::abs(a - b) <= 0.00001 * std::max(1.0, std::abs(a)); }
+bool nearly_equal(double a, double b) {
+    return std::abs(a - b) <= 0.00001 * std::max(1.0, std::abs(a));
+}
 
 // Insertion sort by x, values within tolerance ordered by their key; the tolerance makes the
 // comparison non-transitive, which std::sort must not be given.
@@ -60,7 +64,9 @@ double raw_last_of(const std::vector<Track>& tracks, const std::vector<EventReco
 
 }  // namespace
 
-double EventTrajectoryPlan::smoother(double t) { return smootherstep(t); }
+double EventTrajectoryPlan::smoother(double t) {
+    return smootherstep(t);
+}
 
 std::vector<EventRecord> EventTrajectoryPlan::_make_records(const std::vector<Track>& tracks,
                                                             const std::vector<StoryEvent>& events) {
@@ -88,7 +94,8 @@ std::vector<EventRecord> EventTrajectoryPlan::_make_records(const std::vector<Tr
             record.indices.push_back(it->second);
         }
         // A pair event needs two lines; anything the validator would refuse is left out.
-        if (!known || record.indices.empty() || (!event->is_childbirth() && record.indices.size() < 2)) continue;
+        if (!known || record.indices.empty() || (!event->is_childbirth() && record.indices.size() < 2))
+            continue;
         record.category = event->relationship_category();
         record.link = event->relationship_id();
         record.roles = event->participant_roles;
@@ -97,8 +104,9 @@ std::vector<EventRecord> EventTrajectoryPlan::_make_records(const std::vector<Tr
     return records;
 }
 
-EventTrajectoryPlan::EventTrajectoryPlan(const std::vector<Track>& tracks, const std::vector<StoryEvent>& events,
-                                         double first, double last, const TimelineEngine* calendar)
+EventTrajectoryPlan::EventTrajectoryPlan(const std::vector<Track>& tracks,
+                                         const std::vector<StoryEvent>& events, double first, double last,
+                                         const TimelineEngine* calendar)
     : records(_make_records(tracks, events)),
       layout(tracks, records, raw_last_of(tracks, records),
              calendar ? RelationshipLayoutPlanner::MotionClock(
@@ -182,7 +190,8 @@ void EventTrajectoryPlan::_build_contacts() {
         const Positions& equilibrium = _cached_equilibrium(day);
         std::vector<Contact> today;
         for (std::size_t root = 0; root < _tracks.size(); ++root) {
-            if (!involved[root] || find_root(parent, static_cast<int>(root)) != static_cast<int>(root)) continue;
+            if (!involved[root] || find_root(parent, static_cast<int>(root)) != static_cast<int>(root))
+                continue;
             Contact contact;
             contact.day = day;
             for (std::size_t i = root; i < _tracks.size(); ++i)
@@ -236,7 +245,8 @@ void EventTrajectoryPlan::_stabilize_episodes() {
             if (contacts[j].day - contacts[i].day > reach) break;
             bool shared = false;
             for (int member : contacts[i].indices)
-                shared = shared || std::binary_search(contacts[j].indices.begin(), contacts[j].indices.end(), member);
+                shared = shared ||
+                         std::binary_search(contacts[j].indices.begin(), contacts[j].indices.end(), member);
             if (shared) join(parent, static_cast<int>(i), static_cast<int>(j));
         }
     }
@@ -286,7 +296,8 @@ void EventTrajectoryPlan::_stabilize_episodes() {
     const double gap = std::min(0.025, 0.85 / (static_cast<double>(zones.size()) + 1.0));
     for (std::size_t i = 0; i < zones.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
-            const bool near = zones[j].first <= zones[i].last + reach && zones[i].first <= zones[j].last + reach;
+            const bool near =
+                zones[j].first <= zones[i].last + reach && zones[i].first <= zones[j].last + reach;
             if (near) zones[i].x = std::max(zones[i].x, zones[j].x + gap);
         }
     }
@@ -324,7 +335,8 @@ void EventTrajectoryPlan::_compute_radii() {
     // Contacts are sorted by day, so every line's list is too.
 }
 
-double EventTrajectoryPlan::_constrained(int index, double day, double preferred, bool respect_departure) const {
+double EventTrajectoryPlan::_constrained(int index, double day, double preferred,
+                                         bool respect_departure) const {
     if (respect_departure) {
         const auto departure = layout.departures.find(index);
         if (departure != layout.departures.end() && departure->second <= day) return preferred;
@@ -347,7 +359,8 @@ double EventTrajectoryPlan::_constrained(int index, double day, double preferred
         const double t = (day - before->day) / (after->day - before->day);
         const double centre = lerp(before->x, after->x, smoother(t));
         const double bulge = t * (1.0 - t);
-        return centre + std::clamp(preferred - centre, -BULGE_LIMIT, BULGE_LIMIT) * 64.0 * (bulge * bulge * bulge);
+        return centre +
+               std::clamp(preferred - centre, -BULGE_LIMIT, BULGE_LIMIT) * 64.0 * (bulge * bulge * bulge);
     }
     const LineContact* nearest = before;
     if (before == nullptr || (after != nullptr && after->day - day < day - before->day)) nearest = after;

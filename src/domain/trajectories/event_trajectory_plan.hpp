@@ -17,7 +17,7 @@ class TimelineEngine;
 // points of childbirths, sampled at knot days with non-overshooting slopes and joined by quintic
 // Hermite curves.
 class EventTrajectoryPlan {
-public:
+  public:
     using Positions = std::vector<double>;
 
     static constexpr double CONTACT_REACH_PER_DISTANCE = 1.875 * 365.0 / 0.16;  // 4277.34375
@@ -46,7 +46,7 @@ public:
     double _constrained(int index, double day, double preferred, bool respect_departure = true) const;
     Positions _equilibrium(double day) const;
 
-private:
+  private:
     struct LineContact {
         double day;
         double x;

@@ -18,19 +18,23 @@ constexpr double FADE_CHUNK_DAYS = 30.0;
 constexpr double FOCUS_SHARE = 0.55;
 
 // Rises from 0 at e0 to 1 at e1.
-double rise(double e0, double e1, double v) { return smoothstep((v - e0) / (e1 - e0)); }
+double rise(double e0, double e1, double v) {
+    return smoothstep((v - e0) / (e1 - e0));
+}
 
 double death_fade_end(const std::string& death_date) {
     const OperationResult shifted = CalendarDate::add_years(death_date, 2);
     if (shifted.ok) {
-        if (const auto* date = shifted.value_as<std::string>()) return static_cast<double>(CalendarDate::ordinal(*date));
+        if (const auto* date = shifted.value_as<std::string>())
+            return static_cast<double>(CalendarDate::ordinal(*date));
     }
     return static_cast<double>(CalendarDate::days_before_year(10000));
 }
 
 }  // namespace
 
-std::vector<Track> LifeTrajectoryEngine::_make_tracks(const StoryProject& project, const TimelineEngine& calendar) {
+std::vector<Track> LifeTrajectoryEngine::_make_tracks(const StoryProject& project,
+                                                      const TimelineEngine& calendar) {
     std::vector<const Person*> persons;
     for (const Person& person : project.persons) persons.push_back(&person);
     std::stable_sort(persons.begin(), persons.end(),
@@ -68,13 +72,16 @@ LifeTrajectoryEngine::LifeTrajectoryEngine(const StoryProject& project, const Ti
       sky_seed(project.sky_seed),
       span(calendar.end_day - calendar.start_day),
       tracks(_make_tracks(project, calendar)),
-      plan(tracks, project.events, calendar.start_day - PLANNED_BEFORE_START * span, calendar.end_day, &timeline) {
+      plan(tracks, project.events, calendar.start_day - PLANNED_BEFORE_START * span, calendar.end_day,
+           &timeline),
+      memory_scene(project, timeline, _finale_endpoints()) {
     for (Track& track : tracks) {
         track.entry_origin = plan.layout.tracks()[track.index].entry_origin;
         _by_id[track.person_id] = track.index;
         TrackTimes times;
         times.birth_second = timeline.seconds_for_day(track.birth_day);
-        times.death_second = std::isfinite(track.death_day) ? timeline.seconds_for_day(track.death_day) : INFINITE_DAY;
+        times.death_second =
+            std::isfinite(track.death_day) ? timeline.seconds_for_day(track.death_day) : INFINITE_DAY;
         if (const auto it = plan.layout.departures.find(track.index); it != plan.layout.departures.end()) {
             times.departure_day = it->second;
             times.departure_end = plan.layout.departure_ends.at(track.index);
@@ -87,7 +94,8 @@ LifeTrajectoryEngine::LifeTrajectoryEngine(const StoryProject& project, const Ti
             record.type != "marriage")
             continue;
         bool shown = true;
-        for (int index : record.indices) shown = shown && tracks[index].enabled && tracks[index].appear_day <= record.day;
+        for (int index : record.indices)
+            shown = shown && tracks[index].enabled && tracks[index].appear_day <= record.day;
         if (!shown) continue;
         StoredEvent effect;
         effect.id = record.id;
@@ -122,13 +130,19 @@ LifeTrajectoryEngine::LifeTrajectoryEngine(const StoryProject& project, const Ti
         if (a.day != b.day) return a.day < b.day;
         return a.id < b.id;
     });
-    for (const StoredEvent& effect : _effects) _effect_seconds.push_back(timeline.seconds_for_day(effect.day));
+    for (const StoredEvent& effect : _effects)
+        _effect_seconds.push_back(timeline.seconds_for_day(effect.day));
+}
 
+std::map<std::string, FinaleEndpoint> LifeTrajectoryEngine::_finale_endpoints() const {
+    std::map<std::string, FinaleEndpoint> endpoints;
     for (const Track& track : tracks) {
-        if (!track.enabled || track.appear_day > timeline.end_day || !(track.death_day > timeline.end_day)) continue;
-        _endpoints[track.person_id] =
-            FinaleEndpoint{position_at(track, timeline.end_day), plan.slope_at(track.index, timeline.end_day) * span};
+        if (!track.enabled || track.appear_day > timeline.end_day || !(track.death_day > timeline.end_day))
+            continue;
+        endpoints[track.person_id] = FinaleEndpoint{position_at(track, timeline.end_day),
+                                                    plan.slope_at(track.index, timeline.end_day) * span};
     }
+    return endpoints;
 }
 
 const Track* LifeTrajectoryEngine::find_track(const std::string& person_id) const {
@@ -188,7 +202,8 @@ std::vector<Point> LifeTrajectoryEngine::path_samples(const Track& track) const 
     }
 
     // A line ended by death goes on, fading, for the two years after it.
-    const bool ended_by_death = last == track.death_day && !(departing && times.departure_end <= track.death_day);
+    const bool ended_by_death =
+        last == track.death_day && !(departing && times.departure_end <= track.death_day);
     if (ended_by_death) {
         const double fade_last = std::min(track.fade_end_day, timeline.end_day);
         double a = track.death_day;
@@ -205,7 +220,7 @@ std::vector<Point> LifeTrajectoryEngine::path_samples(const Track& track) const 
 
 Scene LifeTrajectoryEngine::scene_at(double seconds) const {
     Scene scene;
-    const double time = std::clamp(seconds, 0.0, timeline.total_seconds);
+    const double time = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, timeline.total_seconds);
     const double day = timeline.continuous_day_at(time);
     scene.day = day;
     scene.progress = _y(day);
@@ -214,7 +229,8 @@ Scene LifeTrajectoryEngine::scene_at(double seconds) const {
         const TrackTimes& times = _times[track.index];
         if (!track.enabled || day < track.appear_day || day >= times.departure_end) continue;
         double opacity = track.external ? 1.0 : rise(0.0, 0.35, time - times.birth_second);
-        if (!(track.death_day > timeline.end_day)) opacity *= 1.0 - rise(0.0, 0.45, time - times.death_second);
+        if (!(track.death_day > timeline.end_day))
+            opacity *= 1.0 - rise(0.0, 0.45, time - times.death_second);
         if (opacity <= 0.0001) continue;
         Head head;
         head.person_id = track.person_id;
@@ -265,8 +281,7 @@ Scene LifeTrajectoryEngine::scene_at(double seconds) const {
 
     scene.camera_progress = scene.progress;
     scene.center_offset = 0.0;
-    // Until the memory scene takes over the finale, lines are drawn up to the shown day.
-    scene.render_progress = scene.progress;
+    memory_scene.compose(scene, time);
     return scene;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/finale/memory_scene.hpp"
 #include "domain/models/story_project.hpp"
 #include "domain/timeline/timeline_engine.hpp"
 #include "domain/trajectories/event_trajectory_plan.hpp"
@@ -22,13 +23,15 @@ struct Scene {
     std::vector<MemorySeed> memory_seeds;
     double center_offset = 0.0;
     double render_progress = 0.0;
+    FinaleRecord finale;
+    std::vector<StarRecord> stars;
 };
 
 // The geometry of the playback picture: every shown person's line, its head, the event pulses
 // and the finale's memory scene. Built whole in the constructor; afterwards only answers queries,
 // so one engine can serve the preview, full screen and export at once.
 class LifeTrajectoryEngine {
-public:
+  public:
     LifeTrajectoryEngine(const StoryProject& project, const TimelineEngine& calendar);
     LifeTrajectoryEngine(const LifeTrajectoryEngine&) = delete;
     LifeTrajectoryEngine& operator=(const LifeTrajectoryEngine&) = delete;
@@ -41,7 +44,6 @@ public:
 
     const Track* find_track(const std::string& person_id) const;
     const std::vector<StoredEvent>& effects() const { return _effects; }
-    const std::map<std::string, FinaleEndpoint>& endpoints() const { return _endpoints; }
 
     const TimelineEngine timeline;
     const std::int64_t sky_seed;
@@ -49,8 +51,9 @@ public:
     // By person id; only the constructor writes them.
     std::vector<Track> tracks;
     const EventTrajectoryPlan plan;
+    const MemoryScene memory_scene;
 
-private:
+  private:
     struct TrackTimes {
         double birth_second = 0.0;
         double death_second = 0.0;
@@ -63,12 +66,13 @@ private:
     double _y(double day) const { return (day - timeline.start_day) / span; }
 
     static std::vector<Track> _make_tracks(const StoryProject& project, const TimelineEngine& calendar);
+    // Where every shown line alive after the period stands on its last day.
+    std::map<std::string, FinaleEndpoint> _finale_endpoints() const;
 
     std::vector<StoredEvent> _effects;
     std::vector<double> _effect_seconds;
     std::map<std::string, int> _by_id;
     std::vector<TrackTimes> _times;
-    std::map<std::string, FinaleEndpoint> _endpoints;
 };
 
 }  // namespace zorvik

@@ -1,6 +1,7 @@
 #include "domain/trajectories/relationship_layout_planner.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -12,8 +13,12 @@ namespace zorvik {
 
 namespace {
 
-double ease(double t) { return smootherstep(t); }
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+double ease(double t) {
+    return smootherstep(t);
+}
+double lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
 
 double importance_strength(const std::string& category) {
     if (category == "friendship") return 1.0;
@@ -43,7 +48,9 @@ double coupling_target(const std::string& category) {
     return 0.0;
 }
 
-RelationshipLayoutPlanner::Pair unordered(int a, int b) { return a < b ? std::make_pair(a, b) : std::make_pair(b, a); }
+RelationshipLayoutPlanner::Pair unordered(int a, int b) {
+    return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+}
 
 // 32-bit FNV-1a: the text hash of the simple drift.
 std::uint32_t text_hash(const std::string& text) {
@@ -78,9 +85,9 @@ int place_of(const std::vector<int>& order, int line) {
 
 }  // namespace
 
-RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks, std::vector<EventRecord> records,
-                                                     double last, MotionClock motion_clock,
-                                                     const TimelineEngine* calendar)
+RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks,
+                                                     std::vector<EventRecord> records, double last,
+                                                     MotionClock motion_clock, const TimelineEngine* calendar)
     : _tracks(std::move(tracks)),
       _records(std::move(records)),
       _last(last),
@@ -94,6 +101,19 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks, 
         _indices[track.person_id] = static_cast<int>(i);
     }
     _in_family.assign(_tracks.size(), 0);
+    _record_windows.reserve(_records.size());
+    _encounter_windows.reserve(_records.size());
+    for (std::size_t r = 0; r < _records.size(); ++r) {
+        const EventRecord& record = _records[r];
+        _record_places[record.id] = static_cast<int>(r);
+        _record_windows.push_back(_compute_record_window(record));
+        const bool encounter =
+            (record.type == "acquaintance" || record.type == "marriage") && record.indices.size() >= 2;
+        _encounter_windows.push_back(encounter ? DayWindow{transition_start(record.day, record.day - 365.0),
+                                                           transition_end(record.day, record.day + 365.0)}
+                                               : DayWindow{record.day, record.day});
+        if (encounter) _encounter_records.push_back(static_cast<int>(r));
+    }
 
     std::unordered_map<std::string, std::size_t> link_places;
     for (std::size_t r = 0; r < _records.size(); ++r) {
@@ -105,7 +125,8 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks, 
             family.push_back(child);
             for (std::size_t i = 0; i < family.size(); ++i) {
                 _in_family[family[i]] = 1;
-                for (std::size_t j = i + 1; j < family.size(); ++j) _weights[unordered(family[i], family[j])] += 24.0;
+                for (std::size_t j = i + 1; j < family.size(); ++j)
+                    _weights[unordered(family[i], family[j])] += 24.0;
             }
             _families.push_back(std::move(family));
             continue;
@@ -123,7 +144,8 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks, 
         for (std::size_t k = 0; k < link.records.size(); ++k) {
             const EventRecord& record = _records[link.records[k]];
             if (record.type == "separation" || record.indices.size() < 2) continue;
-            const double end = k + 1 < link.records.size() ? _records[link.records[k + 1]].day : _last + 730.0;
+            const double end =
+                k + 1 < link.records.size() ? _records[link.records[k + 1]].day : _last + 730.0;
             _weights[unordered(record.indices[0], record.indices[1])] +=
                 importance_strength(record.category) * (1.0 + std::max(0.0, end - record.day) / 3652.0);
         }
@@ -132,7 +154,8 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks, 
     _legacy_phase.resize(_tracks.size());
     for (const Track& track : _tracks) {
         const std::string digest = crypto::sha256_hex(track.person_id);
-        _legacy_phase[track.index] = static_cast<double>(std::stoul(digest.substr(0, 4), nullptr, 16)) / 65535.0;
+        _legacy_phase[track.index] =
+            static_cast<double>(std::stoul(digest.substr(0, 4), nullptr, 16)) / 65535.0;
     }
 
     _plan_departures();
@@ -142,7 +165,9 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks, 
 
 // ---- timing
 
-double RelationshipLayoutPlanner::_seconds_for_day(double day) const { return _calendar->seconds_for_day(day); }
+double RelationshipLayoutPlanner::_seconds_for_day(double day) const {
+    return _calendar->seconds_for_day(day);
+}
 
 double RelationshipLayoutPlanner::_day_at_seconds(double seconds) const {
     const TimelineEngine& calendar = *_calendar;
@@ -152,7 +177,8 @@ double RelationshipLayoutPlanner::_day_at_seconds(double seconds) const {
     }
     if (seconds > calendar.main_seconds) {
         return calendar.end_day +
-               (seconds - calendar.main_seconds) / (calendar.seconds_for_day(calendar.end_day + 1.0) - calendar.main_seconds);
+               (seconds - calendar.main_seconds) /
+                   (calendar.seconds_for_day(calendar.end_day + 1.0) - calendar.main_seconds);
     }
     return calendar.continuous_day_at(seconds);
 }
@@ -167,9 +193,7 @@ double RelationshipLayoutPlanner::transition_end(double start, double proposed_e
     return std::max(proposed_end, _day_at_seconds(_seconds_for_day(start) + MIN_TRANSITION_SECONDS));
 }
 
-const DayWindow& RelationshipLayoutPlanner::_record_window(const EventRecord& record) const {
-    const auto cached = _record_windows.find(record.id);
-    if (cached != _record_windows.end()) return cached->second;
+DayWindow RelationshipLayoutPlanner::_compute_record_window(const EventRecord& record) const {
     DayWindow window;
     if (record.type == "separation" || record.type == "reconciliation") {
         window.start = record.day;
@@ -182,17 +206,29 @@ const DayWindow& RelationshipLayoutPlanner::_record_window(const EventRecord& re
         for (int index : record.indices)
             if (_tracks[index].external) window.start = std::max(window.start, _tracks[index].appear_day);
     }
-    return _record_windows.emplace(record.id, window).first->second;
+    return window;
 }
 
-double RelationshipLayoutPlanner::_record_start(const EventRecord& record) const { return _record_window(record).start; }
+const DayWindow& RelationshipLayoutPlanner::_record_window(const EventRecord& record) const {
+    const auto place = _record_places.find(record.id);
+    if (place != _record_places.end()) return _record_windows[place->second];
+    // Not one of this planner's records: nothing to keep it for.
+    static thread_local DayWindow scratch;
+    scratch = _compute_record_window(record);
+    return scratch;
+}
+
+double RelationshipLayoutPlanner::_record_start(const EventRecord& record) const {
+    return _record_window(record).start;
+}
 
 const DayWindow& RelationshipLayoutPlanner::_encounter_window(const EventRecord& record) const {
-    const auto cached = _encounter_windows.find(record.id);
-    if (cached != _encounter_windows.end()) return cached->second;
-    const DayWindow window{transition_start(record.day, record.day - 365.0),
-                           transition_end(record.day, record.day + 365.0)};
-    return _encounter_windows.emplace(record.id, window).first->second;
+    const auto place = _record_places.find(record.id);
+    if (place != _record_places.end()) return _encounter_windows[place->second];
+    static thread_local DayWindow scratch;
+    scratch = DayWindow{transition_start(record.day, record.day - 365.0),
+                        transition_end(record.day, record.day + 365.0)};
+    return scratch;
 }
 
 // ---- departures
@@ -208,7 +244,8 @@ bool RelationshipLayoutPlanner::_has_other_story(int index, double day) const {
     if (_in_family[index]) return true;
     for (const EventRecord& record : _records) {
         if (record.day <= day) continue;
-        if (std::find(record.indices.begin(), record.indices.end(), index) != record.indices.end()) return true;
+        if (std::find(record.indices.begin(), record.indices.end(), index) != record.indices.end())
+            return true;
     }
     for (const Link& link : _links) {
         const EventRecord* latest = nullptr;
@@ -217,7 +254,8 @@ bool RelationshipLayoutPlanner::_has_other_story(int index, double day) const {
             latest = &_records[r];
         }
         if (latest == nullptr || latest->type == "separation") continue;
-        if (std::find(latest->indices.begin(), latest->indices.end(), index) == latest->indices.end()) continue;
+        if (std::find(latest->indices.begin(), latest->indices.end(), index) == latest->indices.end())
+            continue;
         for (int other : latest->indices)
             if (other != index && _tracks[other].death_day > day) return true;
     }
@@ -246,7 +284,8 @@ void RelationshipLayoutPlanner::_plan_departures() {
 
 // ---- arrangement
 
-double RelationshipLayoutPlanner::_cost(const std::vector<int>& order, const std::vector<ActiveLink>& active) const {
+double RelationshipLayoutPlanner::_cost(const std::vector<int>& order,
+                                        const std::vector<ActiveLink>& active) const {
     double cost = 0.0;
     for (const ActiveLink& link : active) {
         if (link.participants.size() < 2) continue;
@@ -311,7 +350,8 @@ void RelationshipLayoutPlanner::_arrange() {
 
     std::unordered_map<int, int> birth_records;
     for (std::size_t r = 0; r < _records.size(); ++r)
-        if (_records[r].type == "childbirth") birth_records[child_of(_records[r], _indices)] = static_cast<int>(r);
+        if (_records[r].type == "childbirth")
+            birth_records[child_of(_records[r], _indices)] = static_cast<int>(r);
 
     struct Step {
         double day;
@@ -347,7 +387,8 @@ void RelationshipLayoutPlanner::_arrange() {
         const std::vector<int> known = order;
         std::erase_if(order, [&](int line) {
             const auto end = departure_ends.find(line);
-            return _tracks[line].death_day < step.day || (end != departure_ends.end() && end->second <= step.day);
+            return _tracks[line].death_day < step.day ||
+                   (end != departure_ends.end() && end->second <= step.day);
         });
 
         if (step.appearance) {
@@ -388,14 +429,15 @@ void RelationshipLayoutPlanner::_arrange() {
                     *existing = std::move(value);
                 else
                     active.push_back(std::move(value));
-                if ((record.type == "acquaintance" || record.type == "marriage") && record.indices.size() >= 2)
+                if ((record.type == "acquaintance" || record.type == "marriage") &&
+                    record.indices.size() >= 2)
                     order = _adjoin(order, record.indices[0], record.indices[1], active);
             }
         }
 
         Positions next = _pack(order, known, target);
         double start = std::max(steps.front().day, step.day - PRE_EVENT_DAYS);
-        if (!step.appearance) start = std::max(start, _record_start(_records[step.record]));
+        if (!step.appearance) start = std::max(start, _record_windows[step.record].start);
         start = transition_start(step.day, start);
         layout_steps.push_back(LayoutStep{start, step.day, target, next, step.appearance ? step.line : -1});
         target = std::move(next);
@@ -417,13 +459,14 @@ void RelationshipLayoutPlanner::_arrange() {
 
 RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_base_at(double day) const {
     // Steps [0, settled) have all ended by `day`.
-    const std::size_t settled =
-        static_cast<std::size_t>(std::upper_bound(_step_ends.begin(), _step_ends.end(), day) - _step_ends.begin());
+    const std::size_t settled = static_cast<std::size_t>(
+        std::upper_bound(_step_ends.begin(), _step_ends.end(), day) - _step_ends.begin());
     Positions result = _settled[settled];
     for (std::size_t s = settled; s < layout_steps.size(); ++s) {
         const LayoutStep& step = layout_steps[s];
         if (step.start > day) continue;
-        const double t = day >= step.end ? 1.0 : ease((day - step.start) / std::max(1.0, step.end - step.start));
+        const double t =
+            day >= step.end ? 1.0 : ease((day - step.start) / std::max(1.0, step.end - step.start));
         for (std::size_t i = 0; i < result.size(); ++i) result[i] += (step.to[i] - step.from[i]) * t;
         if (step.new_line >= 0) result[step.new_line] = step.to[step.new_line];
     }
@@ -471,8 +514,8 @@ void RelationshipLayoutPlanner::_offset(const EventRecord& record, const Positio
     offset_b = (m - base[b]) * c;
 }
 
-RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_positions_at(double day,
-                                                                                        bool natural_motion) const {
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_positions_at(
+    double day, bool natural_motion) const {
     Positions result = _base_at(day);
     const std::size_t count = result.size();
     Positions offsets(count, 0.0);
@@ -481,7 +524,7 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
     for (const Link& link : _links) {
         const EventRecord& first = _records[link.records.front()];
         if (first.indices.size() < 2) continue;
-        const DayWindow& first_window = _record_window(first);
+        const DayWindow& first_window = _record_windows[link.records.front()];
         if (day < first_window.start) continue;
         // The link's lines are its first record's two participants.
         const int a = first.indices[0];
@@ -490,13 +533,14 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
         double running_b = 0.0;
         for (std::size_t k = 0; k < link.records.size(); ++k) {
             const EventRecord& record = _records[link.records[k]];
-            const DayWindow& window = _record_window(record);
+            const DayWindow& window = _record_windows[link.records[k]];
             if (window.start > day || record.indices.size() < 2) continue;
             double target_a = 0.0;
             double target_b = 0.0;
             _offset(record, result, target_a, target_b);
             double until = day;
-            if (k + 1 < link.records.size()) until = std::min(until, _record_start(_records[link.records[k + 1]]));
+            if (k + 1 < link.records.size())
+                until = std::min(until, _record_windows[link.records[k + 1]].start);
             const double t = ease((until - window.start) / std::max(1.0, window.end - window.start));
             // Targets follow the record's own participant order.
             const bool same = record.indices[0] == a;
@@ -514,17 +558,18 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
     for (std::size_t i = 0; i < count; ++i) result[i] += offsets[i] / std::max(1.0, ramp_sums[i]) + drift[i];
 
     std::vector<std::pair<Pair, double>> kept;
-    for (const EventRecord& record : _records) {
-        if ((record.type != "acquaintance" && record.type != "marriage") || record.indices.size() < 2) continue;
-        const DayWindow& window = _encounter_window(record);
+    for (int r : _encounter_records) {
+        const EventRecord& record = _records[r];
+        const DayWindow& window = _encounter_windows[r];
         const double reach = day < record.day ? record.day - window.start : window.end - record.day;
         const double influence = ease(1.0 - std::abs(day - record.day) / std::max(1.0, reach)) * 0.92;
-        if (influence <= 0.0 || day < _record_start(record)) continue;
+        if (influence <= 0.0 || day < _record_windows[r].start) continue;
         const Track& a = _tracks[record.indices[0]];
         const Track& b = _tracks[record.indices[1]];
         if (day < std::max(a.birth_day, b.birth_day) || day > std::min(a.death_day, b.death_day)) continue;
         const Pair pair = unordered(a.index, b.index);
-        auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) { return entry.first == pair; });
+        auto it =
+            std::find_if(kept.begin(), kept.end(), [&](const auto& entry) { return entry.first == pair; });
         if (it == kept.end())
             kept.emplace_back(pair, influence);
         else
@@ -547,30 +592,40 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
 
 // ---- natural drift
 
-double RelationshipLayoutPlanner::_motion_hash(const std::string& text) const {
-    const auto cached = _motion_hashes.find(text);
-    if (cached != _motion_hashes.end()) return cached->second;
+double RelationshipLayoutPlanner::_motion_hash(const std::string& text) {
     const std::vector<std::uint8_t> digest = crypto::sha256(text);
-    const std::uint32_t value = (static_cast<std::uint32_t>(digest[0]) << 24) |
-                                (static_cast<std::uint32_t>(digest[1]) << 16) |
-                                (static_cast<std::uint32_t>(digest[2]) << 8) | static_cast<std::uint32_t>(digest[3]);
-    const double hash = static_cast<double>(value) / 4294967295.0;
-    _motion_hashes.emplace(text, hash);
+    const std::uint32_t value =
+        (static_cast<std::uint32_t>(digest[0]) << 24) | (static_cast<std::uint32_t>(digest[1]) << 16) |
+        (static_cast<std::uint32_t>(digest[2]) << 8) | static_cast<std::uint32_t>(digest[3]);
+    return static_cast<double>(value) / 4294967295.0;
+}
+
+double RelationshipLayoutPlanner::_drift_hash(int index, bool value, std::int64_t k) const {
+    const auto text = [&] {
+        return _tracks[index].person_id + (value ? ":value:" : ":time:") + std::to_string(k);
+    };
+    if (k < INT32_MIN || k > INT32_MAX) return _motion_hash(text());
+    const std::uint64_t key = (static_cast<std::uint64_t>(index) << 33) |
+                              (static_cast<std::uint64_t>(value) << 32) |
+                              static_cast<std::uint32_t>(static_cast<std::int32_t>(k));
+    const auto cached = _motion_hashes.find(key);
+    if (cached != _motion_hashes.end()) return cached->second;
+    const double hash = _motion_hash(text());
+    _motion_hashes.emplace(key, hash);
     return hash;
 }
 
 double RelationshipLayoutPlanner::independent_motion_at(int index, double day) const {
-    const double time = _motion_clock ? _motion_clock(day) : day * DRIFT_INTERVAL_SECONDS / DRIFT_INTERVAL_DAYS;
-    const std::string& id = _tracks[index].person_id;
+    const double time =
+        _motion_clock ? _motion_clock(day) : day * DRIFT_INTERVAL_SECONDS / DRIFT_INTERVAL_DAYS;
     const auto knot = [&](std::int64_t k) {
-        return (static_cast<double>(k) + (_motion_hash(id + ":time:" + std::to_string(k)) - 0.5) * 0.4) *
-               DRIFT_INTERVAL_SECONDS;
+        return (static_cast<double>(k) + (_drift_hash(index, false, k) - 0.5) * 0.4) * DRIFT_INTERVAL_SECONDS;
     };
     std::int64_t k = static_cast<std::int64_t>(std::floor(time / DRIFT_INTERVAL_SECONDS));
     while (knot(k) > time) --k;
     while (knot(k + 1) < time) ++k;
-    const double a = _motion_hash(id + ":value:" + std::to_string(k)) * 2.0 - 1.0;
-    const double b = _motion_hash(id + ":value:" + std::to_string(k + 1)) * 2.0 - 1.0;
+    const double a = _drift_hash(index, true, k) * 2.0 - 1.0;
+    const double b = _drift_hash(index, true, k + 1) * 2.0 - 1.0;
     const double k0 = knot(k);
     const double k1 = knot(k + 1);
     return lerp(a, b, ease((time - k0) / (k1 - k0))) * DRIFT_AMPLITUDE * 0.5;
@@ -579,6 +634,7 @@ double RelationshipLayoutPlanner::independent_motion_at(int index, double day) c
 std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayoutPlanner::motion_edges_at(
     double day) const {
     std::vector<std::pair<Pair, double>> edges;
+    std::unordered_map<std::uint64_t, std::size_t> places;
     const auto add = [&](int a, int b, double w) {
         const Track& ta = _tracks[a];
         const Track& tb = _tracks[b];
@@ -587,7 +643,8 @@ std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayo
         if (std::isfinite(death)) w *= 1.0 - ease((day - death) / SYNC_TRANSITION_DAYS);
         if (w <= 0.0) return;
         const Pair pair = unordered(a, b);
-        auto it = std::find_if(edges.begin(), edges.end(), [&](const auto& entry) { return entry.first == pair; });
+        auto it =
+            std::find_if(edges.begin(), edges.end(), [&](const auto& entry) { return entry.first == pair; });
         if (it == edges.end())
             edges.emplace_back(pair, std::min(12.0, w));
         else
@@ -622,18 +679,29 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_a
     Positions x = own;
     const auto edges = motion_edges_at(day);
     if (edges.empty()) return x;
-    std::vector<std::vector<std::pair<int, double>>> neighbours(count);
+    // Each line's pairs in the order they were coupled, packed in one array.
+    std::vector<std::size_t> first(count + 1, 0);
     for (const auto& [pair, w] : edges) {
-        neighbours[pair.first].emplace_back(pair.second, w);
-        neighbours[pair.second].emplace_back(pair.first, w);
+        ++first[pair.first + 1];
+        ++first[pair.second + 1];
     }
+    for (std::size_t i = 0; i < count; ++i) first[i + 1] += first[i];
+    std::vector<std::pair<int, double>> neighbours(first[count]);
+    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+    for (const auto& [pair, w] : edges) {
+        neighbours[fill[pair.first]++] = {pair.second, w};
+        neighbours[fill[pair.second]++] = {pair.first, w};
+    }
+    std::vector<std::size_t> coupled;
+    for (std::size_t i = 0; i < count; ++i)
+        if (first[i + 1] > first[i]) coupled.push_back(i);
     for (int sweep = 0; sweep < 96; ++sweep) {
         double largest = 0.0;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (neighbours[i].empty()) continue;
+        for (std::size_t i : coupled) {
             double sum = 0.0;
             double weight = 0.0;
-            for (const auto& [j, w] : neighbours[i]) {
+            for (std::size_t n = first[i]; n < first[i + 1]; ++n) {
+                const auto& [j, w] = neighbours[n];
                 sum += w * x[j];
                 weight += w;
             }
@@ -687,7 +755,8 @@ double RelationshipLayoutPlanner::exit_destination(int index, double origin, dou
     return left_price <= right_price ? -0.16 : 1.16;
 }
 
-RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::positions_at(double day, bool natural_motion) const {
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::positions_at(double day,
+                                                                             bool natural_motion) const {
     Positions result = _preferred_positions_at(day, natural_motion);
     for (const auto& [index, departure] : departures) {
         if (departure > day) continue;

@@ -18,7 +18,7 @@ class TimelineEngine;
 // layout steps, the base positions, the pull of relationships, encounters, natural drift, and
 // the entry and exit of lines that come in from or leave to the side.
 class RelationshipLayoutPlanner {
-public:
+  public:
     using Positions = std::vector<double>;
     using MotionClock = std::function<double(double)>;
     using Pair = std::pair<int, int>;
@@ -59,7 +59,7 @@ public:
     Positions _base_at(double day) const;
     double _day_at_seconds(double seconds) const;
     // H(text): the first 32 bits of SHA-256 as a real in [0, 1].
-    double _motion_hash(const std::string& text) const;
+    static double _motion_hash(const std::string& text);
 
     const std::vector<Track>& tracks() const { return _tracks; }
     const std::vector<EventRecord>& records() const { return _records; }
@@ -71,7 +71,7 @@ public:
     std::map<int, double> departure_origins;
     std::map<int, double> departure_destinations;
 
-private:
+  private:
     struct Link {
         std::string id;
         std::vector<int> records;  // indices into _records, in event order
@@ -88,11 +88,14 @@ private:
     double _cost(const std::vector<int>& order, const std::vector<ActiveLink>& active) const;
     std::vector<int> _adjoin(const std::vector<int>& order, int a, int b,
                              const std::vector<ActiveLink>& active) const;
-    Positions _pack(const std::vector<int>& order, const std::vector<int>& known, const Positions& previous) const;
+    Positions _pack(const std::vector<int>& order, const std::vector<int>& known,
+                    const Positions& previous) const;
     void _offset(const EventRecord& record, const Positions& base, double& offset_a, double& offset_b) const;
     double _importance(int index) const;
     bool _has_other_story(int index, double day) const;
     double _seconds_for_day(double day) const;
+    DayWindow _compute_record_window(const EventRecord& record) const;
+    double _drift_hash(int index, bool value, std::int64_t k) const;
 
     std::vector<Track> _tracks;
     std::vector<EventRecord> _records;
@@ -110,9 +113,13 @@ private:
     std::vector<double> _step_ends;
     std::vector<double> _legacy_phase;
 
-    mutable std::unordered_map<std::string, DayWindow> _record_windows;
-    mutable std::unordered_map<std::string, DayWindow> _encounter_windows;
-    mutable std::unordered_map<std::string, double> _motion_hashes;
+    // Windows by record position, worked out once; the clock conversions behind them are costly.
+    std::vector<DayWindow> _record_windows;
+    std::vector<DayWindow> _encounter_windows;
+    std::unordered_map<std::string, int> _record_places;
+    std::vector<int> _encounter_records;
+    // H of the drift texts "<id>:time:<k>" and "<id>:value:<k>", keyed by (line, kind, k).
+    mutable std::unordered_map<std::uint64_t, double> _motion_hashes;
 };
 
 }  // namespace zorvik

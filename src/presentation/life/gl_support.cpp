@@ -82,6 +82,11 @@ bool OffscreenContext::make_current() {
     return _valid && _context->makeCurrent(_surface.get());
 }
 
+std::uint64_t& draw_call_counter() {
+    static std::uint64_t count = 0;
+    return count;
+}
+
 QString asset_path(const QString& relative) {
     // An installed app keeps its assets beside the executable; a development build reads the sources.
     if (QCoreApplication::instance() != nullptr) {
@@ -178,6 +183,7 @@ void QuadMesh::draw(QOpenGLExtraFunctions& f) {
     if (_index_count == 0) return;
     QOpenGLVertexArrayObject::Binder bind(&_vao);
     f.glDrawElements(GL_TRIANGLES, _index_count, GL_UNSIGNED_INT, nullptr);
+    ++draw_call_counter();
 }
 
 }  // namespace zorvik::gl

@@ -7,6 +7,7 @@
 #include <QOpenGLVertexArrayObject>
 #include <QSizeF>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,9 @@ class OffscreenContext final {
     bool _valid = false;
     QString _failure;
 };
+
+// Draw calls issued by the layers since start (for the benchmark's report).
+std::uint64_t& draw_call_counter();
 
 // The assets folder the app reads shaders and textures from.
 QString asset_path(const QString& relative);

@@ -101,6 +101,7 @@ void LifeLineLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
     f.glEnable(GL_BLEND);
     f.glBlendEquation(p.light_theme ? GL_MIN : GL_MAX);
     f.glDrawElements(GL_TRIANGLES, _index_count, GL_UNSIGNED_INT, nullptr);
+    ++gl::draw_call_counter();
     f.glBlendEquation(GL_FUNC_ADD);
     _program->release();
 }

@@ -17,8 +17,6 @@ namespace zorvik {
 
 namespace {
 
-constexpr double FUTURE_EXTENT = 0.14;
-
 QColor to_qcolor(const Rgba& c) {
     return QColor::fromRgbF(
         static_cast<float>(std::clamp(c.r, 0.0, 1.0)), static_cast<float>(std::clamp(c.g, 0.0, 1.0)),
@@ -40,54 +38,6 @@ const QImage& paper_image() {
     return image;
 }
 
-// The finale's continuation of living lines comes from the memory scene once the geometry has one.
-template <class Engine>
-bool has_continuation(const Engine& engine, const std::string& id) {
-    if constexpr (requires { engine.memory_scene.continuations.count(id); })
-        return engine.memory_scene.continuations.count(id) > 0;
-    else
-        return false;
-}
-
-template <class Engine>
-Point future_position(const Engine& engine, const std::string& id, double distance) {
-    if constexpr (requires { engine.memory_scene.future_position(id, distance); })
-        return engine.memory_scene.future_position(id, distance);
-    else
-        return {};
-}
-
-template <class Engine>
-double future_slope(const Engine& engine, const std::string& id, double distance) {
-    if constexpr (requires { engine.memory_scene.future_slope(id, distance); })
-        return engine.memory_scene.future_slope(id, distance);
-    else
-        return 0.0;
-}
-
-template <class S>
-FinaleView read_finale(const S& scene) {
-    FinaleView view;
-    if constexpr (requires { scene.finale.line_opacity; }) {
-        view.line_opacity = scene.finale.line_opacity;
-        view.camera_lift = scene.finale.camera_lift;
-        view.label_opacity = scene.finale.label_opacity;
-        view.blackout = scene.finale.blackout;
-    }
-    return view;
-}
-
-template <class S>
-std::vector<StarView> read_stars(const S& scene) {
-    std::vector<StarView> out;
-    if constexpr (requires { scene.stars; }) {
-        for (const auto& star : scene.stars)
-            out.push_back({star.person_id, star.source_position, star.slot, star.formation, star.transfer,
-                           star.ray_scale, star.color, star.opacity, star.twinkle});
-    }
-    return out;
-}
-
 void reset_gl_state(QOpenGLExtraFunctions& f, const LayerView& view, GLint framebuffer) {
     // The painter leaves its own state (and, after text, even another framebuffer) behind; the layers
     // expect a plain one.
@@ -103,11 +53,18 @@ void reset_gl_state(QOpenGLExtraFunctions& f, const LayerView& view, GLint frame
 }  // namespace
 
 FinaleView LifeRenderer::finale_of(const Scene& scene) {
-    return read_finale(scene);
+    const FinaleRecord& f = scene.finale;
+    return {f.line_opacity, f.camera_lift, f.label_opacity,  f.blackout,
+            f.progress,     f.show_names,  f.show_life_years};
 }
 
 std::vector<StarView> LifeRenderer::stars_of(const Scene& scene) {
-    return read_stars(scene);
+    std::vector<StarView> out;
+    out.reserve(scene.stars.size());
+    for (const StarRecord& star : scene.stars)
+        out.push_back({star.person_id, star.name, star.years, star.source_position, star.slot, star.formation,
+                       star.transfer, star.ray_scale, star.color, star.opacity, star.twinkle});
+    return out;
 }
 
 void LifeRenderer::set_size(QSizeF size) {
@@ -146,6 +103,7 @@ void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual)
     _stars.light_theme = _light_theme;
 
     _build_lines();
+    _overlay.set_memory_scene(&source.memory_scene);
     _set_up = true;
     _layout_scene();
 }
@@ -185,11 +143,13 @@ void LifeRenderer::_build_lines() {
     const double span = g.span;
     for (const Track& track : g.tracks) {
         std::vector<Point> samples = g.path_samples(track);
-        const bool continues = has_continuation(g, track.person_id);
+        const MemoryScene& memory = g.memory_scene;
+        const bool continues = memory.continuations.count(track.person_id) > 0;
         if (continues) {
             if (samples.empty()) samples.push_back(g.position_at(track, g.timeline.end_day));
             for (int i = 1; i <= 24; ++i)
-                samples.push_back(future_position(g, track.person_id, FUTURE_EXTENT * i / 24.0));
+                samples.push_back(
+                    memory.future_position(track.person_id, MemoryScene::FUTURE_EXTENT * i / 24.0));
         }
         double join = 0.0;
         if (track.external) {
@@ -200,7 +160,7 @@ void LifeRenderer::_build_lines() {
         for (const Point& sample : samples) {
             const double day = start_day + sample.y * span;
             double slope = g.plan.slope_at(track.index, day) * span;
-            if (continues && sample.y > 1.0) slope = future_slope(g, track.person_id, sample.y - 1.0);
+            if (continues && sample.y > 1.0) slope = memory.future_slope(track.person_id, sample.y - 1.0);
             const float fade = static_cast<float>(1.0 - g.continuation_opacity(track, day));
             for (float side : {-1.0F, 1.0F}) {
                 vertices.push_back({static_cast<float>(sample.x), static_cast<float>(sample.y), side,
@@ -231,6 +191,7 @@ void LifeRenderer::_layout_scene() {
     p.head_y = static_cast<float>(_head_y);
     p.pixels_per_progress = static_cast<float>(_pixels);
     _ticks = geometry->timeline.ticks(_pixels, 52.0);
+    _overlay.rebuild();
     show_time(_seconds);
 }
 
@@ -270,7 +231,11 @@ QPointF LifeRenderer::star_on_screen(const StarView& star) const {
     const QPointF sky(w * (0.09 + star.slot.x * 0.82), h * (0.05 + star.slot.y * 0.18));
     const QRectF area = memory_rect();
     // Without a place in the finale's layout the star keeps its sky place, mapped into the memory area.
-    const QPointF final_point(area.x() + star.slot.x * area.width(), area.y() + star.slot.y * area.height());
+    QPointF fraction(star.slot.x, star.slot.y);
+    if (const auto it = _overlay.layouts.find(star.person_id); it != _overlay.layouts.end())
+        fraction = it->second.slot;
+    const QPointF final_point(area.x() + fraction.x() * area.width(),
+                              area.y() + fraction.y() * area.height());
     const double lift = finale_of(scene).camera_lift;
     const QPointF destination = sky + (final_point - sky) * lift;
     const QPointF source = point_on_screen(star.source_position);
@@ -306,7 +271,10 @@ void LifeRenderer::_update_stars() {
     std::vector<quint32> indices;
     for (const StarView& star : stars_of(scene)) {
         const QPointF centre = star_on_screen(star);
-        const double radius = 4.5;  // until the finale's layout gives one
+        // A star the finale could not place keeps a modest size.
+        double radius = 4.5;
+        if (const auto it = _overlay.layouts.find(star.person_id); it != _overlay.layouts.end())
+            radius = it->second.radius;
         gl::append_quad(vertices, indices, static_cast<float>(centre.x()), static_cast<float>(centre.y()),
                         static_cast<float>(radius * 3.0), to_qcolor(star.color),
                         static_cast<float>(star.opacity * star.twinkle),
@@ -352,8 +320,214 @@ std::vector<Label> LifeRenderer::_label_candidates(const Scene& snapshot) const 
     return labels;
 }
 
+bool LifeRenderer::_label_x_conflict(const Label& a, const Label& b) {
+    return a.rect.x() < b.rect.x() + b.rect.width() + LABEL_CLEARANCE &&
+           b.rect.x() < a.rect.x() + a.rect.width() + LABEL_CLEARANCE;
+}
+
+std::vector<Label> LifeRenderer::_maximum_bottom_row(const std::vector<Label>& labels) {
+    std::vector<const Label*> order;
+    for (const Label& label : labels) order.push_back(&label);
+    std::sort(order.begin(), order.end(), [](const Label* a, const Label* b) {
+        const double ra = a->rect.x() + a->rect.width();
+        const double rb = b->rect.x() + b->rect.width();
+        if (ra != rb) return ra < rb;
+        if (a->rect.width() != b->rect.width()) return a->rect.width() < b->rect.width();
+        return a->person_id < b->person_id;
+    });
+    struct Best {
+        int count = 0;
+        double width = 0.0;
+        std::vector<std::size_t> members;
+    };
+    auto key_of = [&](const Best& best) {
+        std::vector<std::string> ids;
+        for (std::size_t m : best.members) ids.push_back(order[m]->person_id);
+        std::sort(ids.begin(), ids.end());
+        std::string key;
+        for (std::size_t k = 0; k < ids.size(); ++k) key += (k == 0 ? "" : "|") + ids[k];
+        return key;
+    };
+    std::vector<Best> best(order.size() + 1);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const double left = order[i]->rect.x();
+        std::ptrdiff_t j = static_cast<std::ptrdiff_t>(i) - 1;
+        while (j >= 0 && order[j]->rect.x() + order[j]->rect.width() + LABEL_CLEARANCE > left) --j;
+        const auto p = static_cast<std::size_t>(j + 1);
+        Best candidate = best[p];
+        candidate.count += 1;
+        candidate.width += order[i]->text_width;
+        candidate.members.push_back(i);
+        const Best& current = best[i];
+        bool take = false;
+        if (candidate.count > current.count) {
+            take = true;
+        } else if (candidate.count == current.count) {
+            const double tolerance = 0.00001 * std::max(1.0, std::abs(current.width));
+            if (std::abs(candidate.width - current.width) <= tolerance)
+                take = key_of(candidate) < key_of(current);
+            else
+                take = candidate.width < current.width;
+        }
+        best[i + 1] = take ? std::move(candidate) : current;
+    }
+    std::vector<Label> row;
+    for (std::size_t m : best.back().members) row.push_back(*order[m]);
+    return row;
+}
+
+std::map<std::string, int> LifeRenderer::_distribute_label_levels(
+    const std::vector<Label>& labels, const std::map<std::string, std::set<std::string>>& locks) {
+    std::map<std::string, int> levels;
+    std::set<std::string> present;
+    for (const Label& label : labels) present.insert(label.person_id);
+    std::vector<Label> remaining = labels;
+    int level = 0;
+    while (!remaining.empty()) {
+        std::vector<Label> eligible;
+        for (const Label& label : remaining) {
+            bool ready = true;
+            if (const auto it = locks.find(label.person_id); it != locks.end())
+                for (const std::string& below : it->second)
+                    if (present.count(below) > 0 && levels.count(below) == 0) ready = false;
+            if (ready) eligible.push_back(label);
+        }
+        // Locks come from strictly lower earlier levels and cannot form a cycle; should a caller
+        // hand one in anyway, everything left takes part rather than looping forever.
+        if (eligible.empty()) eligible = remaining;
+        std::set<std::string> placed;
+        for (const Label& label : _maximum_bottom_row(eligible)) placed.insert(label.person_id);
+        for (const std::string& id : placed) levels[id] = level;
+        std::erase_if(remaining, [&](const Label& label) { return placed.count(label.person_id) > 0; });
+        ++level;
+    }
+    return levels;
+}
+
+std::vector<Label> LifeRenderer::_label_regions_at(int t) {
+    std::vector<Label> regions;
+    std::map<std::string, std::size_t> where;
+    for (int offset = -1; offset <= LABEL_LOOKAHEAD; ++offset) {
+        const int source = std::max(0, t + offset);
+        auto cached = _label_sources.find(source);
+        if (cached == _label_sources.end()) {
+            const double second =
+                std::clamp(source * LABEL_SAMPLE_SECONDS, 0.0, geometry->timeline.total_seconds);
+            const Scene snapshot = geometry->scene_at(second);
+            std::vector<Label> labels = _label_candidates(snapshot);
+            for (Label& label : labels) label.rect.translate(-snapshot.center_offset * _width, 0.0);
+            cached = _label_sources.emplace(source, std::move(labels)).first;
+        }
+        for (const Label& label : cached->second) {
+            const auto found = where.find(label.person_id);
+            if (found == where.end()) {
+                where.emplace(label.person_id, regions.size());
+                regions.push_back(label);
+            } else {
+                Label& region = regions[found->second];
+                region.rect = region.rect.united(label.rect);
+            }
+        }
+    }
+    return regions;
+}
+
+const std::map<std::string, int>& LifeRenderer::_planned_label_levels(int s) {
+    const LabelContext context{
+        geometry, _size, _left, _width, _head_y, _pixels, _font(label_font_size).key()};
+    if (!(context == _label_context)) {
+        _label_context = context;
+        _label_plans.clear();
+        _label_sources.clear();
+        _label_last_regions.clear();
+        _label_last_graph.clear();
+        _label_track_indices.clear();
+        for (const Track& track : geometry->tracks) _label_track_indices[track.person_id] = track.index;
+    }
+    const auto tracks = static_cast<long long>(geometry->tracks.size());
+    while (static_cast<int>(_label_plans.size()) < s + 1) {
+        const int t = static_cast<int>(_label_plans.size());
+        const std::vector<Label> regions = _label_regions_at(t);
+        std::set<long long> graph;
+        struct Edge {
+            const Label* a;
+            const Label* b;
+            long long key;
+        };
+        std::vector<Edge> edges;
+        for (std::size_t i = 0; i < regions.size(); ++i)
+            for (std::size_t j = i + 1; j < regions.size(); ++j) {
+                if (!_label_x_conflict(regions[i], regions[j])) continue;
+                const long long a = _label_track_indices[regions[i].person_id];
+                const long long b = _label_track_indices[regions[j].person_id];
+                const long long key = std::min(a, b) * tracks + std::max(a, b);
+                graph.insert(key);
+                edges.push_back({&regions[i], &regions[j], key});
+            }
+        bool same_ids = regions.size() == _label_last_regions.size();
+        for (std::size_t i = 0; same_ids && i < regions.size(); ++i)
+            same_ids = regions[i].person_id == _label_last_regions[i].person_id;
+        const bool unchanged = t > 0 && graph == _label_last_graph && same_ids;
+        std::map<std::string, std::set<std::string>> locks;
+        if (t > 0 && !unchanged) {
+            const std::map<std::string, int>& previous = _label_plans.back();
+            for (const Edge& edge : edges) {
+                if (_label_last_graph.count(edge.key) == 0) continue;
+                const auto pa = previous.find(edge.a->person_id);
+                const auto pb = previous.find(edge.b->person_id);
+                if (pa == previous.end() || pb == previous.end() || pa->second == pb->second) continue;
+                if (pa->second < pb->second)
+                    locks[edge.b->person_id].insert(edge.a->person_id);
+                else
+                    locks[edge.a->person_id].insert(edge.b->person_id);
+            }
+        }
+        if (unchanged)
+            _label_plans.push_back(_label_plans.back());
+        else
+            _label_plans.push_back(_distribute_label_levels(regions, locks));
+        _label_last_regions = regions;
+        _label_last_graph = std::move(graph);
+        _label_sources.erase(t - 2);
+    }
+    return _label_plans[static_cast<std::size_t>(s)];
+}
+
+std::map<std::string, double> LifeRenderer::_smoothed_label_levels(int s) {
+    const std::map<std::string, int> current = _planned_label_levels(s);
+    const int first = std::max(0, s - LABEL_SMOOTH_SAMPLES + 1);
+    std::map<std::string, double> smoothed;
+    for (const auto& [id, level] : current) {
+        double sum = 0.0;
+        for (int tick = first; tick <= s; ++tick) {
+            const auto& plan = _label_plans[static_cast<std::size_t>(tick)];
+            const auto it = plan.find(id);
+            sum += it != plan.end() ? it->second : level;
+        }
+        smoothed[id] = sum / (s - first + 1);
+    }
+    return smoothed;
+}
+
 std::vector<Label> LifeRenderer::label_layout() {
     std::vector<Label> labels = _label_candidates(scene);
+    if (labels.empty()) return labels;
+    const double ticks = std::max(0.0, _seconds) / LABEL_SAMPLE_SECONDS;
+    const int sample = static_cast<int>(std::floor(ticks));
+    const std::map<std::string, double> before = _smoothed_label_levels(sample);
+    const std::map<std::string, double> after = _smoothed_label_levels(sample + 1);
+    const double blend = smootherstep(clamp01(ticks - sample));
+    for (Label& label : labels) {
+        double first = 0.0;
+        if (const auto it = before.find(label.person_id); it != before.end())
+            first = it->second;
+        else if (const auto later = after.find(label.person_id); later != after.end())
+            first = later->second;
+        double last = first;
+        if (const auto it = after.find(label.person_id); it != after.end()) last = it->second;
+        label.level = first + (last - first) * blend;
+        label.rect.translate(0.0, -label.level * (label.rect.height() + LABEL_CLEARANCE));
+    }
     std::sort(labels.begin(), labels.end(),
               [](const Label& a, const Label& b) { return a.person_id < b.person_id; });
     return labels;
@@ -419,8 +593,7 @@ void LifeRenderer::_draw_own(QPainter& painter) {
 }
 
 void LifeRenderer::_draw_overlay(QPainter& painter) {
-    const double blackout = finale_of(scene).blackout;
-    if (blackout > 0.0) painter.fillRect(QRectF(QPointF(0, 0), _size), with_alpha(Qt::black, blackout));
+    _overlay.draw(painter);
 }
 
 void LifeRenderer::paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice& device) {
@@ -457,8 +630,9 @@ void LifeRenderer::paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, 
     painter.end();
 }
 
-LifeViewport::LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer)
-    : _frame(PortraitFrame::resolution(visual)), _renderer(PortraitFrame::logical_size(visual)) {
+LifeViewport::LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer,
+                           int samples)
+    : _frame(PortraitFrame::resolution(visual), samples), _renderer(PortraitFrame::logical_size(visual)) {
     _renderer.frame_mode = true;
     _renderer.show_playback_timer = playback_timer;
     _renderer.setup(geometry, visual);

@@ -9,15 +9,17 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "domain/support/json.hpp"
 #include "domain/timeline/timeline_engine.hpp"
-#include "domain/trajectories/life_trajectory_engine.hpp"
 #include "presentation/life/life_layers.hpp"
+#include "presentation/life/memory_overlay.hpp"
 #include "presentation/life/portrait_frame.hpp"
 #include "presentation/life/seeded_star_sky.hpp"
+#include "presentation/life/story_geometry.hpp"
 
 class QPainter;
 
@@ -37,6 +39,8 @@ struct Label {
 // The renderer's view of one memory star of the scene.
 struct StarView {
     std::string person_id;
+    std::string name;
+    std::string years;
     Point source_position;
     Point slot;
     double formation = 0.0;
@@ -53,6 +57,9 @@ struct FinaleView {
     double camera_lift = 0.0;
     double label_opacity = 0.0;
     double blackout = 0.0;
+    double progress = 0.0;
+    bool show_names = true;
+    bool show_life_years = true;
 };
 
 // The playback canvas: draws a story's geometry at any playback second into an off-screen frame.
@@ -84,6 +91,8 @@ class LifeRenderer final : public FrameContent {
 
     LifeRenderer() = default;
     explicit LifeRenderer(QSizeF size) : _size(size) {}
+    LifeRenderer(const LifeRenderer&) = delete;
+    LifeRenderer& operator=(const LifeRenderer&) = delete;
 
     // Size first, then setup; a later size change re-runs the layout.
     void set_size(QSizeF size);
@@ -101,6 +110,15 @@ class LifeRenderer final : public FrameContent {
     static std::vector<StarView> stars_of(const Scene& scene);
     std::vector<Label> label_layout();
 
+    // The steps of the label layout, open for tests.
+    std::vector<Label> _label_candidates(const Scene& snapshot) const;
+    static bool _label_x_conflict(const Label& a, const Label& b);
+    static std::vector<Label> _maximum_bottom_row(const std::vector<Label>& labels);
+    static std::map<std::string, int> _distribute_label_levels(
+        const std::vector<Label>& labels, const std::map<std::string, std::set<std::string>>& locks = {});
+    const std::map<std::string, int>& _planned_label_levels(int s);
+    std::map<std::string, double> _smoothed_label_levels(int s);
+
     // Layout values, read by tests and the overlay.
     double left() const { return _left; }
     double width() const { return _width; }
@@ -109,6 +127,8 @@ class LifeRenderer final : public FrameContent {
     double seconds() const { return _seconds; }
     const std::vector<YearMark>& ticks() const { return _ticks; }
     const LifeLineLayer& line_layer() const { return _lines; }
+    MemoryOverlay& overlay() { return _overlay; }
+    const MemoryOverlay& overlay() const { return _overlay; }
     double scale_x() const;
     // The paper's place at the current second (logical units); empty when it is not shown.
     QRectF paper_rect() const { return _paper_visible ? _paper_rect : QRectF(); }
@@ -128,8 +148,15 @@ class LifeRenderer final : public FrameContent {
     QColor _foreground() const { return _light_theme ? LIGHT_FOREGROUND : DARK_FOREGROUND; }
     QColor _subdued() const { return _light_theme ? LIGHT_SUBDUED : DARK_SUBDUED; }
     QFont _font(int pixel_size) const;
+    std::vector<Label> _label_regions_at(int t);
 
-    std::vector<Label> _label_candidates(const Scene& snapshot) const;
+    struct LabelContext {
+        const LifeTrajectoryEngine* geometry = nullptr;
+        QSizeF size;
+        double left = 0.0, width = 0.0, head_y = 0.0, pixels = 0.0;
+        QString font;
+        bool operator==(const LabelContext&) const = default;
+    };
 
     QSizeF _size{540.0, 960.0};
     bool _set_up = false;
@@ -148,12 +175,22 @@ class LifeRenderer final : public FrameContent {
     LifeHeadLayer _heads;
     EventPulseLayer _pulses;
     MemoryStarLayer _stars;
+    MemoryOverlay _overlay{*this};
+
+    LabelContext _label_context;
+    std::vector<std::map<std::string, int>> _label_plans;
+    std::map<int, std::vector<Label>> _label_sources;
+    std::vector<Label> _label_last_regions;
+    std::set<long long> _label_last_graph;
+    std::map<std::string, int> _label_track_indices;
 };
 
 // An off-screen frame of a story's output format with its renderer set up (frame mode on).
 class LifeViewport final {
   public:
-    LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer);
+    // `samples`: multisampling of the frame (0 for none).
+    LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer,
+                 int samples = 4);
     bool valid() const { return _frame.valid(); }
     LifeRenderer& renderer() { return _renderer; }
     OffscreenFrame& frame() { return _frame; }

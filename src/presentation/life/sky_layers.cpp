@@ -69,6 +69,7 @@ void SkyStarLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view, QPointF
     _program->setUniformValue("playback_seconds", static_cast<float>(playback_seconds));
     gl::use_premultiplied_blending(f);
     f.glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, _count);
+    ++gl::draw_call_counter();
     _program->release();
 }
 
@@ -121,6 +122,7 @@ void SkyThreadLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view, QPoin
     set_view(*_program, view, offset);
     gl::use_premultiplied_blending(f);
     f.glDrawElements(GL_TRIANGLES, _count, GL_UNSIGNED_INT, nullptr);
+    ++gl::draw_call_counter();
     _program->release();
 }
 
