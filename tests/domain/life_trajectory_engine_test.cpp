@@ -238,7 +238,28 @@ TEST(LifeTrajectoryEngine, FinaleContinuesLivingLines) {
     }
 }
 
-// Digest of the scenes at a list of seconds, positions rounded to 1e-9.
+TEST(LifeTrajectoryEngine, GeneratedStoriesGiveFiniteGeometry) {
+    for (int seed = 1; seed <= 12; ++seed) {
+        StoryProject story = generate_story(seed, 1 + seed % 9);
+        if (seed % 2 == 1)
+            for (Person& person : story.persons) person.is_main = false;
+        const Built built(story);
+        for (const auto& values : built.engine.plan.values)
+            for (double x : values) ASSERT_TRUE(std::isfinite(x)) << seed;
+        for (const Track& track : built.engine.tracks)
+            for (const Point& p : built.engine.path_samples(track)) ASSERT_TRUE(std::isfinite(p.x)) << seed;
+        for (double t = -1.0; t <= built.calendar.total_seconds + 1.0; t += 0.7) {
+            const Scene scene = built.engine.scene_at(t);
+            for (const Head& head : scene.heads) {
+                ASSERT_TRUE(std::isfinite(head.position.x)) << seed;
+                ASSERT_GE(head.opacity, 0.0);
+                ASSERT_LE(head.opacity, 1.0);
+            }
+        }
+    }
+}
+
+// Digest of the scenes at a list of seconds and of every drawn line, positions rounded to 1e-9.
 std::string scene_digest(const LifeTrajectoryEngine& engine, double total) {
     std::string text;
     char buffer[96];
@@ -270,6 +291,12 @@ std::string scene_digest(const LifeTrajectoryEngine& engine, double total) {
             add(star.transfer);
         }
         text += ";";
+    }
+    for (const Track& track : engine.tracks) {
+        for (const Point& p : engine.path_samples(track)) {
+            add(p.x);
+            add(p.y);
+        }
     }
     return crypto::sha256_hex(text);
 }
@@ -313,7 +340,7 @@ TEST(LifeTrajectoryEngine, SameStorySameScenes) {
     EXPECT_EQ(once.engine.plan.values, again.engine.plan.values);
     EXPECT_EQ(once.engine.plan.slopes, again.engine.plan.slopes);
     // Pinned: a change here changes how every story plays.
-    EXPECT_EQ(digest, "be30c45c3b37e91e7c8fa34009dda648f7d68c5fd22bcbc80dc2ee63f1c56cdd");
+    EXPECT_EQ(digest, "877e2a4a93b415f06d3e913c5f6ee1133f3929df78686d61fcd91c9d0c765cc6");
 
     // A generated story of thirty people builds the same geometry twice over.
     const StoryProject story = generate_story(5, 30);

@@ -176,6 +176,11 @@ TEST(NaturalMotion, ExitTakesTheCheaperSide) {
     // 0.62: left 0.78 beats right 0.54 + 0.44. 0.7: right 0.46 + 0.22 beats left 0.86 + 0.22.
     for (const Case c : {Case{0.3, -0.16}, Case{0.62, -0.16}, Case{0.7, 1.16}, Case{0.9, 1.16}})
         EXPECT_EQ(planner.exit_destination(a, c.origin, day), c.destination) << c.origin;
+    // A lone line in the middle: both ways cost 0.66, and a tie goes left.
+    PlannerFixture lone;
+    lone.line("a", D0);
+    EXPECT_EQ(plan(lone).exit_destination(0, 0.5, D0 + YEAR), -0.16);
+    EXPECT_EQ(plan(lone).exit_destination(0, 0.5 + 1e-9, D0 + YEAR), 1.16);
 }
 
 }  // namespace

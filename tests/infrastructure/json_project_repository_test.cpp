@@ -56,7 +56,17 @@ class StoreTest : public ::testing::Test {
 };
 
 TEST_F(StoreTest, FirstSaveWritesTheMainFileOnlyAndTheSecondKeepsABackup) {
+    StoryProject broken = renamed(" ");
+    EXPECT_EQ(store.save_project(broken).message, "Введи название истории.");
+    EXPECT_FALSE(fs::exists(root));
+
+    family.story.events[0].parameters["archive_number"] = std::int64_t{9007199254740993};
     save(family.story);
+    EXPECT_EQ(store.load_project(family.story.project_id)
+                  .value_as<StoryProject>()
+                  ->events[0]
+                  .parameters["archive_number"],
+              std::int64_t{9007199254740993});
     EXPECT_EQ(read_bytes(file("project.json")), text_of(family.story));
     EXPECT_FALSE(fs::exists(file("project.json.bak")));
     EXPECT_FALSE(fs::exists(file("project.json.pending")));

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "application/projects/json_text.hpp"
+#include "infrastructure/persistence/json_reader.hpp"
 #include "infrastructure/persistence/project_codec.hpp"
+
+#include <limits>
 #include "store_fixture.hpp"
 
 namespace zorvik {
@@ -12,12 +15,11 @@ TEST(ProjectCodec, SyntaxErrorsNameTheLineInRussian) {
         {"{\"a\": }", "Повреждён JSON (строка 1): неожиданный символ «}»"},
         {"{\n\t\"a\": 1,\n\t\"b\": 2\n", "Повреждён JSON (строка 4): неожиданный конец текста"},
         {"", "Повреждён JSON (строка 1): пустой текст"},
-        {"{\"a\":1 \"b\":2}",
-         "Повреждён JSON (строка 1): неожиданная строка — не хватает запятой или двоеточия"},
+        {"{\"a\":1 \"b\":2}", "Повреждён JSON (строка 1): не хватает запятой"},
         {"[1.5e]", "Повреждён JSON (строка 1): неверное число «1.5e»"},
         {"{\n\"a\": tru}", "Повреждён JSON (строка 2): неизвестное слово «tru»"},
         {"{\"a\": \"abc", "Повреждён JSON (строка 1): строка не закрыта кавычкой"},
-        {"{\"a\": \"x\ny\"}", "Повреждён JSON (строка 2): управляющий символ внутри строки"},
+        {"{\"a\": \"x\ny\"}", "Повреждён JSON (строка 1): управляющий символ внутри строки"},
         {"{\"a\": -}", "Повреждён JSON (строка 1): неверное число «-»"},
         {"{} {}", "Повреждён JSON (строка 1): лишний текст после конца данных"},
         {"{\"a\": \"\xC3\x28\"}", "Повреждён JSON (строка 1): неверная последовательность байтов UTF-8"},
@@ -71,6 +73,71 @@ TEST(ProjectCodec, RuleFailuresPassThrough) {
     EXPECT_EQ(unknown.message, "Неизвестное поле: notes. Файл не будет перезаписан с потерей данных.");
     family.story.project_name = "  ";
     EXPECT_EQ(ProjectCodec::encode(family.story).message, "Введи название истории.");
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+TEST(JsonReader, ReadsStrictJson) {
+    struct Case {
+        const char* text;
+        Json expected;
+    };
+    const Case cases[] = {
+        {R"({"a": [true, false, null, "x"], "b": {}})",
+         Json::parse(R"({"a": [true, false, null, "x"], "b": {}})")},
+        {R"(["\"\\\/\b\f\n\r\t", "\u0416\ud83d\ude00"])", Json::array({"\"\\/\b\f\n\r\t", "Ж😀"})},
+        {"\xEF\xBB\xBF [1]", Json::array({1})},
+        {"[-9223372036854775808, 18446744073709551615, 18446744073709551616, -0, 2.5e-3, 1E2]",
+         Json::array({std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::uint64_t>::max(),
+                      18446744073709551616.0, 0, 0.0025, 100.0})},
+        {R"({"a": 1, "b": 2, "a": 3})", Json::parse(R"({"a": 3, "b": 2})")},
+    };
+    for (const auto& [text, expected] : cases) {
+        const auto result = JsonReader::parse(text);
+        ASSERT_TRUE(result.ok) << text << ": " << result.message;
+        EXPECT_EQ(*result.value_as<Json>(), expected) << text;
+    }
+    // Exact integers keep their kind: a large count in parameters survives a round trip.
+    EXPECT_TRUE(JsonReader::parse("[18446744073709551615]").value_as<Json>()->at(0).is_number_unsigned());
+}
+
+TEST(JsonReader, RefusesWhatIsNotJson) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"[01]", "неверное число «01»"},
+        {"[1.]", "неверное число «1.»"},
+        {"[.5]", "неожиданный символ «.»"},
+        {"[1e400]", "число вне допустимого диапазона «1e400»"},
+        {"[1,]", "неожиданный символ «]»"},
+        {"{\"a\":1,}", "неожиданный символ «}»"},
+        {"{\"a\" 1}", "не хватает двоеточия после ключа"},
+        {"{1: 2}", "неожиданный символ «1»"},
+        {R"(["\x"])", "неверная escape-последовательность в строке"},
+        {R"(["\ud800"])", "неверная escape-последовательность в строке"},
+        {R"(["\udc00"])", "неверная escape-последовательность в строке"},
+        {"[\"\xF5\x80\x80\x80\"]", "неверная последовательность байтов UTF-8"},
+        {"[NaN]", "неизвестное слово «NaN»"},
+        {"[True]", "неизвестное слово «True»"},
+        {"[1]\x01", "лишний текст после конца данных"},
+    };
+    for (const auto& [text, description] : cases) {
+        const auto result = JsonReader::parse(text);
+        EXPECT_EQ(result.code, "invalid_json") << text;
+        EXPECT_EQ(result.message, std::string("Повреждён JSON (строка 1): ") + description) << text;
+    }
+}
+
+TEST(JsonReader, DeepNestingNeitherCrashesNorPassesTheRules) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const auto parsed = JsonReader::parse(deep);
+    ASSERT_TRUE(parsed.ok);
+    EXPECT_EQ(JsonReader::parse(std::string(100000, '[')).message,
+              "Повреждён JSON (строка 1): неожиданный конец текста");
+    const auto decoded = ProjectCodec::decode(deep);
+    EXPECT_EQ(decoded.code, "invalid_data");
 }
 
 }  // namespace

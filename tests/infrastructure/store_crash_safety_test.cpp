@@ -246,3 +246,32 @@ TEST(StoreCrashSafety, KilledSavesLeaveTheOldOrTheNewVersion) {
 
 }  // namespace
 }  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+class NoRemovals final : public StoreFileSystem {
+  public:
+    bool remove(const std::filesystem::path&) override { return false; }
+};
+
+TEST(StoreCrashSafety, DeleteWhoseCleanupFailsStillLeavesTheList) {
+    test::TempDir temp;
+    JsonProjectRepository real(temp / "projects");
+    test::Family family;
+    ASSERT_TRUE(real.save_project(family.story).ok);
+    JsonProjectRepository stuck(temp / "projects", std::make_shared<NoRemovals>());
+    const auto deleted = stuck.delete_project(family.story.project_id, project_revision(family.story));
+    ASSERT_TRUE(deleted.ok) << deleted.message;
+    EXPECT_EQ(deleted.warnings, std::vector<std::string>{
+                                    "История удалена из списка; очистка её служебной папки не завершена."});
+    EXPECT_TRUE(real.list_projects().value_as<std::vector<ProjectListRow>>()->empty());
+    int moved_aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(temp / "projects"))
+        moved_aside +=
+            entry.path().filename().string().rfind(".deleted-" + family.story.project_id + "-", 0) == 0;
+    EXPECT_EQ(moved_aside, 1);
+}
+
+}  // namespace
+}  // namespace zorvik

@@ -14,9 +14,13 @@ namespace {
 void append_string(std::string& out, const std::string& text) {
     static const char* HEX = "0123456789abcdef";
     out.push_back('"');
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
+    std::size_t run = 0;  // start of the pending run of characters that need no escape
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+        out.append(text, run, i - run);
+        run = i + 1;
+        switch (byte) {
             case '"':
                 out += "\\\"";
                 break;
@@ -39,15 +43,12 @@ void append_string(std::string& out, const std::string& text) {
                 out += "\\t";
                 break;
             default:
-                if (byte < 0x20) {
-                    out += "\\u00";
-                    out.push_back(HEX[byte >> 4]);
-                    out.push_back(HEX[byte & 0x0F]);
-                } else {
-                    out.push_back(c);
-                }
+                out += "\\u00";
+                out.push_back(HEX[byte >> 4]);
+                out.push_back(HEX[byte & 0x0F]);
         }
     }
+    out.append(text, run, text.size() - run);
     out.push_back('"');
 }
 

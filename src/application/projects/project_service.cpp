@@ -84,9 +84,15 @@ void ProjectService::_activate(const OperationResult& result) {
     _emit_changed();
 }
 
-OperationResult ProjectService::_editable_copy() const {
+OperationResult ProjectService::_edit_refusal() const {
     if (!_active) return OperationResult::failure("no_project", NO_PROJECT);
     if (_recovery_required) return OperationResult::failure("recovery_required", RESTORE_FIRST);
+    return OperationResult::success();
+}
+
+OperationResult ProjectService::_editable_copy() const {
+    auto refusal = _edit_refusal();
+    if (!refusal.ok) return refusal;
     return OperationResult::success(deep_copy(*_active));
 }
 
@@ -354,8 +360,8 @@ std::string ProjectService::revision() const {
 }
 
 OperationResult ProjectService::person_delete_plan(const std::string& id) {
-    auto editable = _editable_copy();
-    if (!editable.ok) return editable;
+    auto refusal = _edit_refusal();
+    if (!refusal.ok) return refusal;
     if (!_active->find_person(id)) return OperationResult::failure("not_found", PERSON_GONE);
     PersonDeletePlan plan;
     plan.person_id = id;

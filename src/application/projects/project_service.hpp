@@ -106,6 +106,8 @@ class ProjectService {
 
     void _emit_changed();
     void _activate(const OperationResult& result);
+    // Refuses edits and plans while no story is open or the story waits for a restore.
+    OperationResult _edit_refusal() const;
     OperationResult _editable_copy() const;
     OperationResult _commit_edit(StoryProject copy);
 };

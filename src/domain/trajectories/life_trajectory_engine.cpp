@@ -16,6 +16,7 @@ constexpr double PATH_TOLERANCE = 0.0003;
 constexpr int PATH_MAX_DEPTH = 9;
 constexpr double FADE_CHUNK_DAYS = 30.0;
 constexpr double FOCUS_SHARE = 0.55;
+constexpr std::size_t NO_KNOT = static_cast<std::size_t>(-1);
 
 // Rises from 0 at e0 to 1 at e1.
 double rise(double e0, double e1, double v) {
@@ -160,18 +161,26 @@ double LifeTrajectoryEngine::continuation_opacity(const Track& track, double day
     return std::clamp(1.0 - (day - track.death_day) / (track.fade_end_day - track.death_day), 0.0, 1.0);
 }
 
-void LifeTrajectoryEngine::_sample(const Track& track, double a, double b, double xa, double xb, int depth,
-                                   std::vector<Point>& out) const {
+double LifeTrajectoryEngine::_x_near(int index, std::size_t lo, double day) const {
+    // Inside a known knot interval the search of x_at can be skipped; the value is the same.
+    if (lo != NO_KNOT && lo + 1 < plan.days.size() && plan.days[lo] < day && day < plan.days[lo + 1])
+        return plan._x_in(index, lo, day);
+    return plan.x_at(index, day);
+}
+
+void LifeTrajectoryEngine::_sample(const Track& track, std::size_t lo, double a, double b, double xa,
+                                   double xb, int depth, std::vector<Point>& out) const {
     double largest = 0.0;
+    double xm = 0.0;
     for (double f : {0.25, 0.5, 0.75}) {
-        const double x = plan.x_at(track.index, a + (b - a) * f);
+        const double x = _x_near(track.index, lo, a + (b - a) * f);
+        if (f == 0.5) xm = x;
         largest = std::max(largest, std::abs(x - (xa + (xb - xa) * f)));
     }
     if (largest > PATH_TOLERANCE && depth < PATH_MAX_DEPTH) {
         const double middle = a + (b - a) * 0.5;
-        const double xm = plan.x_at(track.index, middle);
-        _sample(track, a, middle, xa, xm, depth + 1, out);
-        _sample(track, middle, b, xm, xb, depth + 1, out);
+        _sample(track, lo, a, middle, xa, xm, depth + 1, out);
+        _sample(track, lo, middle, b, xm, xb, depth + 1, out);
         return;
     }
     out.push_back(Point{xb, _y(b)});
@@ -197,7 +206,9 @@ std::vector<Point> LifeTrajectoryEngine::path_samples(const Track& track) const 
     out.push_back(Point{x_previous, _y(first)});
     for (std::size_t k = 0; k + 1 < knots.size(); ++k) {
         const double x_next = plan.x_at(track.index, knots[k + 1]);
-        _sample(track, knots[k], knots[k + 1], x_previous, x_next, 0, out);
+        const std::size_t lo = static_cast<std::size_t>(
+            std::upper_bound(plan.days.begin(), plan.days.end(), knots[k]) - plan.days.begin());
+        _sample(track, lo == 0 ? NO_KNOT : lo - 1, knots[k], knots[k + 1], x_previous, x_next, 0, out);
         x_previous = x_next;
     }
 
@@ -210,7 +221,7 @@ std::vector<Point> LifeTrajectoryEngine::path_samples(const Track& track) const 
         while (a < fade_last) {
             const double b = std::min(fade_last, a + FADE_CHUNK_DAYS);
             const double x_next = plan.x_at(track.index, b);
-            _sample(track, a, b, x_previous, x_next, 0, out);
+            _sample(track, NO_KNOT, a, b, x_previous, x_next, 0, out);
             x_previous = x_next;
             a = b;
         }

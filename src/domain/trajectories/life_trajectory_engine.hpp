@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+// Qt's keyword macro `slots` would swallow the memory scene's field of that name in Qt code.
+#pragma push_macro("slots")
+#undef slots
 #include "domain/finale/memory_scene.hpp"
+#pragma pop_macro("slots")
 #include "domain/models/story_project.hpp"
 #include "domain/timeline/timeline_engine.hpp"
 #include "domain/trajectories/event_trajectory_plan.hpp"
@@ -61,8 +65,10 @@ class LifeTrajectoryEngine {
         double departure_end = INFINITE_DAY;
     };
 
-    void _sample(const Track& track, double a, double b, double xa, double xb, int depth,
+    // Adds the points of [a, b] after a; `lo` is the plan's knot interval holding it, if known.
+    void _sample(const Track& track, std::size_t lo, double a, double b, double xa, double xb, int depth,
                  std::vector<Point>& out) const;
+    double _x_near(int index, std::size_t lo, double day) const;
     double _y(double day) const { return (day - timeline.start_day) / span; }
 
     static std::vector<Track> _make_tracks(const StoryProject& project, const TimelineEngine& calendar);

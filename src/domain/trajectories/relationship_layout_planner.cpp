@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 
 #include "domain/support/crypto.hpp"
 #include "domain/support/easing.hpp"
@@ -752,7 +751,9 @@ double RelationshipLayoutPlanner::exit_destination(int index, double origin, dou
     }
     const double left_price = origin + 0.16 + left * (2.0 * LANE_GAP);
     const double right_price = 1.16 - origin + right * (2.0 * LANE_GAP);
-    return left_price <= right_price ? -0.16 : 1.16;
+    // Prices equal in exact arithmetic (origin 0.5, no lines crossed) differ in the last bits of a
+    // double; such a tie still goes left.
+    return left_price <= right_price + 1e-12 ? -0.16 : 1.16;
 }
 
 RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::positions_at(double day,

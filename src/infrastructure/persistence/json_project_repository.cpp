@@ -92,15 +92,18 @@ std::string path_text(const fs::path& path) {
 JsonProjectRepository::JsonProjectRepository(const fs::path& root, std::shared_ptr<StoreFileSystem> files)
     : _root(normalised(root)), _files(files ? std::move(files) : std::make_shared<StoreFileSystem>()) {}
 
-OperationResult JsonProjectRepository::_read(const fs::path& path, const std::string& expected_id) {
+OperationResult JsonProjectRepository::_read_bytes(const fs::path& path, std::string& bytes) {
     if (!_files->exists(path)) return OperationResult::failure("not_found", "Файл истории не найден.");
-    std::string text;
-    const auto outcome = _files->read_file(path, text);
+    const auto outcome = _files->read_file(path, bytes);
     if (outcome == StoreFileSystem::ReadOutcome::missing)
         return OperationResult::failure("not_found", "Файл истории не найден.");
     if (outcome != StoreFileSystem::ReadOutcome::ok)
         return OperationResult::failure("storage_error", "Не удалось открыть файл истории.");
-    auto decoded = ProjectCodec::decode(text);
+    return OperationResult::success();
+}
+
+OperationResult JsonProjectRepository::_decode(std::string_view bytes, const std::string& expected_id) {
+    auto decoded = ProjectCodec::decode(bytes);
     if (!decoded.ok) return decoded;
     if (decoded.value_as<StoryProject>()->project_id != expected_id)
         return OperationResult::failure("id_mismatch",
@@ -108,10 +111,23 @@ OperationResult JsonProjectRepository::_read(const fs::path& path, const std::st
     return decoded;
 }
 
+OperationResult JsonProjectRepository::_read(const fs::path& path, const std::string& expected_id) {
+    std::string bytes;
+    auto read = _read_bytes(path, bytes);
+    if (!read.ok) return read;
+    return _decode(bytes, expected_id);
+}
+
 OperationResult JsonProjectRepository::load_project(const std::string& id) {
     if (!ModelIdentity::is_uuid(id)) return OperationResult::failure("invalid_id", INVALID_ID);
     const fs::path folder = _folder(id);
-    auto main = _read(folder / MAIN_FILE, id);
+    std::string bytes;
+    auto main = _read_bytes(folder / MAIN_FILE, bytes);
+    if (main.ok) main = _decode(bytes, id);
+    if (main.ok) {
+        _verified_id = id;
+        _verified_text = std::move(bytes);
+    }
     if (main.ok || main.code == "unsupported_version") return main;
     for (const char* name : {BACKUP_FILE, PENDING_FILE}) {
         const fs::path copy = folder / name;
@@ -129,8 +145,11 @@ OperationResult JsonProjectRepository::load_project(const std::string& id) {
 
 OperationResult JsonProjectRepository::_commit(const StoryProject& project, const std::string& text) {
     const fs::path folder = _folder(project.project_id);
+    const bool new_folder = !_files->exists(folder);
     if (!_files->create_directories(folder))
         return OperationResult::failure("storage_error", "Не удалось создать папку истории.");
+    // A new story folder must itself survive a power loss, not only the file inside it.
+    if (new_folder) _files->sync_directory(folder.parent_path());
     const fs::path pending = folder / PENDING_FILE;
     if (_files->exists(pending) &&
         !_files->rename(pending, folder / (std::string(MAIN_FILE) + ".uncommitted-" + ModelIdentity::uuid())))
@@ -143,29 +162,30 @@ OperationResult JsonProjectRepository::_commit(const StoryProject& project, cons
         return OperationResult::failure("storage_error", WRITE_FAILED);
     // The pending file must read back as the very text written, and as a valid story of this folder.
     std::string stored;
-    if (_files->read_file(pending, stored) != StoreFileSystem::ReadOutcome::ok || stored != text)
-        return OperationResult::failure("storage_error", WRITE_FAILED);
-    auto verified = _read(pending, project.project_id);
+    auto verified = _read_bytes(pending, stored);
+    if (!verified.ok) return verified;
+    if (stored != text) return OperationResult::failure("storage_error", WRITE_FAILED);
+    verified = _decode(stored, project.project_id);
     if (!verified.ok) return verified;
     if (!_files->rename(pending, folder / MAIN_FILE))
         return OperationResult::failure(
             "storage_error", "Не удалось заменить основной файл. Проверенная временная копия сохранена.");
     // The rename is already whole either way; syncing the folder only makes it survive a power loss.
     _files->sync_directory(folder);
+    _verified_id = project.project_id;
+    _verified_text = text;
     verified.details = Json::object();
     return verified;
 }
 
-OperationResult JsonProjectRepository::_backup(const std::string& id, const char* copy_failed,
-                                               const char* check_failed) {
-    const fs::path folder = _folder(id);
-    std::string bytes;
-    if (_files->read_file(folder / MAIN_FILE, bytes) != StoreFileSystem::ReadOutcome::ok ||
-        _files->write_file(folder / BACKUP_FILE, bytes, true) != StoreFileSystem::WriteOutcome::ok)
+OperationResult JsonProjectRepository::_backup(const std::string& id, const std::string& verified_main,
+                                               const char* copy_failed, const char* check_failed) {
+    const fs::path backup = _folder(id) / BACKUP_FILE;
+    if (_files->write_file(backup, verified_main, true) != StoreFileSystem::WriteOutcome::ok)
         return OperationResult::failure("storage_error", copy_failed);
+    // The copy is checked byte for byte against the main file that has just been read and validated.
     std::string copied;
-    if (_files->read_file(folder / BACKUP_FILE, copied) != StoreFileSystem::ReadOutcome::ok ||
-        copied != bytes || !_read(folder / BACKUP_FILE, id).ok)
+    if (_files->read_file(backup, copied) != StoreFileSystem::ReadOutcome::ok || copied != verified_main)
         return OperationResult::failure("storage_error", check_failed);
     return OperationResult::success();
 }
@@ -177,11 +197,15 @@ OperationResult JsonProjectRepository::save_project(const StoryProject& project)
     if (!encoded.ok) return encoded;
     const fs::path folder = _folder(id);
     if (_files->exists(folder / MAIN_FILE)) {
-        const auto current = _read(folder / MAIN_FILE, id);
-        if (!current.ok)
-            return OperationResult::failure(current.code, "Сохранение заблокировано: " + current.message);
-        auto backed_up = _backup(id, "Не удалось сохранить предыдущую версию. Основной файл не изменён.",
-                                 "Предыдущая копия не прошла проверку. Основной файл не изменён.");
+        std::string current;
+        auto checked = _read_bytes(folder / MAIN_FILE, current);
+        // Text this store has itself just verified needs no second decode.
+        if (checked.ok && !(_verified_id == id && _verified_text == current)) checked = _decode(current, id);
+        if (!checked.ok)
+            return OperationResult::failure(checked.code, "Сохранение заблокировано: " + checked.message);
+        auto backed_up =
+            _backup(id, current, "Не удалось сохранить предыдущую версию. Основной файл не изменён.",
+                    "Предыдущая копия не прошла проверку. Основной файл не изменён.");
         if (!backed_up.ok) return backed_up;
     } else if (_files->exists(folder / BACKUP_FILE) || _files->exists(folder / PENDING_FILE)) {
         return OperationResult::failure("recovery_required",
@@ -217,12 +241,14 @@ OperationResult JsonProjectRepository::restore_project(const std::string& id) {
 OperationResult JsonProjectRepository::migrate_sky_seed(const StoryProject& project) {
     const std::string& id = project.project_id;
     if (!ModelIdentity::is_uuid(id)) return OperationResult::failure("invalid_id", INVALID_ID);
-    auto current = _read(_folder(id) / MAIN_FILE, id);
+    std::string bytes;
+    auto current = _read_bytes(_folder(id) / MAIN_FILE, bytes);
+    if (current.ok) current = _decode(bytes, id);
     if (!current.ok || !current.details.contains("sky_seed_source")) return current;
     Json data = current.details["sky_seed_source"];
     data["sky_seed"] = current.value_as<StoryProject>()->sky_seed;
     auto backed_up =
-        _backup(id, "Не удалось сохранить копию перед добавлением зерна неба. История не изменена.",
+        _backup(id, bytes, "Не удалось сохранить копию перед добавлением зерна неба. История не изменена.",
                 "Копия истории не прошла проверку. Основной файл не изменён.");
     if (!backed_up.ok) return backed_up;
     return _commit(*current.value_as<StoryProject>(), JsonText::file_layout(data));

@@ -39,10 +39,18 @@ class JsonProjectRepository final : public ProjectRepository {
     std::shared_ptr<StoreFileSystem> _files;
 
     std::filesystem::path _folder(const std::string& id) const { return _root / id; }
+    // The main-file text this store verified last (read or committed), so that the save that usually
+    // follows need not decode it again. Compared byte for byte, so a changed file is always decoded.
+    std::string _verified_id;
+    std::string _verified_text;
+
     OperationResult _read(const std::filesystem::path& path, const std::string& expected_id);
+    OperationResult _read_bytes(const std::filesystem::path& path, std::string& bytes);
+    OperationResult _decode(std::string_view bytes, const std::string& expected_id);
     OperationResult _commit(const StoryProject& project, const std::string& text);
-    // Copies the main file over the backup and reads the copy back.
-    OperationResult _backup(const std::string& id, const char* copy_failed, const char* check_failed);
+    // Writes the verified main file's bytes over the backup and reads the copy back.
+    OperationResult _backup(const std::string& id, const std::string& verified_main, const char* copy_failed,
+                            const char* check_failed);
 };
 
 }  // namespace zorvik

@@ -34,7 +34,8 @@ bool StoreFileSystem::create_directories(const fs::path& path) {
 
 StoreFileSystem::ReadOutcome StoreFileSystem::read_file(const fs::path& path, std::string& bytes) {
     bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a chosen FIFO or device cannot hang the app; only regular files are read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::cannot_open;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include "application/projects/json_text.hpp"
+#include "application/projects/project_service.hpp"
+#include "infrastructure/persistence/json_project_repository.hpp"
+#include "store_fixture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zorvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The service over a real store in a temporary folder, with the family story stored and active.
+class ServiceTest : public ::testing::Test {
+  protected:
+    test::TempDir temp;
+    std::shared_ptr<JsonProjectRepository> store = std::make_shared<JsonProjectRepository>(temp / "projects");
+    ProjectService service{store};
+    test::Family family;
+    int changes = 0;
+
+    void SetUp() override {
+        ASSERT_TRUE(store->save_project(family.story).ok);
+        ASSERT_TRUE(service.open_project(family.story.project_id).ok);
+        service.add_changed_listener([this] { ++changes; });
+    }
+    const StoryProject& active() const { return *service.active_project(); }
+    StoryProject stored() const {
+        return *store->load_project(family.story.project_id).value_as<StoryProject>();
+    }
+    fs::path main_file() const { return store->root() / family.story.project_id / "project.json"; }
+    // Expects a refusal that changes neither the active story nor the file, and raises nothing.
+    template <class Operation>
+    void expect_refused(Operation operation, const std::string& code, const std::string& message) {
+        const std::string token = service.revision();
+        const std::string bytes = test::read_bytes(main_file());
+        const int before = changes;
+        const auto result = operation();
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.code, code);
+        EXPECT_EQ(result.message, message);
+        EXPECT_EQ(service.revision(), token);
+        EXPECT_EQ(test::read_bytes(main_file()), bytes);
+        EXPECT_EQ(changes, before);
+    }
+};
+
+TEST_F(ServiceTest, EditsMakeTheStoredCopyActiveAndRaiseChangedOnce) {
+    Person added = test::make_person("  Дмитрий \t", "1990-01-01");
+    const auto saved = service.save_person(added);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    EXPECT_EQ(changes, 1);
+    ASSERT_NE(service.person_by_id(added.person_id), nullptr);
+    EXPECT_EQ(service.person_by_id(added.person_id)->name, "Дмитрий");
+    EXPECT_EQ(project_revision(stored()), service.revision());
+    EXPECT_EQ(service.revision().size(), 64u);
+
+    // A refused edit (a death before the birth) changes nothing.
+    added.death_date = "1980-01-01";
+    expect_refused([&] { return service.save_person(added); }, "invalid_data",
+                   "Дата смерти не может быть раньше даты рождения.");
+}
+
+TEST_F(ServiceTest, RecoveryStateRefusesEditsUntilRestored) {
+    ASSERT_TRUE(service.save_person(test::make_person("Дмитрий", "1990-01-01")).ok);
+    test::write_bytes(main_file(), "{");
+    ASSERT_TRUE(service.open_project(family.story.project_id).ok);
+    EXPECT_TRUE(service.recovery_required());
+    EXPECT_EQ(
+        service.notice(),
+        "Основной файл недоступен. Открыта сохранённая копия только для чтения; требуется восстановление.");
+    const Person edited = test::make_person("Елена", "1991-01-01");
+    const std::string restore_first = "Сначала восстанови сохранённую копию.";
+    expect_refused([&] { return service.save_person(edited); }, "recovery_required", restore_first);
+    expect_refused([&] { return service.rename_project("Другое"); }, "recovery_required", restore_first);
+    expect_refused([&] { return service.person_delete_plan(family.anna.person_id); }, "recovery_required",
+                   restore_first);
+
+    const auto restored = service.restore_active();
+    ASSERT_TRUE(restored.ok) << restored.message;
+    EXPECT_FALSE(service.recovery_required());
+    EXPECT_EQ(service.notice(),
+              "История восстановлена. Повреждённый исходник, если он существовал, сохранён отдельно.");
+    EXPECT_TRUE(service.save_person(edited).ok);
+    EXPECT_TRUE(service.notice().empty());
+}
+
+TEST_F(ServiceTest, PersonDeletionPlansKeepTwoParentBirthsWithTheOtherParent) {
+    const auto& events = family.story.events;  // acquaintance, marriage, Vera's birth, Gleb's birth
+    {
+        const auto plan = service.person_delete_plan(family.vera.person_id);
+        ASSERT_TRUE(plan.ok);
+        EXPECT_EQ(plan.value_as<PersonDeletePlan>()->event_ids, std::vector<std::string>{events[2].event_id});
+        EXPECT_TRUE(plan.value_as<PersonDeletePlan>()->retained_event_ids.empty());
+    }
+    auto timeline = active().timeline_settings;
+    timeline["start_mode"] = "person";
+    timeline["start_person_id"] = family.boris.person_id;
+    ASSERT_TRUE(service.save_timeline_settings(timeline, "right").ok);
+
+    const auto planned = service.person_delete_plan(family.boris.person_id);
+    ASSERT_TRUE(planned.ok);
+    const PersonDeletePlan plan = *planned.value_as<PersonDeletePlan>();
+    EXPECT_EQ(plan.event_ids, (std::vector<std::string>{events[0].event_id, events[1].event_id}));
+    EXPECT_EQ(plan.retained_event_ids, std::vector<std::string>{events[2].event_id});
+    EXPECT_TRUE(plan.reset_start);
+    ASSERT_TRUE(service.delete_person(family.boris.person_id, plan.revision).ok);
+    const StoryEvent* kept = service.event_by_id(events[2].event_id);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->participant_roles,
+              (std::map<std::string, std::string>{{"parent_1", family.anna.person_id},
+                                                  {"child", family.vera.person_id}}));
+    EXPECT_EQ(kept->participants, (std::vector<std::string>{family.anna.person_id, family.vera.person_id}));
+    EXPECT_EQ(kept->event_date, family.vera.birth_date);
+    EXPECT_EQ(active().timeline_settings["start_mode"], "auto");
+    EXPECT_TRUE(active().timeline_settings["start_person_id"].is_null());
+    EXPECT_EQ(active().events.size(), 2u);
+
+    // Anna is now the only parent of both children: both births go, the children stay.
+    const auto only_parent = service.person_delete_plan(family.anna.person_id);
+    ASSERT_TRUE(only_parent.ok);
+    EXPECT_EQ(only_parent.value_as<PersonDeletePlan>()->event_ids,
+              (std::vector<std::string>{events[2].event_id, events[3].event_id}));
+    ASSERT_TRUE(
+        service.delete_person(family.anna.person_id, only_parent.value_as<PersonDeletePlan>()->revision).ok);
+    EXPECT_TRUE(active().events.empty());
+    EXPECT_EQ(active().persons.size(), 2u);
+    EXPECT_EQ(service.person_delete_plan(family.anna.person_id).message, "Человек уже отсутствует.");
+}
+
+TEST_F(ServiceTest, EventDeletionCascadesThroughLaterChangesOfTheRelationship) {
+    const std::string friends = ModelIdentity::uuid();
+    const std::string other = ModelIdentity::uuid();
+    StoryEvent met =
+        test::make_pair_event("acquaintance", "1990-01-01", family.vera, family.gleb, friends, "friendship");
+    StoryEvent parted =
+        test::make_pair_event("separation", "1995-01-01", family.vera, family.gleb, friends, "friendship");
+    StoryEvent again = test::make_pair_event("reconciliation", "2000-01-01", family.vera, family.gleb,
+                                             friends, "friendship");
+    StoryEvent unrelated =
+        test::make_pair_event("acquaintance", "1996-01-01", family.vera, family.gleb, other, "romantic");
+    for (const auto& event : {met, unrelated, parted, again}) ASSERT_TRUE(service.save_event(event).ok);
+
+    const auto all = service.event_delete_plan(met.event_id);
+    ASSERT_TRUE(all.ok);
+    EXPECT_EQ(all.value_as<EventDeletePlan>()->event_ids,
+              (std::vector<std::string>{met.event_id, parted.event_id, again.event_id}));
+    const auto later = service.event_delete_plan(parted.event_id);
+    EXPECT_EQ(later.value_as<EventDeletePlan>()->event_ids,
+              (std::vector<std::string>{parted.event_id, again.event_id}));
+    const auto alone = service.event_delete_plan(again.event_id);
+    EXPECT_EQ(alone.value_as<EventDeletePlan>()->event_ids, std::vector<std::string>{again.event_id});
+
+    ASSERT_TRUE(service.delete_event(parted.event_id, later.value_as<EventDeletePlan>()->revision).ok);
+    EXPECT_NE(service.event_by_id(met.event_id), nullptr);
+    EXPECT_NE(service.event_by_id(unrelated.event_id), nullptr);
+    EXPECT_EQ(service.event_by_id(again.event_id), nullptr);
+    EXPECT_EQ(service.event_delete_plan(parted.event_id).message, "Событие уже отсутствует.");
+}
+
+TEST_F(ServiceTest, PlansTakenBeforeAnotherEditAreStale) {
+    const std::string stale = "История изменилась. Проверь состав удаления ещё раз.";
+    const auto person_plan = service.person_delete_plan(family.gleb.person_id);
+    const auto event_plan = service.event_delete_plan(family.story.events[3].event_id);
+    const std::string token = service.revision();
+    const auto story_plan = service.project_delete_plan(family.story.project_id);
+    ASSERT_TRUE(person_plan.ok && event_plan.ok && story_plan.ok);
+    EXPECT_EQ(story_plan.value_as<StoryDeletePlan>()->title, "Семья");
+    ASSERT_TRUE(service.rename_project("Семья Ивановых").ok);
+
+    expect_refused(
+        [&] {
+            return service.delete_person(family.gleb.person_id,
+                                         person_plan.value_as<PersonDeletePlan>()->revision);
+        },
+        "stale_confirmation", stale);
+    expect_refused(
+        [&] {
+            return service.delete_event(family.story.events[3].event_id,
+                                        event_plan.value_as<EventDeletePlan>()->revision);
+        },
+        "stale_confirmation", stale);
+    expect_refused([&] { return service.clear_death_date(family.boris.person_id, token); },
+                   "stale_confirmation", stale);
+    expect_refused(
+        [&] {
+            return service.delete_project(family.story.project_id,
+                                          story_plan.value_as<StoryDeletePlan>()->revision);
+        },
+        "stale_confirmation", "История изменилась. Подтверди удаление заново.");
+
+    ASSERT_TRUE(service.clear_death_date(family.boris.person_id, service.revision()).ok);
+    EXPECT_FALSE(service.person_by_id(family.boris.person_id)->death_date.has_value());
+    const auto fresh = service.project_delete_plan(family.story.project_id);
+    const int before = changes;
+    ASSERT_TRUE(
+        service.delete_project(family.story.project_id, fresh.value_as<StoryDeletePlan>()->revision).ok);
+    EXPECT_EQ(service.active_project(), nullptr);
+    EXPECT_EQ(changes, before + 1);
+    EXPECT_EQ(service.save_person(family.anna).message, "Сначала открой историю.");
+}
+
+TEST_F(ServiceTest, BirthDatesDriveChildbirthEvents) {
+    Person vera = *service.person_by_id(family.vera.person_id);
+    vera.birth_date = "1981-02-03";
+    ASSERT_TRUE(service.save_person(vera).ok);
+    EXPECT_EQ(service.event_by_id(family.story.events[2].event_id)->event_date, "1981-02-03");
+    EXPECT_EQ(service.person_by_id(vera.person_id)->created_at, family.vera.created_at);
+
+    StoryEvent birth = *service.event_by_id(family.story.events[3].event_id);
+    birth.event_date = "2001-01-01";
+    ASSERT_TRUE(service.save_event(birth).ok);
+    EXPECT_EQ(service.event_by_id(birth.event_id)->event_date, family.gleb.birth_date);
+    // The event keeps its place in the list.
+    EXPECT_EQ(active().events[3].event_id, birth.event_id);
+}
+
+TEST_F(ServiceTest, TimelineSettingsAreCheckedBeforeTheyAreStored) {
+    Json years = active().timeline_settings;
+    years["start_mode"] = "year";
+    years["start_year"] = 2000;
+    years["end_mode"] = "year";
+    years["end_year"] = 1990;
+    expect_refused([&] { return service.save_timeline_settings(years, "left"); }, "invalid_data",
+                   "Конечный год должен быть позже начального.");
+
+    Person late = test::make_person("Поздний", "9998-06-01");
+    ASSERT_TRUE(service.save_person(late).ok);
+    expect_refused([&] { return service.save_timeline_settings(active().timeline_settings, "left"); },
+                   "calendar_overflow",
+                   "Автоматическое окончание выходит за 9999 год. Выбери конечный год вручную.");
+
+    Json final_scene = active().final_scene_settings;
+    final_scene["duration_seconds"] = 10;
+    years["end_year"] = 2010;
+    ASSERT_TRUE(service.save_timeline_settings(years, "right", final_scene).ok);
+    EXPECT_EQ(active().visual_settings["scale_side"], "right");
+    EXPECT_EQ(active().final_scene_settings["duration_seconds"], 10);
+}
+
+TEST_F(ServiceTest, VisualSettingsTakeOnlyTheirOwnKeys) {
+    expect_refused(
+        [&] {
+            return service.save_visual_settings(Json{{"scale_side", "right"}});
+        },
+        "invalid_visual", "Неизвестный параметр изображения.");
+    ASSERT_TRUE(service.save_visual_settings(Json{{"video_format", "1:1"}, {"line_width", 2.5}}).ok);
+    EXPECT_EQ(stored().visual_settings["video_format"], "1:1");
+    EXPECT_EQ(stored().visual_settings["line_width"], 2.5);
+    ASSERT_TRUE(service
+                    .save_final_scene_settings(
+                        Json{{"show_names", false}, {"show_life_years", true}, {"duration_seconds", 5}})
+                    .ok);
+    EXPECT_EQ(stored().final_scene_settings["show_names"], false);
+}
+
+TEST_F(ServiceTest, RenameOfAnotherStoryOnlyAnnouncesTheChange) {
+    ASSERT_TRUE(service.create_project("  Вторая  ").ok);
+    EXPECT_EQ(active().project_name, "Вторая");
+    const std::string second = active().project_id;
+    const int before = changes;
+    ASSERT_TRUE(service.rename_project("Первая", family.story.project_id).ok);
+    EXPECT_EQ(changes, before + 1);
+    EXPECT_EQ(active().project_id, second);
+    EXPECT_EQ(stored().project_name, "Первая");
+    expect_refused([&] { return service.rename_project(" \t "); }, "invalid_data", "Введи название истории.");
+    expect_refused([&] { return service.create_project(""); }, "invalid_data", "Введи название истории.");
+}
+
+TEST_F(ServiceTest, OpeningAStoryWithoutASeedWritesItOnce) {
+    Json data = family.story.to_dict();
+    data.erase("sky_seed");
+    const std::string original = JsonText::file_layout(data);
+    test::write_bytes(main_file(), original);
+    ASSERT_TRUE(service.open_project(family.story.project_id).ok);
+    EXPECT_EQ(active().sky_seed, ModelIdentity::sky_seed_from_id(family.story.project_id));
+    EXPECT_EQ(test::read_bytes(main_file().string() + ".bak"), original);
+    const std::string migrated = test::read_bytes(main_file());
+    EXPECT_NE(migrated.find("\"sky_seed\": "), std::string::npos);
+    ASSERT_TRUE(service.open_project(family.story.project_id).ok);
+    EXPECT_EQ(test::read_bytes(main_file()), migrated);
+    EXPECT_EQ(test::read_bytes(main_file().string() + ".bak"), original);
+}
+
+TEST_F(ServiceTest, ImportsOfATakenIdBecomeCopies) {
+    test::TempDir elsewhere;
+    ASSERT_TRUE(service.export_project_json(elsewhere / "family.json").ok);
+    const std::string before = test::read_bytes(main_file());
+    const auto copied = service.import_project_json(elsewhere / "family.json");
+    ASSERT_TRUE(copied.ok) << copied.message;
+    EXPECT_EQ(copied.details["imported_copy"], true);
+    EXPECT_NE(active().project_id, family.story.project_id);
+    EXPECT_EQ(active().sky_seed, family.story.sky_seed);
+    EXPECT_EQ(active().persons[0].person_id, family.anna.person_id);
+    EXPECT_EQ(test::read_bytes(main_file()), before);
+
+    StoryProject fresh = StoryProject::from_validated_dict(family.story.to_dict());
+    fresh.project_id = ModelIdentity::uuid();
+    ASSERT_TRUE(store->write_project_json(fresh, elsewhere / "fresh.json").ok);
+    const auto kept = service.import_project_json(elsewhere / "fresh.json");
+    ASSERT_TRUE(kept.ok);
+    EXPECT_EQ(kept.details["imported_copy"], false);
+    EXPECT_EQ(active().project_id, fresh.project_id);
+    EXPECT_EQ(service.list_projects().value_as<std::vector<ProjectListRow>>()->size(), 3u);
+    EXPECT_EQ(service.export_project_json(store->root() / "x.json").code, "storage_error");
+}
+
+TEST_F(ServiceTest, ResolveRelationshipFindsOneMatchOrStartsANewOne) {
+    const std::string first = ModelIdentity::uuid();
+    const std::string second = ModelIdentity::uuid();
+    ASSERT_TRUE(service
+                    .save_event(test::make_pair_event("acquaintance", "1990-01-01", family.vera, family.gleb,
+                                                      first, "friendship"))
+                    .ok);
+    {
+        const auto one =
+            service.resolve_relationship(family.gleb.person_id, family.vera.person_id, "friendship");
+        EXPECT_EQ(*one.value_as<std::string>(), first);
+    }
+    ASSERT_TRUE(service
+                    .save_event(test::make_pair_event("acquaintance", "1995-01-01", family.vera, family.gleb,
+                                                      second, "friendship"))
+                    .ok);
+    const auto choices = service.relationship_choices();
+    ASSERT_EQ(choices.size(), 3u);
+    EXPECT_EQ(choices[0].id, family.couple);
+    EXPECT_EQ(choices[1].category, "friendship");
+    const auto ambiguous =
+        service.resolve_relationship(family.vera.person_id, family.gleb.person_id, "friendship");
+    EXPECT_EQ(ambiguous.code, "ambiguous_relationship");
+    EXPECT_EQ(ambiguous.message,
+              "У этой пары несколько связей данной категории. Измени существующее событие нужной связи.");
+    const auto fresh = service.resolve_relationship(family.vera.person_id, family.gleb.person_id, "romantic");
+    ASSERT_TRUE(fresh.ok);
+    EXPECT_TRUE(ModelIdentity::is_uuid(*fresh.value_as<std::string>()));
+    EXPECT_NE(*fresh.value_as<std::string>(), first);
+}
+
+TEST(ProjectServiceWithoutStory, RefusesEditsAndRemovesListeners) {
+    test::TempDir temp;
+    ProjectService service(std::make_shared<JsonProjectRepository>(temp / "projects"));
+    int calls = 0;
+    const int handle = service.add_changed_listener([&] { ++calls; });
+    EXPECT_EQ(service.save_visual_settings(Json::object()).code, "no_project");
+    EXPECT_EQ(service.restore_active().message, "Сначала открой историю.");
+    EXPECT_EQ(service.export_project_json(temp / "a.json").message, "Сначала выбери историю для экспорта.");
+    EXPECT_EQ(service.rename_project("Имя").code, "no_project");
+    EXPECT_EQ(service.revision(), "");
+    EXPECT_TRUE(service.relationship_choices().empty());
+    ASSERT_TRUE(service.create_project("Новая").ok);
+    EXPECT_EQ(calls, 1);
+    service.remove_changed_listener(handle);
+    ASSERT_TRUE(service.rename_project("Другая").ok);
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace zorvik

@@ -1,0 +1,63 @@
+// make_story --people N --seed S --out FILE [--events E]
+// Writes the deterministic generated family story as a story JSON file that the app can import.
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "infrastructure/persistence/project_codec.hpp"
+#include "infrastructure/persistence/store_file_system.hpp"
+#include "support/story_generator.hpp"
+
+namespace {
+
+bool read_number(const char* text, long long& value) {
+    const char* end = text + std::strlen(text);
+    const auto parsed = std::from_chars(text, end, value);
+    return parsed.ec == std::errc() && parsed.ptr == end;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: make_story --people N --seed S --out FILE [--events E]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long long people = -1;
+    long long seed = -1;
+    long long events = -1;
+    std::string out;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        long long* target = flag == "--people"   ? &people
+                            : flag == "--seed"   ? &seed
+                            : flag == "--events" ? &events
+                                                 : nullptr;
+        if (flag == "--out") {
+            out = argv[i + 1];
+        } else if (!target || !read_number(argv[i + 1], *target) || *target < 0) {
+            return usage();
+        }
+    }
+    if (argc % 2 == 0 || people < 0 || seed < 0 || out.empty() || people > 100000) return usage();
+    const auto story =
+        events >= 0 ? zorvik::generate_story(static_cast<std::uint64_t>(seed), static_cast<int>(people),
+                                             static_cast<int>(events))
+                    : zorvik::generate_story(static_cast<std::uint64_t>(seed), static_cast<int>(people));
+    const auto encoded = zorvik::ProjectCodec::encode(story);
+    if (!encoded.ok) {
+        std::fprintf(stderr, "make_story: %s\n", encoded.message.c_str());
+        return 1;
+    }
+    zorvik::StoreFileSystem files;
+    if (files.write_file(out, *encoded.value_as<std::string>(), true) !=
+        zorvik::StoreFileSystem::WriteOutcome::ok) {
+        std::fprintf(stderr, "make_story: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("make_story: %s: %zu people, %zu events\n", out.c_str(), story.persons.size(),
+                story.events.size());
+    return 0;
+}
