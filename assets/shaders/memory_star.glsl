@@ -38,8 +38,8 @@ void main() {
     float alpha = v_color.a;
     vec3 colour = v_color.rgb;
     if (light_theme) {
-        float shape = clamp(core + rays * 0.8 + glow * 0.5 * intensity, 0.0, 1.0) * fall;
-        vec3 ink = mix(colour * 0.7, vec3(0.55, 0.42, 0.18), 0.25);
+        float shape = clamp(core * 1.3 + rays * 1.1 + glow * 0.6 * intensity, 0.0, 1.0) * fall;
+        vec3 ink = mix(colour * 0.6, vec3(0.45, 0.34, 0.14), 0.3);
         frag_color = vec4(ink * shape * alpha, shape * alpha);
     } else {
         vec3 white_hot = mix(colour, vec3(1.0), 0.7);

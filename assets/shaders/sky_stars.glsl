@@ -15,8 +15,11 @@ out vec4 v_tint;
 out vec4 v_extra;
 
 void main() {
-    vec2 point = centre + sky_offset + corner * 5.0;
-    v_local = corner * 10.0;  // in sky units from the centre
+    // A star without a halo lights only a few pixels of its square: shade just that part.
+    float shown = max(extra.x, 0.8);
+    float reach = extra.y > 0.0 ? 5.0 : min(5.0, shown + 1.0);
+    vec2 point = centre + sky_offset + corner * reach;
+    v_local = corner * reach * 2.0;  // in sky units from the centre
     v_tint = tint;
     v_extra = extra;
     gl_Position = vec4(point.x / view_size.x * 2.0 - 1.0, 1.0 - point.y / view_size.y * 2.0, 0.0, 1.0);

@@ -141,15 +141,15 @@ int contrast(const QImage& image, QPointF logical, QColor background) {
 }
 
 TEST(GlLayersTest, LinesShowBelowTheMomentJoinFaintlyAndFadeAfterDeath) {
-    ASSERT_TRUE(testing::gl_available());
+    ASSERT_TRUE(render_testing::gl_available());
     for (bool light : {false, true}) {
         OffscreenFrame frame(QSize(1080, 1920));
         ASSERT_TRUE(frame.valid());
         Showcase content(light);
         ASSERT_TRUE(frame.render(content));
         const QImage image = frame.image();
-        testing::save_artifact(image,
-                               light ? QStringLiteral("gl_layers_light") : QStringLiteral("gl_layers_dark"));
+        render_testing::save_frame(
+            image, light ? QStringLiteral("gl_layers_light") : QStringLiteral("gl_layers_dark"));
         const QColor background = light ? QColor("#f4f6fa") : SeededStarSky::BASE;
 
         const int drawn = contrast(image, on_screen(0.25F, 0.4F), background);

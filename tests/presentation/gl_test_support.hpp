@@ -9,7 +9,7 @@
 
 #include "presentation/life/gl_support.hpp"
 
-namespace zorvik::testing {
+namespace zorvik::render_testing {
 
 // GL tests need a display; scripts/test runs them under xvfb-run with Mesa's software renderer.
 inline ::testing::AssertionResult gl_available() {
@@ -20,7 +20,7 @@ inline ::testing::AssertionResult gl_available() {
 }
 
 // Writes a picture into $ZORVIK_ARTIFACTS (when set) so a person can look at it.
-inline void save_artifact(const QImage& image, const QString& name) {
+inline void save_frame(const QImage& image, const QString& name) {
     const char* folder = std::getenv("ZORVIK_ARTIFACTS");
     if (folder == nullptr || *folder == '\0') return;
     QDir().mkpath(QString::fromLocal8Bit(folder));
@@ -41,4 +41,4 @@ inline double mean_luma(const QImage& image, const QRect& area) {
     return count == 0 ? 0.0 : sum / count;
 }
 
-}  // namespace zorvik::testing
+}  // namespace zorvik::render_testing

@@ -47,7 +47,7 @@ TEST(LabelLayoutTest, LevelsKeepConflictingNamesApart) {
 class StoryLabels : public ::testing::Test {
   protected:
     void SetUp() override {
-        story = testing::build_story(1, 14);
+        story = render_testing::build_story(1, 14);
         ASSERT_TRUE(story.geometry);
     }
     std::unique_ptr<LifeRenderer> renderer() const {
@@ -55,7 +55,7 @@ class StoryLabels : public ::testing::Test {
         r->setup(*story.geometry, Json{{"theme", "dark"}, {"scale_side", "left"}});
         return r;
     }
-    testing::BuiltStory story;
+    render_testing::BuiltStory story;
 };
 
 TEST_F(StoryLabels, SameSecondGivesSameLabelsWhateverCameBefore) {

@@ -8,7 +8,7 @@ namespace zorvik {
 namespace {
 
 TEST(LifeRendererLayoutTest, FormatsGiveTheirLayoutValues) {
-    const auto story = testing::build_story(11, 6);
+    const auto story = render_testing::build_story(11, 6);
     ASSERT_TRUE(story.geometry);
     struct Case {
         const char* format;
@@ -30,8 +30,20 @@ TEST(LifeRendererLayoutTest, FormatsGiveTheirLayoutValues) {
     }
 }
 
+TEST(LifeRendererLayoutTest, ScaleOnTheRightMovesTheLineArea) {
+    StoryProject project = generate_story(11, 6);
+    project.visual_settings["scale_side"] = "right";
+    const auto story = render_testing::build_story(project);
+    ASSERT_TRUE(story.geometry);
+    LifeRenderer renderer(QSizeF(540, 960));
+    renderer.setup(*story.geometry, project.visual_settings);
+    EXPECT_DOUBLE_EQ(renderer.left(), 18.0);
+    EXPECT_DOUBLE_EQ(renderer.left() + renderer.width(), 540.0 - 60.0);
+    EXPECT_DOUBLE_EQ(renderer.scale_x(), 540.0 - 48.0);
+}
+
 TEST(LifeRendererLayoutTest, LineMeshIsBuiltOnceWithTwoVerticesPerSample) {
-    const auto story = testing::build_story(3, 8);
+    const auto story = render_testing::build_story(3, 8);
     ASSERT_TRUE(story.geometry);
     LifeRenderer renderer(QSizeF(540, 960));
     renderer.setup(*story.geometry, Json::object());
@@ -49,7 +61,7 @@ TEST(LifeRendererLayoutTest, LineMeshIsBuiltOnceWithTwoVerticesPerSample) {
 }
 
 TEST(LifeRendererLayoutTest, PaperSlidesDownByHalfItsExcessOverTheStory) {
-    const auto story = testing::build_story(5, 5);
+    const auto story = render_testing::build_story(5, 5);
     ASSERT_TRUE(story.geometry);
     LifeRenderer renderer(QSizeF(540, 960));
     renderer.setup(*story.geometry, Json{{"theme", "light"}, {"scale_side", "left"}});
@@ -80,8 +92,8 @@ QString artifact_name(const char* theme, const char* format, double second) {
 }
 
 TEST(LifeRendererGlTest, DrawsTheStoryOnItsBackgroundInBothThemes) {
-    ASSERT_TRUE(testing::gl_available());
-    const auto story = testing::build_story(21, 12);
+    ASSERT_TRUE(render_testing::gl_available());
+    const auto story = render_testing::build_story(21, 12);
     ASSERT_TRUE(story.geometry);
     const double middle = story.timeline->main_seconds * 0.5;
     for (const char* theme : {"dark", "light"}) {
@@ -89,10 +101,10 @@ TEST(LifeRendererGlTest, DrawsTheStoryOnItsBackgroundInBothThemes) {
         ASSERT_TRUE(viewport->valid());
         ASSERT_TRUE(viewport->render(middle));
         const QImage image = viewport->image();
-        testing::save_artifact(image, artifact_name(theme, "9:16", middle));
+        render_testing::save_frame(image, artifact_name(theme, "9:16", middle));
         ASSERT_EQ(image.size(), QSize(1080, 1920));
         // A corner away from lines and scale shows the background.
-        const double corner = testing::mean_luma(image, QRect(1000, 1860, 60, 40));
+        const double corner = render_testing::mean_luma(image, QRect(1000, 1860, 60, 40));
         if (std::string(theme) == "dark")
             EXPECT_LT(corner, 40.0);
         else
@@ -109,8 +121,8 @@ TEST(LifeRendererGlTest, DrawsTheStoryOnItsBackgroundInBothThemes) {
 }
 
 TEST(LifeRendererGlTest, TimerOnlyInFrameModeWithTheTimerOn) {
-    ASSERT_TRUE(testing::gl_available());
-    const auto story = testing::build_story(8, 5);
+    ASSERT_TRUE(render_testing::gl_available());
+    const auto story = render_testing::build_story(8, 5);
     ASSERT_TRUE(story.geometry);
     const QRect timer_area(700, 40, 370, 60);  // pixels: the timer ends 18 units from the right, baseline 42
     double luma[3] = {};
@@ -124,22 +136,22 @@ TEST(LifeRendererGlTest, TimerOnlyInFrameModeWithTheTimerOn) {
         renderer.show_time(0.0);
         ASSERT_TRUE(frame.render(renderer));
         const QImage image = frame.image();
-        if (i == 0) testing::save_artifact(image, QStringLiteral("render_timer"));
-        luma[i++] = testing::mean_luma(image, timer_area);
+        if (i == 0) render_testing::save_frame(image, QStringLiteral("render_timer"));
+        luma[i++] = render_testing::mean_luma(image, timer_area);
     }
     EXPECT_GT(luma[0], luma[1] + 3.0);
     EXPECT_NEAR(luma[1], luma[2], 0.5);
 }
 
 TEST(LifeRendererGlTest, StillOfALandscapeStoryIsFullHdAndMatchesAnotherRenderer) {
-    ASSERT_TRUE(testing::gl_available());
-    const auto story = testing::build_story(31, 9);
+    ASSERT_TRUE(render_testing::gl_available());
+    const auto story = render_testing::build_story(31, 9);
     ASSERT_TRUE(story.geometry);
     const Json visual = visual_of("dark", "16:9");
     const double second = story.timeline->main_seconds * 0.6;
     const QImage still = frames::capture(*story.geometry, visual, second);
     ASSERT_EQ(still.size(), QSize(1920, 1080));
-    testing::save_artifact(still, artifact_name("dark", "16:9", second));
+    render_testing::save_frame(still, artifact_name("dark", "16:9", second));
     // A second renderer that has shown other seconds first draws the same picture.
     auto viewport = frames::create_viewport(*story.geometry, visual);
     ASSERT_TRUE(viewport->render(story.timeline->total_seconds));
@@ -150,8 +162,8 @@ TEST(LifeRendererGlTest, StillOfALandscapeStoryIsFullHdAndMatchesAnotherRenderer
 
 // Frames a person would look at: start, middle, end of the story and the finale, every format.
 TEST(LifeRendererGlTest, WritesFramesToLookAt) {
-    ASSERT_TRUE(testing::gl_available());
-    const auto story = testing::build_story(11, 14);
+    ASSERT_TRUE(render_testing::gl_available());
+    const auto story = render_testing::build_story(11, 14);
     ASSERT_TRUE(story.geometry);
     const double main = story.timeline->main_seconds;
     const double total = story.timeline->total_seconds;
@@ -160,9 +172,45 @@ TEST(LifeRendererGlTest, WritesFramesToLookAt) {
             auto viewport = frames::create_viewport(*story.geometry, visual_of(theme, format));
             for (double second : {0.0, main * 0.35, main * 0.7, main, main + (total - main) * 0.5, total}) {
                 ASSERT_TRUE(viewport->render(second));
-                testing::save_artifact(viewport->image(), artifact_name(theme, format, second));
+                render_testing::save_frame(viewport->image(), artifact_name(theme, format, second));
             }
         }
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+TEST(LifeRendererGlTest, FinaleShowsItsTitleThenEndsInBlack) {
+    ASSERT_TRUE(render_testing::gl_available());
+    for (bool deaths : {true, false}) {
+        StoryProject project = generate_story(11, 14);
+        if (!deaths)
+            for (Person& person : project.persons) person.death_date.reset();
+        const auto story = render_testing::build_story(project);
+        ASSERT_TRUE(story.geometry);
+        auto viewport =
+            frames::create_viewport(*story.geometry, Json{{"theme", "dark"}, {"scale_side", "left"}});
+        const double main = story.timeline->main_seconds;
+        const double total = story.timeline->total_seconds;
+        // The memory phase: the title stands centred near the top.
+        ASSERT_TRUE(viewport->render(main + (total - main) * 0.75));
+        const QImage memory = viewport->image();
+        render_testing::save_frame(memory, deaths ? QStringLiteral("render_finale_memory")
+                                                  : QStringLiteral("render_finale_without_deaths"));
+        EXPECT_GT(render_testing::mean_luma(memory, QRect(300, 130, 480, 50)), 30.0) << deaths;
+        ASSERT_TRUE(viewport->render(total));
+        const QImage end = viewport->image();
+        int lit = 0;
+        for (int y = 0; y < end.height(); y += 3)
+            for (int x = 0; x < end.width(); x += 3) {
+                const QColor c = end.pixelColor(x, y);
+                if (c.red() > 1 || c.green() > 1 || c.blue() > 1) ++lit;
+            }
+        EXPECT_EQ(lit, 0) << deaths;
+    }
 }
 
 }  // namespace

@@ -14,13 +14,13 @@ namespace zorvik {
 namespace {
 
 struct Finale {
-    testing::BuiltStory story;
+    render_testing::BuiltStory story;
     const MemoryScene* memory = nullptr;
     std::unique_ptr<LifeRenderer> renderer;
 };
 
 Finale laid_out(std::uint64_t seed, int people, QSizeF size = QSizeF(540, 960)) {
-    Finale f{testing::build_story(seed, people), nullptr, nullptr};
+    Finale f{render_testing::build_story(seed, people), nullptr, nullptr};
     f.memory = &f.story.geometry->memory_scene;
     f.renderer = std::make_unique<LifeRenderer>(size);
     f.renderer->setup(*f.story.geometry, Json::object());
@@ -87,7 +87,7 @@ TEST(MemoryOverlayTest, NoDeathsNoLayouts) {
     Finale f = laid_out(4, 40);
     StoryProject alive = f.story.project;
     for (Person& person : alive.persons) person.death_date.reset();
-    const auto story = testing::build_story(alive);
+    const auto story = render_testing::build_story(alive);
     ASSERT_TRUE(story.geometry);
     EXPECT_TRUE(story.geometry->memory_scene.groups.empty());
     LifeRenderer renderer(QSizeF(540, 960));

@@ -22,14 +22,14 @@ QStringList list_from(const char* name, const QString& fallback) {
 TEST(RenderStoryFile, WritesTheChosenSeconds) {
     const QString path = qEnvironmentVariable("ZORVIK_STORY");
     if (path.isEmpty()) GTEST_SKIP() << "set ZORVIK_STORY to a story file";
-    ASSERT_TRUE(testing::gl_available());
+    ASSERT_TRUE(render_testing::gl_available());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     const Json data = Json::parse(file.readAll().toStdString(), nullptr, false);
     ASSERT_FALSE(data.is_discarded()) << "not JSON";
     const OperationResult valid = ProjectValidator::validate(data);
     ASSERT_TRUE(valid.ok) << valid.message;
-    const auto story = testing::build_story(StoryProject::from_validated_dict(data));
+    const auto story = render_testing::build_story(StoryProject::from_validated_dict(data));
     ASSERT_TRUE(story.geometry) << "the story has no timeline";
     const QString stem = QFileInfo(path).completeBaseName();
     for (const QString& theme : list_from("ZORVIK_THEMES", QStringLiteral("dark,light")))
@@ -41,9 +41,9 @@ TEST(RenderStoryFile, WritesTheChosenSeconds) {
             ASSERT_TRUE(viewport->valid());
             for (const QString& second : list_from("ZORVIK_SECONDS", QStringLiteral("0"))) {
                 ASSERT_TRUE(viewport->render(second.toDouble()));
-                testing::save_artifact(viewport->image(),
-                                       QStringLiteral("%1_%2_%3_%4s")
-                                           .arg(stem, theme, QString(format).replace(':', 'x'), second));
+                render_testing::save_frame(viewport->image(),
+                                           QStringLiteral("%1_%2_%3_%4s")
+                                               .arg(stem, theme, QString(format).replace(':', 'x'), second));
             }
         }
 }

@@ -6,7 +6,7 @@
 #include "presentation/life/story_geometry.hpp"
 #include "support/story_generator.hpp"
 
-namespace zorvik::testing {
+namespace zorvik::render_testing {
 
 // A generated story with its clock and geometry, as the preview builds them.
 struct BuiltStory {
@@ -29,4 +29,4 @@ inline BuiltStory build_story(std::uint64_t seed, int people) {
     return build_story(generate_story(seed, people));
 }
 
-}  // namespace zorvik::testing
+}  // namespace zorvik::render_testing

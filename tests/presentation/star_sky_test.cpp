@@ -107,7 +107,7 @@ class SkyOnly final : public FrameContent {
 };
 
 TEST(SeededStarSkyGlTest, DrawsStarsOnTheNightColourInEveryFormat) {
-    ASSERT_TRUE(testing::gl_available());
+    ASSERT_TRUE(render_testing::gl_available());
     for (const char* format : PortraitFrame::FORMATS) {
         const Json visual{{"video_format", format}};
         OffscreenFrame frame(PortraitFrame::resolution(visual));
@@ -118,7 +118,7 @@ TEST(SeededStarSkyGlTest, DrawsStarsOnTheNightColourInEveryFormat) {
         const QImage image = frame.image();
         ASSERT_EQ(image.size(), frame.resolution());
         QString name = QStringLiteral("star_sky_%1").arg(QString::fromLatin1(format).replace(':', 'x'));
-        testing::save_artifact(image, name);
+        render_testing::save_frame(image, name);
 
         // Mostly night colour, with a scatter of brighter points.
         int background = 0;
@@ -139,7 +139,7 @@ TEST(SeededStarSkyGlTest, DrawsStarsOnTheNightColourInEveryFormat) {
 }
 
 TEST(SeededStarSkyGlTest, ScrollingMovesTheStarsWithTheSky) {
-    ASSERT_TRUE(testing::gl_available());
+    ASSERT_TRUE(render_testing::gl_available());
     OffscreenFrame frame(QSize(540, 540));
     SkyOnly content(9);
     content.sky.update_frame(QSizeF(540, 540), QPointF(0, 0), 0.0);

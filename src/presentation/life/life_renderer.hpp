@@ -9,6 +9,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -139,6 +140,9 @@ class LifeRenderer final : public FrameContent {
     void _sync_background();
     void _update_paper();
     void _build_lines();
+    static std::optional<double> _chord_angle(const Point& a, const Point& b);
+    static double _angle_of_slope(double slope);
+    static double _slope_of_angle(double angle);
     void _layout_scene();
     void _update_heads();
     void _update_pulses();

@@ -22,6 +22,16 @@ OffscreenFrame::OffscreenFrame(QSize resolution, int samples) : _resolution(reso
         _fbo.reset();
         return;
     }
+    if (samples > 0) {
+        QOpenGLFramebufferObjectFormat plain;
+        plain.setInternalTextureFormat(GL_RGBA8);
+        _resolve = std::make_unique<QOpenGLFramebufferObject>(resolution, plain);
+        if (!_resolve->isValid()) {
+            _resolve.reset();
+            _fbo.reset();
+            return;
+        }
+    }
     _device = std::make_unique<QOpenGLPaintDevice>(resolution);
     _device->setDevicePixelRatio(2.0);
     _valid = true;
@@ -32,6 +42,7 @@ OffscreenFrame::~OffscreenFrame() {
         // GL objects go with the context they were made in.
         if (gl::OffscreenContext* context = gl::OffscreenContext::instance()) context->make_current();
         _device.reset();
+        _resolve.reset();
         _fbo.reset();
     }
 }
@@ -57,7 +68,25 @@ bool OffscreenFrame::render(FrameContent& content) {
 
 QImage OffscreenFrame::image() const {
     if (!_rendered || !gl::OffscreenContext::instance()->make_current()) return {};
-    return _fbo->toImage(true).convertToFormat(QImage::Format_RGBA8888);
+    QOpenGLExtraFunctions& f = *QOpenGLContext::currentContext()->extraFunctions();
+    const int w = _resolution.width();
+    const int h = _resolution.height();
+    // The picture is opaque, so its RGBA bytes are read as they are: no conversion pass per frame.
+    QOpenGLFramebufferObject* source = _fbo.get();
+    if (_resolve) {
+        QOpenGLFramebufferObject::blitFramebuffer(_resolve.get(), _fbo.get(), GL_COLOR_BUFFER_BIT,
+                                                  GL_NEAREST);
+        source = _resolve.get();
+    }
+    QImage image(w, h, QImage::Format_RGBA8888);
+    if (image.isNull()) return {};
+    source->bind();
+    f.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    f.glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    source->bindDefault();
+    // GL rows run bottom-up.
+    image.mirror(false, true);
+    return image;
 }
 
 std::string PortraitFrame::format_of(const Json& visual) {

@@ -49,6 +49,8 @@ class OffscreenFrame final {
   private:
     QSize _resolution;
     std::unique_ptr<QOpenGLFramebufferObject> _fbo;
+    // Single-sampled copy the picture is read from when the frame is multisampled.
+    std::unique_ptr<QOpenGLFramebufferObject> _resolve;
     std::unique_ptr<QOpenGLPaintDevice> _device;
     bool _valid = false;
     bool _rendered = false;
