@@ -94,7 +94,7 @@ class FullscreenPlaybackTest : public ::testing::Test {
 };
 
 TEST_F(FullscreenPlaybackTest, CoversTheWindowHidesTheShellAndShowsThePreviewSecond) {
-    ASSERT_TRUE(testing::gl_available());
+    ASSERT_TRUE(render_testing::gl_available());
     open();
     screen->_seek(21.5);
     const Qt::WindowStates before = window->windowState();
@@ -142,7 +142,7 @@ TEST_F(FullscreenPlaybackTest, CoversTheWindowHidesTheShellAndShowsThePreviewSec
 }
 
 TEST_F(FullscreenPlaybackTest, EveryWayOutPausesRestoresTheWindowOnceAndShowsTheShell) {
-    ASSERT_TRUE(testing::gl_available());
+    ASSERT_TRUE(render_testing::gl_available());
     open();
     const Qt::WindowStates before = window->windowState();
     const std::function<void(FullscreenPlayback*)> ways[] = {
@@ -184,7 +184,7 @@ TEST_F(FullscreenPlaybackTest, EveryWayOutPausesRestoresTheWindowOnceAndShowsThe
 }
 
 TEST_F(FullscreenPlaybackTest, LaysOutInsideThePhoneSafeArea) {
-    ASSERT_TRUE(testing::gl_available());
+    ASSERT_TRUE(render_testing::gl_available());
     open();
     struct Case {
         QSize pixels;
@@ -227,7 +227,7 @@ TEST_F(FullscreenPlaybackTest, LaysOutInsideThePhoneSafeArea) {
 }
 
 TEST_F(FullscreenPlaybackTest, ResizingTheWindowRefitsThePicture) {
-    ASSERT_TRUE(testing::gl_available());
+    ASSERT_TRUE(render_testing::gl_available());
     FullscreenPlayback::desktop_full_screen() = false;
     open("16:9");
     FullscreenPlayback* overlay = enter();
@@ -247,7 +247,7 @@ TEST_F(FullscreenPlaybackTest, ResizingTheWindowRefitsThePicture) {
 }
 
 TEST_F(FullscreenPlaybackTest, ScreenshotsOfEachFormatInAPortraitWindow) {
-    ASSERT_TRUE(testing::gl_available());
+    ASSERT_TRUE(render_testing::gl_available());
     FullscreenPlayback::desktop_full_screen() = false;
     for (const char* format : {"9:16", "1:1", "16:9"}) {
         build_window();
@@ -259,7 +259,7 @@ TEST_F(FullscreenPlaybackTest, ScreenshotsOfEachFormatInAPortraitWindow) {
         const QImage shot = window->grab().toImage();
         EXPECT_EQ(shot.size(), QSize(450, 800));
         // The picture is drawn, not left empty.
-        EXPECT_GT(testing::mean_luma(shot, overlay->display_image()->geometry()), 3.0);
+        EXPECT_GT(render_testing::mean_luma(shot, overlay->display_image()->geometry()), 3.0);
         QString name = QStringLiteral("fullscreen_%1").arg(QString::fromUtf8(format)).replace(':', '_');
         testing_artifacts::save_artifact(shot, name + ".png");
     }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "gl_test_support.hpp"
 #include "infrastructure/media/audio_decoder_ffmpeg.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
+#include "presentation/device/fake_device.hpp"
 #include "presentation/life/life_renderer.hpp"
 #include "presentation/life/preview_metrics.hpp"
 #include "presentation/screens/preview_screen.hpp"
@@ -164,7 +166,7 @@ class PreviewScreenTest : public ::testing::Test {
 };
 
 TEST_F(PreviewScreenTest, BuildsEveryNamedElementAndShowsTheFullResolutionPicture) {
-    ASSERT_TRUE(testing::gl_available());
+    ASSERT_TRUE(render_testing::gl_available());
     open(family(5));
     screen->bind_context(service.get());
     show();
@@ -288,7 +290,7 @@ TEST_F(PreviewScreenTest, AfterAStallThePictureJumpsAheadByTheLostTime) {
 }
 
 TEST_F(PreviewScreenTest, SwitchingTheFormatWhilePlayingRebuildsAtTheSameSecond) {
-    ASSERT_TRUE(testing::gl_available());
+    ASSERT_TRUE(render_testing::gl_available());
     open(family(5));
     screen->bind_context(service.get());
     show();
@@ -450,7 +452,7 @@ TEST_F(PreviewScreenTest, GoingToTheBackgroundPauses) {
 }
 
 TEST_F(PreviewScreenTest, TheDisplayLoopDrawsOncePerFrameAndRestsWhenPaused) {
-    ASSERT_TRUE(testing::gl_available());
+    ASSERT_TRUE(render_testing::gl_available());
     open(family(5));
     screen->bind_context(service.get());
     show();
@@ -515,7 +517,7 @@ TEST_F(PreviewScreenTest, TheLiveSoundStaysWithThePicture) {
 }
 
 TEST_F(PreviewScreenTest, ExportOpensOnceAndThePortraitDialogShowsTheStill) {
-    ASSERT_TRUE(testing::gl_available());
+    ASSERT_TRUE(render_testing::gl_available());
     int opened = 0;
     PreviewScreen::export_opener() = [&opened](PreviewScreen& preview) {
         ++opened;
@@ -544,12 +546,12 @@ TEST_F(PreviewScreenTest, ExportOpensOnceAndThePortraitDialogShowsTheStill) {
     auto* still = dialog->findChild<PortraitImage*>("PortraitStill");
     ASSERT_NE(still, nullptr);
     EXPECT_EQ(still->image().size(), QSize(1080, 1080));
-    EXPECT_GT(testing::mean_luma(still->image(), still->image().rect()), 1.0);
+    EXPECT_GT(render_testing::mean_luma(still->image(), still->image().rect()), 1.0);
     dialog->reject();
 }
 
 TEST_F(PreviewScreenTest, ScreenshotsOfEachFormatAndTheme) {
-    ASSERT_TRUE(testing::gl_available());
+    ASSERT_TRUE(render_testing::gl_available());
     for (const char* theme : {"dark", "light"}) {
         for (const char* format : {"9:16", "1:1", "16:9"}) {
             open(family(9, theme, format));
@@ -560,12 +562,40 @@ TEST_F(PreviewScreenTest, ScreenshotsOfEachFormatAndTheme) {
             const QImage shot = window.grab().toImage();
             const QRectF picture = screen->portrait_image()->picture_rect();
             const QPoint origin = screen->portrait_image()->mapTo(&window, QPoint(0, 0));
-            EXPECT_GT(testing::mean_luma(shot, picture.translated(origin).toRect()), 3.0) << format << theme;
+            EXPECT_GT(render_testing::mean_luma(shot, picture.translated(origin).toRect()), 3.0)
+                << format << theme;
             QString name =
                 QStringLiteral("preview_%1_%2").arg(QString::fromUtf8(format), QString::fromUtf8(theme));
             testing_artifacts::save_artifact(shot, name.replace(':', '_') + ".png");
         }
     }
+}
+
+// The frame-time figures of a 14 s play run of a 50-person story with live audio, as a development
+// build reports them. A measurement, not a check: run it on purpose with
+// --gtest_also_run_disabled_tests --gtest_filter='*FiftyPeople*'.
+TEST_F(PreviewScreenTest, DISABLED_FrameTimesOfFourteenSecondsWithFiftyPeople) {
+    ASSERT_TRUE(render_testing::gl_available());
+    FakeDevice device;
+    device.os = "Linux";
+    device.development_build = true;
+    ScopedDevice scoped(device);
+    PreviewScreen::audio_factory() = saved_factory;
+    open(family(50));
+    screen->bind_context(service.get());
+    show();
+    screen->set_clock(&PreviewMetrics::monotonic_usec);
+    screen->_toggle_play();
+    ASSERT_NE(screen->metrics(), nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    while (!screen->metrics()->done() && timer.elapsed() < 20'000) QTest::qWait(50);
+    ASSERT_TRUE(screen->metrics()->done());
+    const Json& report = screen->metrics()->report();
+    EXPECT_EQ(report["people"], 50);
+    EXPECT_TRUE(QFile::exists(PreviewMetrics::folder() + "/stage61-50-dark.json"));
+    if (const char* folder = std::getenv("ZORVIK_ARTIFACTS"))
+        std::ofstream(std::filesystem::path(folder) / "preview_metrics_50_dark.json") << report.dump(1, '\t');
 }
 
 TEST(PreviewMetricsTest, ReportsEveryKeyAfterTheWarmUpAndWritesTheFile) {

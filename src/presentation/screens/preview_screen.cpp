@@ -304,7 +304,7 @@ void PreviewScreen::_render() {
         button->setCheckable(true);
         button->setEnabled(!recovery);
         formats->addButton(button);
-        tools->addWidget(button, 4);
+        tools->addWidget(button, 20);
         const QString chosen = QString::fromUtf8(format);
         connect(button, &QToolButton::clicked, this, [this, chosen] { _select_format(chosen); });
     }
@@ -318,11 +318,11 @@ void PreviewScreen::_render() {
     AppTheme::accessible_button(full, QStringLiteral("Полный экран · ") + q(current_format));
     full->setMinimumSize(TOOL_MIN_WIDTH, TOOL_MIN_HEIGHT);
     connect(full, &QToolButton::clicked, this, [this] { request(StageActions::FULLSCREEN); });
-    tools->addWidget(full, 3);
+    tools->addWidget(full, 15);  // 0.75 of a share
     _fullscreen_button = full;
     QToolButton* export_button = _tool_button(QStringLiteral("Экспорт"), QStringLiteral("ExportMp4"));
     connect(export_button, &QToolButton::clicked, this, [this] { _show_export(); });
-    tools->addWidget(export_button, 6);
+    tools->addWidget(export_button, 28);  // 1.4 shares
 
     // 11. The hidden month input, error line and state summary.
     auto* seek = new SeekDateInput;
