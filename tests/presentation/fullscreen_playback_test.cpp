@@ -112,11 +112,12 @@ TEST_F(FullscreenPlaybackTest, CoversTheWindowHidesTheShellAndShowsThePreviewSec
     EXPECT_GE(control(overlay, "−5")->height(), 54);
 
     // Its own renderer on the preview's geometry, at the preview's second.
-    ASSERT_NE(overlay->viewport(), nullptr);
-    EXPECT_NE(&overlay->viewport()->renderer(), screen->life_renderer());
-    EXPECT_EQ(overlay->viewport()->renderer().geometry, screen->life_renderer()->geometry);
-    EXPECT_DOUBLE_EQ(overlay->viewport()->renderer().seconds(), 21.5);
-    EXPECT_EQ(overlay->display_image()->image().size(), QSize(1080, 1920));
+    ASSERT_NE(overlay->canvas(), nullptr);
+    EXPECT_NE(&overlay->canvas()->renderer(), screen->life_renderer());
+    EXPECT_EQ(overlay->canvas()->renderer().geometry, screen->life_renderer()->geometry);
+    EXPECT_DOUBLE_EQ(overlay->canvas()->renderer().seconds(), 21.5);
+    EXPECT_EQ(overlay->canvas()->resolution(), QSize(1080, 1920));
+    EXPECT_EQ(overlay->display_image()->image().size(), overlay->display_image()->picture_pixels());
 
     // The buttons drive the preview's player.
     control(overlay, "+5")->click();
@@ -125,7 +126,7 @@ TEST_F(FullscreenPlaybackTest, CoversTheWindowHidesTheShellAndShowsThePreviewSec
     EXPECT_TRUE(screen->player()->playing());
     overlay->display_frame();
     EXPECT_EQ(overlay->play_button()->text(), "Ⅱ");
-    EXPECT_DOUBLE_EQ(overlay->viewport()->renderer().seconds(), screen->player()->elapsed());
+    EXPECT_DOUBLE_EQ(overlay->canvas()->renderer().seconds(), screen->player()->elapsed());
     control(overlay, "−5")->click();
     EXPECT_FALSE(screen->player()->playing());
     control(overlay, "↤")->click();

@@ -205,7 +205,11 @@ TEST_F(PreviewScreenTest, BuildsEveryNamedElementAndShowsTheFullResolutionPictur
 
     // The picture is the export's: full output resolution, drawn by the display loop.
     ASSERT_FALSE(screen->portrait_image()->image().isNull());
-    EXPECT_EQ(screen->portrait_image()->image().size(), QSize(1080, 1920));
+    EXPECT_EQ(screen->canvas()->resolution(), QSize(1080, 1920));
+    EXPECT_EQ(screen->portrait_image()->image().size(), screen->portrait_image()->picture_pixels());
+    EXPECT_NEAR(
+        screen->portrait_image()->picture_rect().width() / screen->portrait_image()->picture_rect().height(),
+        9.0 / 16.0, 0.01);
     EXPECT_EQ(screen->life_renderer()->size(), QSizeF(540, 960));
     EXPECT_TRUE(screen->life_renderer()->frame_mode);
 
@@ -311,7 +315,9 @@ TEST_F(PreviewScreenTest, SwitchingTheFormatWhilePlayingRebuildsAtTheSameSecond)
     frame(100.0);
     EXPECT_NEAR(elapsed(), second + 0.1, 1e-9);
     QTest::qWait(60);
-    EXPECT_EQ(screen->portrait_image()->image().size(), QSize(1920, 1080));
+    EXPECT_EQ(screen->canvas()->resolution(), QSize(1920, 1080));
+    const QSize shown = screen->portrait_image()->image().size();
+    EXPECT_NEAR(shown.width() / static_cast<double>(shown.height()), 16.0 / 9.0, 0.02);
 
     // The same format again saves nothing.
     const std::string revision = service->active_project()->updated_at;

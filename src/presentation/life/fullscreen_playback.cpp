@@ -63,8 +63,9 @@ FullscreenPlayback::FullscreenPlayback(PreviewScreen* preview, QWidget* editor_r
 
     // 3. Its own renderer on the preview's geometry.
     if (_preview && _preview->geometry())
-        _viewport = frames::create_viewport(*_preview->geometry(), _preview->visual(), true);
+        _canvas = std::make_unique<PortraitCanvas>(*_preview->geometry(), _preview->visual());
     _image = new PortraitImage(this);
+    _image->set_aspect(PortraitFrame::logical_size(_preview ? _preview->visual() : Json()));
     _image->setObjectName(QStringLiteral("DisplayImage"));
 
     // 4. The controls.
@@ -150,7 +151,7 @@ QRectF FullscreenPlayback::_current_safe_pixels() const {
 
 void FullscreenPlayback::layout_now() {
     const QSize pixels = _window_pixels();
-    if (!_viewport || width() <= 0 || height() <= 0 || pixels.width() <= 0 || pixels.height() <= 0) return;
+    if (!_canvas || width() <= 0 || height() <= 0 || pixels.width() <= 0 || pixels.height() <= 0) return;
     _background->setGeometry(rect());
     const double fx = width() / static_cast<double>(pixels.width());
     const double fy = height() / static_cast<double>(pixels.height());
@@ -169,13 +170,15 @@ void FullscreenPlayback::layout_now() {
 }
 
 void FullscreenPlayback::_show_current() {
-    if (!_viewport || !_preview || !_preview->player()) return;
+    if (!_canvas || !_preview || !_preview->player()) return;
     const double second = _preview->player()->elapsed();
     _play->setText(_preview->player()->playing() ? QStringLiteral("Ⅱ") : QStringLiteral("▶"));
     if (!_dirty && second == _shown_second) return;
     _dirty = false;
     _shown_second = second;
-    if (_viewport->render(second)) _image->set_image(_viewport->image());
+    _canvas->renderer().show_time(second);
+    QImage picture = _canvas->draw(_image->picture_pixels());
+    if (!picture.isNull()) _image->set_image(std::move(picture));
 }
 
 void FullscreenPlayback::display_frame() {

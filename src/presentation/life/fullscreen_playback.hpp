@@ -11,7 +11,7 @@ class QTimer;
 
 namespace zorvik {
 
-class LifeViewport;
+class PortraitCanvas;
 class PortraitImage;
 class PreviewScreen;
 
@@ -51,7 +51,7 @@ class FullscreenPlayback final : public QWidget {
     QWidget* controls() const { return _controls; }
     PortraitImage* display_image() const { return _image; }
     QPushButton* play_button() const { return _play; }
-    LifeViewport* viewport() const { return _viewport.get(); }
+    PortraitCanvas* canvas() const { return _canvas.get(); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -69,7 +69,7 @@ class FullscreenPlayback final : public QWidget {
     QPointer<PreviewScreen> _preview;
     QPointer<QWidget> _editor_root;
     QPointer<QWidget> _window;
-    std::unique_ptr<LifeViewport> _viewport;
+    std::unique_ptr<PortraitCanvas> _canvas;
     PortraitImage* _image = nullptr;
     QWidget* _background = nullptr;
     QWidget* _controls = nullptr;

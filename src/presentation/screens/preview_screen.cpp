@@ -9,6 +9,10 @@
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLPaintDevice>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -29,6 +33,7 @@
 #include "domain/timeline/timeline_engine.hpp"
 #include "presentation/device/device.hpp"
 #include "presentation/life/fullscreen_playback.hpp"
+#include "presentation/life/gl_support.hpp"
 #include "presentation/life/life_renderer.hpp"
 #include "presentation/life/live_audio_output.hpp"
 #include "presentation/life/preview_metrics.hpp"
@@ -73,6 +78,79 @@ int frame_interval_ms(const QWidget* widget) {
 
 }  // namespace
 
+// ---- PortraitCanvas
+
+PortraitCanvas::PortraitCanvas(const LifeTrajectoryEngine& geometry, const Json& visual, int samples)
+    : _resolution(PortraitFrame::resolution(visual)),
+      _renderer(std::make_unique<LifeRenderer>(PortraitFrame::logical_size(visual))) {
+    _renderer->frame_mode = true;
+    _renderer->show_playback_timer = true;
+    _renderer->setup(geometry, visual);
+    gl::OffscreenContext* context = gl::OffscreenContext::instance();
+    if (context == nullptr || !context->make_current()) return;
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    format.setSamples(std::max(0, samples));
+    format.setInternalTextureFormat(GL_RGBA8);
+    _frame = std::make_unique<QOpenGLFramebufferObject>(_resolution, format);
+    if (!_frame->isValid()) {
+        _frame.reset();
+        return;
+    }
+    _device = std::make_unique<QOpenGLPaintDevice>(_resolution);
+    _device->setDevicePixelRatio(2.0);
+    _valid = true;
+}
+
+PortraitCanvas::~PortraitCanvas() {
+    // GL objects go with the context they were made in.
+    if (gl::OffscreenContext* context = gl::OffscreenContext::instance()) context->make_current();
+    _steps.clear();
+    _device.reset();
+    _frame.reset();
+}
+
+QImage PortraitCanvas::draw(QSize shown) {
+    if (!_valid || !gl::OffscreenContext::instance()->make_current()) return {};
+    QOpenGLExtraFunctions& f = *QOpenGLContext::currentContext()->extraFunctions();
+    _frame->bind();
+    f.glViewport(0, 0, _resolution.width(), _resolution.height());
+    f.glDisable(GL_DEPTH_TEST);
+    f.glDisable(GL_SCISSOR_TEST);
+    f.glDisable(GL_STENCIL_TEST);
+    f.glDisable(GL_CULL_FACE);
+    f.glClearColor(0.0F, 0.0F, 0.0F, 1.0F);
+    f.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    const LayerView view{QSizeF(_resolution.width() / 2.0, _resolution.height() / 2.0)};
+    _renderer->paint_frame(f, view, *_device);
+    _frame->bindDefault();
+
+    // Resolve at full size, halve while the shown size allows, then one last linear step.
+    if (shown.isEmpty() || shown.width() > _resolution.width() || shown.height() > _resolution.height())
+        shown = _resolution;
+    std::vector<QSize> sizes{_resolution};
+    while (sizes.back().width() >= 2 * shown.width() && sizes.back().height() >= 2 * shown.height())
+        sizes.push_back(sizes.back() / 2);
+    if (sizes.back() != shown) sizes.push_back(shown);
+    if (_steps.size() != sizes.size() ||
+        std::any_of(_steps.begin(), _steps.end(), [&, i = 0](const auto& step) mutable {
+            return step->size() != sizes[static_cast<std::size_t>(i++)];
+        })) {
+        _steps.clear();
+        QOpenGLFramebufferObjectFormat plain;
+        plain.setInternalTextureFormat(GL_RGBA8);
+        for (const QSize& size : sizes)
+            _steps.push_back(std::make_unique<QOpenGLFramebufferObject>(size, plain));
+    }
+    QOpenGLFramebufferObject::blitFramebuffer(_steps.front().get(), _frame.get(), GL_COLOR_BUFFER_BIT,
+                                              GL_NEAREST);
+    for (std::size_t i = 1; i < _steps.size(); ++i)
+        QOpenGLFramebufferObject::blitFramebuffer(
+            _steps[i].get(), QRect(QPoint(0, 0), _steps[i]->size()), _steps[i - 1].get(),
+            QRect(QPoint(0, 0), _steps[i - 1]->size()), GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    return _steps.back()->toImage(true);
+}
+
 // ---- PortraitImage
 
 PortraitImage::PortraitImage(QWidget* parent) : QWidget(parent) {
@@ -87,9 +165,14 @@ void PortraitImage::set_image(QImage image) {
 }
 
 QRectF PortraitImage::picture_rect() const {
-    if (_image.isNull()) return {};
-    const QSizeF size = QSizeF(_image.size()).scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
+    const QSizeF aspect = _aspect.isEmpty() ? QSizeF(_image.size()) : _aspect;
+    if (aspect.isEmpty()) return {};
+    const QSizeF size = aspect.scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
     return {(width() - size.width()) / 2.0, (height() - size.height()) / 2.0, size.width(), size.height()};
+}
+
+QSize PortraitImage::picture_pixels() const {
+    return (picture_rect().size() * devicePixelRatioF()).toSize();
 }
 
 void PortraitImage::paintEvent(QPaintEvent*) {
@@ -166,14 +249,14 @@ FullscreenPlayback* PreviewScreen::fullscreen() const {
 }
 
 LifeRenderer* PreviewScreen::life_renderer() const {
-    return _viewport ? &_viewport->renderer() : nullptr;
+    return _canvas ? &_canvas->renderer() : nullptr;
 }
 
 void PreviewScreen::_discard_playback() {
     if (_soundtrack) _soundtrack->stop();
     _soundtrack.reset();
     if (_display) _display->stop();
-    _viewport.reset();
+    _canvas.reset();
     _geometry.reset();
     _player.reset();
     _timeline.reset();
@@ -246,8 +329,9 @@ void PreviewScreen::_render() {
     animation->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     content_list()->addWidget(animation, 1);
     _geometry = std::make_unique<LifeTrajectoryEngine>(*project, *_timeline);
-    _viewport = frames::create_viewport(*_geometry, _visual, true);
+    _canvas = std::make_unique<PortraitCanvas>(*_geometry, _visual);
     _image = new PortraitImage;
+    _image->set_aspect(PortraitFrame::logical_size(_visual));
     _image->setProperty("canvas", QStringLiteral("PortraitCanvas"));
     animation->list()->addWidget(_image, 1);
 
@@ -537,10 +621,11 @@ void PreviewScreen::_display_frame() {
         if (_metrics) _metrics->tick();
     }
     // Nothing is drawn while the picture is not on the display (full screen draws its own).
-    if (_picture_dirty && _viewport && _image && _image->isVisible()) {
+    if (_picture_dirty && _canvas && _image && _image->isVisible()) {
         _picture_dirty = false;
-        if (_viewport->render()) {
-            _image->set_image(_viewport->image());
+        QImage picture = _canvas->draw(_image->picture_pixels());
+        if (!picture.isNull()) {
+            _image->set_image(std::move(picture));
             ++_rendered_frames;
         }
     }

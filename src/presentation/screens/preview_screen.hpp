@@ -13,11 +13,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "domain/support/json.hpp"
 #include "presentation/screens/stage_screen.hpp"
 
 class QDialog;
+class QOpenGLFramebufferObject;
+class QOpenGLPaintDevice;
 class QTimer;
 
 namespace zorvik {
@@ -25,28 +28,59 @@ namespace zorvik {
 class FullscreenPlayback;
 class LifeRenderer;
 class LifeTrajectoryEngine;
-class LifeViewport;
 class PreviewMetrics;
 class StoryAudioPlayer;
 class TimelineEngine;
 class TimelinePlayer;
 struct TimelineFrame;
 
-// Shows an off-screen frame's picture, fitted into the widget and centred.
+// The off-screen frame of the live views: the story's renderer drawn at the full output resolution
+// (the export's picture), read back at the size it is shown. Shrinking happens on the GPU in halving
+// steps, so the display reads a small picture instead of the whole output frame.
+class PortraitCanvas final {
+  public:
+    PortraitCanvas(const LifeTrajectoryEngine& geometry, const Json& visual, int samples = 4);
+    ~PortraitCanvas();
+    PortraitCanvas(const PortraitCanvas&) = delete;
+    PortraitCanvas& operator=(const PortraitCanvas&) = delete;
+
+    bool valid() const { return _valid; }
+    QSize resolution() const { return _resolution; }
+    LifeRenderer& renderer() { return *_renderer; }
+    const LifeRenderer& renderer() const { return *_renderer; }
+    // Draws the current second and reads it back at `shown` pixels (the full resolution when empty or
+    // larger); null without GL.
+    QImage draw(QSize shown);
+
+  private:
+    QSize _resolution;
+    std::unique_ptr<LifeRenderer> _renderer;
+    std::unique_ptr<QOpenGLFramebufferObject> _frame;
+    std::unique_ptr<QOpenGLPaintDevice> _device;
+    std::vector<std::unique_ptr<QOpenGLFramebufferObject>> _steps;
+    bool _valid = false;
+};
+
+// Shows a picture of a given aspect, fitted into the widget and centred.
 class PortraitImage final : public QWidget {
     Q_OBJECT
   public:
     explicit PortraitImage(QWidget* parent = nullptr);
     void set_image(QImage image);
     const QImage& image() const { return _image; }
+    // The picture's aspect (the image's own when not set).
+    void set_aspect(QSizeF aspect) { _aspect = aspect; }
     // Where the picture is drawn, in widget coordinates.
     QRectF picture_rect() const;
+    // Its size in device pixels: what to read back.
+    QSize picture_pixels() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     QImage _image;
+    QSizeF _aspect;
 };
 
 // The hidden month and year input of `seek_date`: day, month and year fields.
@@ -112,6 +146,7 @@ class PreviewScreen final : public StageScreen {
     QLabel* seek_error() const { return _seek_error; }
     SeekDateInput* seek_date_input() const { return _seek_date; }
     PortraitImage* portrait_image() const { return _image; }
+    PortraitCanvas* canvas() const { return _canvas.get(); }
     FullscreenPlayback* fullscreen() const;
 
     void _toggle_play();
@@ -152,7 +187,7 @@ class PreviewScreen final : public StageScreen {
     std::shared_ptr<const TimelineEngine> _timeline;
     std::unique_ptr<TimelinePlayer> _player;
     std::unique_ptr<LifeTrajectoryEngine> _geometry;
-    std::unique_ptr<LifeViewport> _viewport;
+    std::unique_ptr<PortraitCanvas> _canvas;
     std::unique_ptr<StoryAudioPlayer> _soundtrack;
     std::unique_ptr<PreviewMetrics> _metrics;
     Json _visual;
