@@ -202,7 +202,7 @@ TEST_F(StageScreenTest, ActiveCardTapsButSwipesDoNot) {
     show();
     screen->bind_context(service.get());
     // Under load the scroll range settles a few event rounds later.
-    QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 40; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 40; }, 5000));
     ASSERT_NE(card, nullptr);
     ASSERT_GT(scroll->verticalScrollBar()->maximum(), 40);
     EXPECT_GE(card->minimumHeight(), 64);

@@ -216,7 +216,8 @@ QLabel* StageScreen::paragraph(const QString& text, QLayout* parent, bool muted)
     auto* label = new QLabel(text);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The width is the list's to give: a long unbreakable word is cut rather than widening the screen.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (muted) label->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(ThemeColors::MUTED)));
     (parent ? parent : _content_list)->addWidget(label);

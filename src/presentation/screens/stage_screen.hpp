@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "domain/models/person.hpp"
 #include "presentation/theme/panel.hpp"
 
 class QAbstractScrollArea;
@@ -19,6 +20,7 @@ class QVBoxLayout;
 namespace zorvik {
 
 class ProjectService;
+class TimelinePlayer;
 
 // The requests a screen sends to the shell through `action_requested`: the whole vocabulary
 // between screens and shell. Payload keys are given beside each.
@@ -126,10 +128,20 @@ class StageScreen : public QWidget {
     bool close_top_dialog();
 
     bool has_open_editor() const;
-    bool has_pending_edits() const;
+    virtual bool has_pending_edits() const;
     virtual bool has_pending_current_edits() const;
     virtual void mount_editor(QWidget* form);
     virtual void close_editor();
+
+    // ---- What the shell asks of particular screens; every other screen keeps these defaults.
+    // The people screen opens the editor of that person.
+    virtual void edit_person(const QString& id) { Q_UNUSED(id); }
+    // The preview screen's playback cursor, or null.
+    virtual const TimelinePlayer* player() const { return nullptr; }
+    // The preview screen moves playback there, paused.
+    virtual void _seek(double seconds) { Q_UNUSED(seconds); }
+    // The preview screen starts full-screen playback inside `root`.
+    virtual void enter_fullscreen(QWidget* root) { Q_UNUSED(root); }
 
     // Runs the details dialog's fitting now (it also runs by itself on the next frames and on
     // every change of the window's size).
@@ -168,3 +180,6 @@ class StageScreen : public QWidget {
 };
 
 }  // namespace zorvik
+
+// The edited person of "confirm_clear_death_edit" travels in the payload.
+Q_DECLARE_METATYPE(zorvik::Person)

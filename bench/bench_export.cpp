@@ -1,0 +1,156 @@
+// Video export target: a 60-second 1080 x 1920 story exports within 1.5 x the time the encoder alone
+// (the ffmpeg command, same settings, same number and size of frames) takes, and faster than real
+// time, with the whole process's peak memory under 600 MiB.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "application/ports/project_repository.hpp"
+#include "application/projects/project_service.hpp"
+#include "application/video/video_export.hpp"
+#include "domain/timeline/timeline_engine.hpp"
+#include "domain/trajectories/life_trajectory_engine.hpp"
+#include "infrastructure/media/video_encoder_ffmpeg.hpp"
+#include "presentation/life/video_export_qt.hpp"
+#include "support/story_generator.hpp"
+#include "support/temp_dir.hpp"
+
+// Qt last: its keyword macros clash with a field name of the story headers.
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+namespace zorvik {
+namespace {
+
+constexpr int SECONDS = 60;
+
+QGuiApplication& app() {
+    static int argc = 1;
+    static char name[] = "bench_export";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: the GL context and the encoder outlive the benchmark functions.
+    static auto* instance = new QGuiApplication(argc, argv);
+    return *instance;
+}
+
+class OneStory final : public ProjectRepository {
+  public:
+    explicit OneStory(StoryProject s) : story(std::move(s)) {}
+    StoryProject story;
+    OperationResult load_project(const std::string&) override { return OperationResult::success(story); }
+};
+
+double peak_rss_mib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// The exported file of the last export run, for the encoder-only comparison.
+std::filesystem::path& exported() {
+    static std::filesystem::path file;
+    return file;
+}
+
+test::TempDir& movies() {
+    static test::TempDir folder;
+    return folder;
+}
+
+void BM_Export60sPortrait(benchmark::State& state) {
+    app();
+    StoryProject story = generate_story(2026, 40);
+    story.project_name = "Бенчмарк";
+    story.timeline_settings["duration_seconds"] = SECONDS;
+    story.visual_settings["video_format"] = "9:16";
+    auto repository = std::make_shared<OneStory>(story);
+    ProjectService service(repository);
+    service.open_project(story.project_id);
+    const TimelineEngine timeline =
+        *TimelineEngine::from_result(TimelineEngine::build(*service.active_project()));
+    const LifeTrajectoryEngine geometry(*service.active_project(), timeline);
+
+    VideoExport::Parts parts = desktop_video_parts();
+    parts.backend = make_desktop_video_module(QString::fromStdString(movies().path().string()));
+    int frames = 0;
+    for (auto _ : state) {
+        VideoExport job(parts);
+        Json end;
+        job.on_finished = [&](const Json& s) { end = s; };
+        const auto begin = std::chrono::steady_clock::now();
+        if (!job.start(service, geometry).empty()) {
+            state.SkipWithError("the export was refused");
+            return;
+        }
+        while (end.is_null()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        state.SetIterationTime(seconds);
+        if (end.value("phase", "") != "done") {
+            state.SkipWithError(end.dump().c_str());
+            return;
+        }
+        exported() = FfmpegVideoEncoder::path_of_uri(end["uri"]);
+        frames = end.value("total", 0);
+        state.counters["fps"] = frames / seconds;
+        state.counters["x_realtime"] = SECONDS / seconds;
+    }
+    state.counters["frames"] = frames;
+    state.counters["peak_rss_mib"] = peak_rss_mib();
+}
+BENCHMARK(BM_Export60sPortrait)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// The encoder alone: the exported pictures fed back as raw RGBA to the ffmpeg command with the same
+// settings (x264 veryfast, CRF 18, 4 threads, yuv420p, AAC 192k, faststart).
+void BM_EncoderOnly60sPortrait(benchmark::State& state) {
+    if (exported().empty()) {
+        state.SkipWithError("needs the export benchmark first");
+        return;
+    }
+    const auto out = movies().path() / "encoder_only.mp4";
+    const std::string command =
+        "ffmpeg -nostdin -v error -y -threads 1 -i '" + exported().string() +
+        "' -filter:v format=rgba -f rawvideo - | ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgba "
+        "-s 1080x1920 -r 30 -i - -f lavfi -i anullsrc=r=48000:cl=stereo -t " +
+        std::to_string(SECONDS) +
+        " -c:v libx264 -threads 4 -preset veryfast -crf 18 -profile:v high -g 60 -pix_fmt yuv420p -c:a aac "
+        "-b:a 192k "
+        "-movflags +faststart '" +
+        out.string() + "'";
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("the ffmpeg command failed");
+            return;
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        state.SetIterationTime(seconds);
+        state.counters["fps"] = SECONDS * 30 / seconds;
+    }
+}
+BENCHMARK(BM_EncoderOnly60sPortrait)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// For reference: drawing and reading back one picture, the export's share of the work on the
+// user-interface thread.
+void BM_RenderFramePortrait(benchmark::State& state) {
+    app();
+    StoryProject story = generate_story(2026, 40);
+    story.timeline_settings["duration_seconds"] = SECONDS;
+    const TimelineEngine timeline = *TimelineEngine::from_result(TimelineEngine::build(story));
+    const LifeTrajectoryEngine geometry(story, timeline);
+    LifeVideoFrames frames;
+    auto frame = frames.create(geometry, story.visual_settings);
+    int index = 0;
+    for (auto _ : state) {
+        frame->draw((index++ % (SECONDS * 30)) / 30.0);
+        benchmark::DoNotOptimize(frame->picture().rgba.data());
+    }
+}
+BENCHMARK(BM_RenderFramePortrait)->Unit(benchmark::kMillisecond)->Iterations(120);
+
+}  // namespace
+}  // namespace zorvik
