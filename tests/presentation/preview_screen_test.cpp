@@ -27,6 +27,7 @@
 #include "presentation/device/fake_device.hpp"
 #include "presentation/life/life_renderer.hpp"
 #include "presentation/life/preview_metrics.hpp"
+#include "presentation/life/video_export_dialog.hpp"
 #include "presentation/screens/preview_screen.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "support/story_generator.hpp"
@@ -525,6 +526,7 @@ TEST_F(PreviewScreenTest, TheLiveSoundStaysWithThePicture) {
 TEST_F(PreviewScreenTest, ExportOpensOnceAndThePortraitDialogShowsTheStill) {
     ASSERT_TRUE(render_testing::gl_available());
     int opened = 0;
+    const PreviewScreen::ExportOpener real_opener = PreviewScreen::export_opener();
     PreviewScreen::export_opener() = [&opened](PreviewScreen& preview) {
         ++opened;
         auto* dialog = new QDialog(&preview);
@@ -540,7 +542,14 @@ TEST_F(PreviewScreenTest, ExportOpensOnceAndThePortraitDialogShowsTheStill) {
     EXPECT_EQ(opened, 1);
     EXPECT_FALSE(playing());
     delete screen->findChild<QDialog*>("Mp4Export");
-    PreviewScreen::export_opener() = nullptr;
+    PreviewScreen::export_opener() = real_opener;
+
+    // The real dialog, discarded before its export would start on the next frame.
+    named<QAbstractButton>("ExportMp4")->click();
+    auto* exporting = screen->findChild<VideoExportDialog*>("Mp4Export");
+    ASSERT_NE(exporting, nullptr);
+    EXPECT_EQ(exporting->parent(), screen);
+    delete exporting;
 
     screen->_seek(20.0);
     screen->_toggle_play();

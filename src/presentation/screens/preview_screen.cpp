@@ -38,6 +38,8 @@
 #include "presentation/life/live_audio_output.hpp"
 #include "presentation/life/preview_metrics.hpp"
 #include "presentation/life/story_geometry.hpp"
+#include "presentation/life/video_export_dialog.hpp"
+#include "presentation/life/video_export_qt.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "presentation/theme/panel.hpp"
 
@@ -216,7 +218,16 @@ PreviewScreen::AudioFactory& PreviewScreen::audio_factory() {
 }
 
 PreviewScreen::ExportOpener& PreviewScreen::export_opener() {
-    static ExportOpener opener;
+    static ExportOpener opener = [](PreviewScreen& preview) -> QDialog* {
+        QPointer<PreviewScreen> screen(&preview);
+        VideoExportPreview source{preview.service(), preview.geometry(), [screen] {
+                                      if (screen) screen->pause();
+                                  }};
+        auto* dialog = new VideoExportDialog(&preview, std::move(source), desktop_video_parts());
+        // The export starts on the display frame after the dialog opens.
+        QTimer::singleShot(frame_interval_ms(&preview), dialog, [dialog] { dialog->_start(); });
+        return dialog;
+    };
     return opener;
 }
 

@@ -126,7 +126,7 @@ class PreviewScreen final : public StageScreen {
 
     // The live audio of new screens (default: the device's output); tests put a fake output here.
     static AudioFactory& audio_factory();
-    // What "Экспорт" opens; set by the app where the export dialog is available.
+    // What "Экспорт" opens: the export dialog over the installed encoder module (tests replace it).
     static ExportOpener& export_opener();
     // The monotonic clock of this screen (tests replace it).
     void set_clock(Clock clock) { _clock = std::move(clock); }
