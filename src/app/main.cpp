@@ -16,6 +16,9 @@
 #include "infrastructure/persistence/json_project_repository.hpp"
 #include "presentation/device/desktop_device.hpp"
 #include "presentation/editors/notification_settings_editor.hpp"
+#include "presentation/life/live_audio_output.hpp"
+#include "presentation/life/video_export_qt.hpp"
+#include "application/ports/video_encoder_port.hpp"
 #include "presentation/shell/app_shell.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "presentation/theme/brand_art.hpp"
@@ -86,6 +89,8 @@ int main(int argc, char** argv) {
     }
 
     zorvik::AppTheme::apply(app);
+    zorvik::install_audio_preferences();
+    zorvik::VideoEncoderModule::install(zorvik::make_desktop_video_module());
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(zorvik::BrandArt::app_icon(192))));
 
     QWidget window;

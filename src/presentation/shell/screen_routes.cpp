@@ -3,21 +3,13 @@
 #include "presentation/screens/events_screen.hpp"
 #include "presentation/screens/information_page.hpp"
 #include "presentation/screens/people_screen.hpp"
-#include "presentation/screens/placeholder_screen.hpp"
+#include "presentation/screens/preview_screen.hpp"
 #include "presentation/screens/settings_screen.hpp"
 #include "presentation/screens/stories_screen.hpp"
 #include "presentation/screens/tree_screen.hpp"
 #include "presentation/tree/family_tree_canvas.hpp"  // TreeScreen holds a QPointer to it
 
 namespace zorvik {
-
-namespace {
-
-ScreenFactory placeholder(const QString& title, const QString& promise) {
-    return [title, promise] { return new PlaceholderScreen(title, promise); };
-}
-
-}  // namespace
 
 const QStringList ScreenRoutes::ROUTES{"stories", "people", "events", "tree", "preview", "settings", "help"};
 
@@ -34,7 +26,7 @@ ScreenRoutes ScreenRoutes::standard() {
         {"people", [] { return new PeopleScreen; }},
         {"events", [] { return new EventsScreen; }},
         {"tree", [] { return new TreeScreen; }},
-        {"preview", placeholder("Просмотр", "Скоро здесь твоя история оживёт линиями жизни.")},
+        {"preview", [] { return new PreviewScreen; }},
         {"settings", [] { return new SettingsScreen; }},
         {"help", [] { return new HelpScreen; }},
     };
