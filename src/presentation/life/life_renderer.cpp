@@ -177,9 +177,10 @@ void LifeRenderer::_build_lines() {
             double slope = g.plan.slope_at(track.index, day) * span;
             if (continues && sample.y > 1.0) slope = memory.future_slope(track.person_id, sample.y - 1.0);
             const float fade = static_cast<float>(1.0 - g.continuation_opacity(track, day));
-            const std::optional<double> in = k > 0 ? _chord_angle(samples[k - 1], sample) : std::nullopt;
-            const std::optional<double> out =
-                k + 1 < samples.size() ? _chord_angle(sample, samples[k + 1]) : std::nullopt;
+            std::optional<double> in;
+            std::optional<double> out;
+            if (k > 0) in = _chord_angle(samples[k - 1], sample);
+            if (k + 1 < samples.size()) out = _chord_angle(sample, samples[k + 1]);
             if (in && out && std::abs(*in - *out) > SHARP_TURN) {
                 sections.push_back({sample, _slope_of_angle(*in), fade});
                 sections.push_back({sample, _slope_of_angle(*out), fade, true});
