@@ -1,7 +1,6 @@
 #include "presentation/life/gl_support.hpp"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -85,16 +84,6 @@ bool OffscreenContext::make_current() {
 std::uint64_t& draw_call_counter() {
     static std::uint64_t count = 0;
     return count;
-}
-
-QString asset_path(const QString& relative) {
-    // An installed app keeps its assets beside the executable; a development build reads the sources.
-    if (QCoreApplication::instance() != nullptr) {
-        const QString beside =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets/") + relative);
-        if (QFile::exists(beside)) return beside;
-    }
-    return QDir(QStringLiteral(ZORVIK_ASSETS_DIR)).filePath(relative);
 }
 
 QByteArray shader_stage_source(const QByteArray& source, const char* stage, bool gles) {

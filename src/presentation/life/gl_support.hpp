@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "presentation/life/asset_path.hpp"
+
 class QOpenGLContext;
 class QOffscreenSurface;
 
@@ -55,9 +57,6 @@ class OffscreenContext final {
 
 // Draw calls issued by the layers since start (for the benchmark's report).
 std::uint64_t& draw_call_counter();
-
-// The assets folder the app reads shaders and textures from.
-QString asset_path(const QString& relative);
 
 // The GLSL text of one stage: the version prefix of the current context, then the shared source.
 // `stage` is "VERTEX_SHADER" or "FRAGMENT_SHADER"; the file keeps each stage under an #ifdef.
