@@ -205,8 +205,7 @@ void LifeRenderer::_build_lines() {
         }
         for (std::size_t k = 0; k + 1 < sections.size(); ++k) {
             if (sections[k + 1].starts_piece) continue;
-            const quint32 b = first + 2 * static_cast<quint32>(k);
-            for (quint32 i : {b, b + 1, b + 2, b + 1, b + 3, b + 2}) indices.push_back(i);
+            gl::append_quad_indices(indices, first + 2 * static_cast<quint32>(k));
         }
     }
     if (indices.empty()) vertices.clear();
