@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QDir>
 #include <QImage>
 #include <QString>
-
-#include <cstdlib>
 
 #include "domain/genealogy/family_graph.hpp"
 #include "domain/genealogy/family_tree_layout.hpp"
 #include "domain/models/story_project.hpp"
+#include "theme_artifacts.hpp"
 
 namespace zorvik::testing {
 
@@ -18,17 +16,9 @@ inline FamilyTreeLayoutRecord tree_layout_of(const StoryProject& story) {
     return FamilyTreeLayout::build(*graph.value_as<FamilyGraphRecord>());
 }
 
-// Where screenshots go; empty when the run keeps none.
-inline QString artifacts_dir() {
-    const char* dir = std::getenv("ZORVIK_ARTIFACTS");
-    if (!dir || !*dir) return {};
-    QDir().mkpath(QString::fromLocal8Bit(dir));
-    return QString::fromLocal8Bit(dir);
-}
-
+// Writes a screenshot into $ZORVIK_ARTIFACTS when it is set.
 inline void save_artifact(const QImage& image, const QString& name) {
-    const QString dir = artifacts_dir();
-    if (!dir.isEmpty()) image.save(QDir(dir).filePath(name));
+    testing_artifacts::save_artifact(image, name);
 }
 
 }  // namespace zorvik::testing
