@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 #include <set>
-#include <stdexcept>
 
 #include "domain/calendar/calendar_date.hpp"
 #include "domain/finale/memory_scene.hpp"
@@ -14,14 +13,8 @@
 namespace zorvik {
 namespace {
 
+using testing::built_timeline;
 using testing::StoryFixture;
-
-TimelineEngine built(const StoryProject& project) {
-    const OperationResult result = TimelineEngine::build(project);
-    const TimelineEngine* engine = TimelineEngine::from_result(result);
-    if (engine == nullptr) throw std::runtime_error(result.code);
-    return *engine;
-}
 
 // The fields compose() reads and writes, as the trajectory engine's scene record carries them.
 struct SceneRecord {
@@ -39,7 +32,7 @@ struct Finale {
     TimelineEngine timeline;
     MemoryScene scene;
     explicit Finale(const StoryProject& story, std::map<std::string, FinaleEndpoint> endpoints = {})
-        : project(story), timeline(built(story)), scene(story, timeline, std::move(endpoints)) {}
+        : project(story), timeline(built_timeline(story)), scene(story, timeline, std::move(endpoints)) {}
 };
 
 StoryFixture dead_people(int count) {

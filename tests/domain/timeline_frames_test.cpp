@@ -9,14 +9,8 @@
 namespace zorvik {
 namespace {
 
+using testing::built_timeline;
 using testing::StoryFixture;
-
-TimelineEngine built(const StoryProject& project) {
-    const OperationResult result = TimelineEngine::build(project);
-    const TimelineEngine* engine = TimelineEngine::from_result(result);
-    if (engine == nullptr) throw std::runtime_error(result.code);
-    return *engine;
-}
 
 // Couple a + b (b dies 2000-05-10), friends a + c from 2010, their children k1, k2.
 StoryFixture family() {
@@ -45,7 +39,7 @@ TimelineState state(const TimelineEngine& engine, const std::string& date) {
 }
 
 TEST(TimelineState, PersonStatusesAroundBirthAndDeath) {
-    const TimelineEngine engine = built(family().project);
+    const TimelineEngine engine = built_timeline(family().project);
     struct Case {
         const char* date;
         const char* status;
@@ -70,7 +64,7 @@ TEST(TimelineState, PersonStatusesAroundBirthAndDeath) {
 }
 
 TEST(TimelineState, RelationshipStates) {
-    const TimelineEngine engine = built(family().project);
+    const TimelineEngine engine = built_timeline(family().project);
     struct Case {
         const char* date;
         const char* ab_history;
@@ -104,7 +98,7 @@ TEST(TimelineState, RelationshipStates) {
 }
 
 TEST(TimelineState, ParenthoodUpToTheDate) {
-    const TimelineEngine engine = built(family().project);
+    const TimelineEngine engine = built_timeline(family().project);
     EXPECT_TRUE(state(engine, "1980-03-02").parenthood.empty());
     ASSERT_EQ(state(engine, "1980-03-03").parenthood.size(), 1u);
     const TimelineState later = state(engine, "1990-01-01");
@@ -118,7 +112,7 @@ TEST(TimelineState, ParenthoodUpToTheDate) {
 }
 
 TEST(TimelineState, InvalidDateFails) {
-    const TimelineEngine engine = built(family().project);
+    const TimelineEngine engine = built_timeline(family().project);
     for (const char* bad : {"2001-02-29", "", "2001-13-01", "0000-01-01"}) {
         const OperationResult result = engine.state_at(bad);
         EXPECT_FALSE(result.ok) << bad;
@@ -128,7 +122,7 @@ TEST(TimelineState, InvalidDateFails) {
 }
 
 TEST(TimelineFrame, PhasesAndProgress) {
-    const TimelineEngine engine = built(family().project);
+    const TimelineEngine engine = built_timeline(family().project);
     ASSERT_EQ(engine.main_seconds, 52.0);
 
     const TimelineFrame before = engine.frame_at(-3);
@@ -165,7 +159,7 @@ TEST(TimelineFrame, PhasesAndProgress) {
 TEST(TimelineTicks, YearMarks) {
     StoryFixture story;
     story.person("a", "1890-01-01").years(1900, 2000);
-    const TimelineEngine century = built(story.project);
+    const TimelineEngine century = built_timeline(story.project);
     const std::vector<YearMark> marks = century.ticks(440);
     ASSERT_EQ(marks.size(), 11u);
     for (std::size_t i = 0; i < marks.size(); ++i) {
@@ -201,12 +195,12 @@ TEST(TimelineTicks, YearMarks) {
     story.project.timeline_settings["end_year"] = 1893;
     story.project.persons[0].birth_date = "1890-06-01";
     std::vector<int> years;
-    for (const YearMark& mark : built(story.project).ticks(1000)) years.push_back(mark.year);
+    for (const YearMark& mark : built_timeline(story.project).ticks(1000)) years.push_back(mark.year);
     EXPECT_EQ(years, (std::vector<int>{1891, 1892, 1893}));
 
     // Shorter than a year with no 1 January inside.
     story.project.timeline_settings["end_year"] = 1890;
-    EXPECT_TRUE(built(story.project).ticks(1000).empty());
+    EXPECT_TRUE(built_timeline(story.project).ticks(1000).empty());
 }
 
 }  // namespace

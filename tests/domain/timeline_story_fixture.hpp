@@ -1,11 +1,13 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "domain/models/story_project.hpp"
+#include "domain/timeline/timeline_engine.hpp"
 
 namespace zorvik::testing {
 
@@ -76,5 +78,13 @@ class StoryFixture {
 
     StoryProject project;
 };
+
+// The timeline of a story that must build; a story that does not fails the test with its code.
+inline TimelineEngine built_timeline(const StoryProject& project) {
+    const OperationResult result = TimelineEngine::build(project);
+    const TimelineEngine* engine = TimelineEngine::from_result(result);
+    if (engine == nullptr) throw std::runtime_error(result.code);
+    return *engine;
+}
 
 }  // namespace zorvik::testing

@@ -10,7 +10,6 @@
 #include <QTouchEvent>
 #include <QWheelEvent>
 
-#include "domain/family_story_fixture.hpp"
 #include "family_tree_test_support.hpp"
 #include "presentation/tree/family_tree_canvas.hpp"
 #include "presentation/tree/family_tree_png.hpp"
@@ -19,15 +18,7 @@
 namespace zorvik {
 namespace {
 
-using testing::FamilyStory;
-
-FamilyTreeLayoutRecord small_tree() {
-    FamilyStory family;
-    family.person("a", "1950-03-01", "Иван Соколов").person("b", "1952-07-01", "Анна Соколова");
-    family.person("c", "1980-01-01", "Пётр Соколов");
-    family.birth("c", "a", "b");
-    return testing::tree_layout_of(family.story());
-}
+using testing::small_tree;
 
 void send_wheel(QWidget* target, QPointF at, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers,

@@ -5,7 +5,6 @@
 #include <QTest>
 #include <QWidget>
 
-#include "domain/family_story_fixture.hpp"
 #include "family_tree_test_support.hpp"
 #include "presentation/device/fake_device.hpp"
 #include "presentation/tree/family_tree_canvas.hpp"
@@ -14,15 +13,7 @@
 namespace zorvik {
 namespace {
 
-using testing::FamilyStory;
-
-FamilyTreeLayoutRecord couple_tree() {
-    FamilyStory family;
-    family.person("a", "1950-03-01", "Иван Соколов").person("b", "1952-07-01", "Анна Соколова");
-    family.person("c", "1980-01-01", "Пётр Соколов");
-    family.birth("c", "a", "b");
-    return testing::tree_layout_of(family.story());
-}
+using testing::small_tree;
 
 // Runs a capture to its end (or gives up after a few seconds).
 OperationResult capture_now(QWidget* parent, const FamilyTreeLayoutRecord& layout, bool light,
@@ -60,7 +51,7 @@ TEST(FamilyTreePng, SizeLimits) {
 
 TEST(FamilyTreePng, CaptureGivesTheWholeTreeAtFullSize) {
     QWidget parent;
-    const auto layout = couple_tree();
+    const auto layout = small_tree();
     bool synchronous = true;
     const auto result = capture_now(&parent, layout, false, &synchronous);
     EXPECT_FALSE(synchronous);  // it waits for the display first
@@ -86,7 +77,7 @@ TEST(FamilyTreePng, CaptureGivesTheWholeTreeAtFullSize) {
 
 TEST(FamilyTreePng, TooLargeTreeIsRefusedBeforeDrawing) {
     QWidget parent;
-    auto layout = couple_tree();
+    auto layout = small_tree();
     layout.size = {5000, 2000};
     FakeDevice phone;
     phone.android = true;
@@ -114,7 +105,7 @@ TEST(FamilyTreePng, NothingHappensOnceTheParentIsGone) {
     bool called = false;
     {
         QWidget parent;
-        FamilyTreePng::capture(&parent, couple_tree(), false, [&](OperationResult) { called = true; });
+        FamilyTreePng::capture(&parent, small_tree(), false, [&](OperationResult) { called = true; });
     }
     QTest::qWait(100);
     EXPECT_FALSE(called);

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QDir>
 #include <QImage>
 #include <QString>
 
-#include <cstdlib>
-
+#include "domain/family_story_fixture.hpp"
 #include "domain/genealogy/family_graph.hpp"
 #include "domain/genealogy/family_tree_layout.hpp"
 #include "domain/models/story_project.hpp"
+#include "theme_artifacts.hpp"
 
 namespace zorvik::testing {
 
@@ -18,17 +17,18 @@ inline FamilyTreeLayoutRecord tree_layout_of(const StoryProject& story) {
     return FamilyTreeLayout::build(*graph.value_as<FamilyGraphRecord>());
 }
 
-// Where screenshots go; empty when the run keeps none.
-inline QString artifacts_dir() {
-    const char* dir = std::getenv("ZORVIK_ARTIFACTS");
-    if (!dir || !*dir) return {};
-    QDir().mkpath(QString::fromLocal8Bit(dir));
-    return QString::fromLocal8Bit(dir);
+// A couple and their child.
+inline FamilyTreeLayoutRecord small_tree() {
+    FamilyStory family;
+    family.person("a", "1950-03-01", "Иван Соколов").person("b", "1952-07-01", "Анна Соколова");
+    family.person("c", "1980-01-01", "Пётр Соколов");
+    family.birth("c", "a", "b");
+    return tree_layout_of(family.story());
 }
 
+// Writes a screenshot into $ZORVIK_ARTIFACTS when it is set.
 inline void save_artifact(const QImage& image, const QString& name) {
-    const QString dir = artifacts_dir();
-    if (!dir.isEmpty()) image.save(QDir(dir).filePath(name));
+    testing_artifacts::save_artifact(image, name);
 }
 
 }  // namespace zorvik::testing

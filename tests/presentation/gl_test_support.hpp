@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QImage>
 #include <QString>
-#include <cstdlib>
 
 #include "presentation/life/gl_support.hpp"
+#include "theme_artifacts.hpp"
 
 namespace zorvik::render_testing {
 
@@ -21,10 +20,7 @@ inline ::testing::AssertionResult gl_available() {
 
 // Writes a picture into $ZORVIK_ARTIFACTS (when set) so a person can look at it.
 inline void save_frame(const QImage& image, const QString& name) {
-    const char* folder = std::getenv("ZORVIK_ARTIFACTS");
-    if (folder == nullptr || *folder == '\0') return;
-    QDir().mkpath(QString::fromLocal8Bit(folder));
-    image.save(QDir(QString::fromLocal8Bit(folder)).filePath(name + QStringLiteral(".png")));
+    testing_artifacts::save_artifact(image, name + QStringLiteral(".png"));
 }
 
 // Mean brightness (0..255) of a rectangle of the picture.

@@ -56,6 +56,22 @@ double number_setting(const Json& settings, const char* key, double fallback) {
     return fallback;
 }
 
+// Index of the first segment whose `end` lies past `value` (the last one if none does); the ends rise
+// from segment to segment.
+std::size_t first_ending_past(const std::vector<SpeedSegment>& segments, double value,
+                              double SpeedSegment::*end) {
+    std::size_t low = 0;
+    std::size_t high = segments.size() - 1;
+    while (low < high) {
+        const std::size_t middle = (low + high) / 2;
+        if (value >= segments[middle].*end)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
 }  // namespace
 
 // A story is a tree of values (strings, lists, Json), so its copy is already as deep as a round trip
@@ -344,29 +360,11 @@ double TimelineEngine::_integral(double a, double b, double t) {
 }
 
 std::size_t TimelineEngine::_segment_for_day(double day) const {
-    std::size_t low = 0;
-    std::size_t high = speed_segments.size() - 1;
-    while (low < high) {
-        const std::size_t middle = (low + high) / 2;
-        if (day >= speed_segments[middle].last)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
+    return first_ending_past(speed_segments, day, &SpeedSegment::last);
 }
 
 std::size_t TimelineEngine::_segment_for_mass(double mass) const {
-    std::size_t low = 0;
-    std::size_t high = speed_segments.size() - 1;
-    while (low < high) {
-        const std::size_t middle = (low + high) / 2;
-        if (mass >= speed_segments[middle].mass_end)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
+    return first_ending_past(speed_segments, mass, &SpeedSegment::mass_end);
 }
 
 double TimelineEngine::seconds_for_day(double day) const {

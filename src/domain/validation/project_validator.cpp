@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -14,6 +13,7 @@
 
 #include "domain/calendar/calendar_date.hpp"
 #include "domain/models/model_identity.hpp"
+#include "domain/support/utf8.hpp"
 
 namespace zorvik {
 
@@ -128,51 +128,6 @@ bool is_line_color(const Json* value) {
     for (std::size_t i = 1; i < 9; ++i) {
         const char c = text[i];
         if (!(digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-    }
-    return true;
-}
-
-bool valid_utf8(const std::string& text) {
-    std::size_t i = 0;
-    const std::size_t size = text.size();
-    while (i < size) {
-        // Plain ASCII, eight bytes at a time: nearly all of a story's text.
-        if (i + 8 <= size) {
-            std::uint64_t block = 0;
-            std::memcpy(&block, text.data() + i, 8);
-            if ((block & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t extra = 0;
-        std::uint32_t code = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            code = lead & 0x1FU;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            code = lead & 0x0FU;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            code = lead & 0x07U;
-        } else {
-            return false;
-        }
-        if (i + extra >= size) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6U) | (next & 0x3FU);
-        }
-        // Overlong forms, surrogates and values beyond U+10FFFF are not Unicode text.
-        static constexpr std::uint32_t SMALLEST[4] = {0, 0x80, 0x800, 0x10000};
-        if (code < SMALLEST[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        i += extra + 1;
     }
     return true;
 }
@@ -537,14 +492,14 @@ bool ProjectValidator::is_json_value(const Json& value, int depth) {
         case Json::value_t::number_float:
             return std::isfinite(value.get<double>());
         case Json::value_t::string:
-            return valid_utf8(value.get_ref<const std::string&>());
+            return utf8::valid(value.get_ref<const std::string&>());
         case Json::value_t::array:
             for (const Json& element : value)
                 if (!is_json_value(element, depth + 1)) return false;
             return true;
         case Json::value_t::object:
             for (const auto& item : value.items())
-                if (!valid_utf8(item.key()) || !is_json_value(item.value(), depth + 1)) return false;
+                if (!utf8::valid(item.key()) || !is_json_value(item.value(), depth + 1)) return false;
             return true;
         default:
             return false;  // binary and discarded values

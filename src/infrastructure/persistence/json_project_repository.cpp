@@ -5,6 +5,7 @@
 
 #include "application/projects/json_text.hpp"
 #include "domain/models/model_identity.hpp"
+#include "domain/support/utf8.hpp"
 #include "infrastructure/persistence/project_codec.hpp"
 
 namespace zorvik {
@@ -45,42 +46,6 @@ bool lies_within(const std::string& target, const std::string& root) {
     if (target == root) return true;
     const std::string prefix = !root.empty() && root.back() == '/' ? root : root + "/";
     return target.compare(0, prefix.size(), prefix) == 0;
-}
-
-// Strict UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
-bool is_utf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = 0;
-        std::uint32_t code = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > bytes.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || code > 0x10FFFF ||
-            (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 std::string path_text(const fs::path& path) {
@@ -318,7 +283,7 @@ OperationResult JsonProjectRepository::read_project_json(const fs::path& path) {
         return OperationResult::failure("storage_error", "Не удалось открыть выбранный JSON-файл.");
     if (outcome != StoreFileSystem::ReadOutcome::ok)
         return OperationResult::failure("storage_error", "Не удалось полностью прочитать файл истории.");
-    if (!is_utf8(bytes))
+    if (!utf8::valid(bytes))
         return OperationResult::failure("invalid_encoding", "Файл истории должен быть в кодировке UTF-8.");
     std::string_view text(bytes);
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "domain/support/utf8.hpp"
+
 namespace zorvik {
 
 namespace {
@@ -40,36 +42,6 @@ void append_utf8(std::string& out, std::uint32_t code) {
         out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
     }
-}
-
-// Length of the strict UTF-8 sequence at text[i] (shortest form, no surrogates, at most U+10FFFF); 0 if
-// invalid.
-std::size_t utf8_length(std::string_view text, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || code > 0x10FFFF ||
-        (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
 }
 
 class Reader {
@@ -171,7 +143,7 @@ class Reader {
             }
             if (byte < 0x20) return fail(_at, "управляющий символ внутри строки");
             if (byte >= 0x80) {
-                const std::size_t length = utf8_length(_text, _at);
+                const std::size_t length = utf8::sequence_length(_text, _at);
                 if (length == 0) return fail(_at, "неверная последовательность байтов UTF-8");
                 out.append(_text.data() + _at, length);
                 _at += length;

@@ -1,11 +1,11 @@
 #include "presentation/life/gl_support.hpp"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
+#include <QVector2D>
 #include <QtDebug>
 
 namespace zorvik::gl {
@@ -87,16 +87,6 @@ std::uint64_t& draw_call_counter() {
     return count;
 }
 
-QString asset_path(const QString& relative) {
-    // An installed app keeps its assets beside the executable; a development build reads the sources.
-    if (QCoreApplication::instance() != nullptr) {
-        const QString beside =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets/") + relative);
-        if (QFile::exists(beside)) return beside;
-    }
-    return QDir(QStringLiteral(ZORVIK_ASSETS_DIR)).filePath(relative);
-}
-
 QByteArray shader_stage_source(const QByteArray& source, const char* stage, bool gles) {
     QByteArray text =
         gles ? QByteArrayLiteral("#version 300 es\nprecision highp float;\nprecision highp int;\n")
@@ -129,6 +119,16 @@ std::unique_ptr<QOpenGLShaderProgram> load_program(const QString& name) {
     return program;
 }
 
+void set_view_size(QOpenGLShaderProgram& program, const LayerView& view) {
+    program.setUniformValue("view_size", QVector2D(static_cast<float>(view.logical_size.width()),
+                                                   static_cast<float>(view.logical_size.height())));
+}
+
+void float_attribute(QOpenGLShaderProgram& program, int location, int offset, int size, int stride) {
+    program.enableAttributeArray(location);
+    program.setAttributeBuffer(location, GL_FLOAT, offset, size, stride);
+}
+
 void append_quad_indices(std::vector<quint32>& indices, quint32 first_vertex) {
     for (quint32 corner : {0U, 1U, 2U, 1U, 3U, 2U}) indices.push_back(first_vertex + corner);
 }
@@ -159,12 +159,9 @@ bool QuadMesh::initialize(QOpenGLShaderProgram& program) {
     _indices.bind();
     _indices.setUsagePattern(QOpenGLBuffer::DynamicDraw);
     const int stride = sizeof(QuadVertex);
-    program.enableAttributeArray(0);
-    program.setAttributeBuffer(0, GL_FLOAT, offsetof(QuadVertex, x), 2, stride);
-    program.enableAttributeArray(1);
-    program.setAttributeBuffer(1, GL_FLOAT, offsetof(QuadVertex, u), 2, stride);
-    program.enableAttributeArray(2);
-    program.setAttributeBuffer(2, GL_FLOAT, offsetof(QuadVertex, r), 4, stride);
+    float_attribute(program, 0, offsetof(QuadVertex, x), 2, stride);
+    float_attribute(program, 1, offsetof(QuadVertex, u), 2, stride);
+    float_attribute(program, 2, offsetof(QuadVertex, r), 4, stride);
     return true;
 }
 
@@ -173,10 +170,8 @@ void QuadMesh::upload(const std::vector<QuadVertex>& vertices, const std::vector
     if (_index_count == 0) return;
     // Through the mesh's own vertex array, so no other binding is disturbed.
     QOpenGLVertexArrayObject::Binder bind(&_vao);
-    _vertices.bind();
-    _vertices.allocate(vertices.data(), static_cast<int>(vertices.size() * sizeof(QuadVertex)));
-    _indices.bind();
-    _indices.allocate(indices.data(), static_cast<int>(indices.size() * sizeof(quint32)));
+    fill_buffer(_vertices, vertices);
+    fill_buffer(_indices, indices);
 }
 
 void QuadMesh::draw(QOpenGLExtraFunctions& f) {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "presentation/life/asset_path.hpp"
+
 class QOpenGLContext;
 class QOffscreenSurface;
 
@@ -56,9 +58,6 @@ class OffscreenContext final {
 // Draw calls issued by the layers since start (for the benchmark's report).
 std::uint64_t& draw_call_counter();
 
-// The assets folder the app reads shaders and textures from.
-QString asset_path(const QString& relative);
-
 // The GLSL text of one stage: the version prefix of the current context, then the shared source.
 // `stage` is "VERTEX_SHADER" or "FRAGMENT_SHADER"; the file keeps each stage under an #ifdef.
 QByteArray shader_stage_source(const QByteArray& source, const char* stage, bool gles);
@@ -66,6 +65,19 @@ QByteArray shader_stage_source(const QByteArray& source, const char* stage, bool
 // Loads assets/shaders/<name>.glsl and links it for the current context; null with a logged
 // message when the file is missing or does not compile.
 std::unique_ptr<QOpenGLShaderProgram> load_program(const QString& name);
+
+// The logical drawing size as the shaders' `view_size` uniform.
+void set_view_size(QOpenGLShaderProgram& program, const LayerView& view);
+
+// One float attribute of an interleaved vertex: `size` floats at `offset` within `stride` bytes.
+void float_attribute(QOpenGLShaderProgram& program, int location, int offset, int size, int stride);
+
+// Binds `buffer` and fills it with all of `data`.
+template <typename T>
+void fill_buffer(QOpenGLBuffer& buffer, const std::vector<T>& data) {
+    buffer.bind();
+    buffer.allocate(data.data(), static_cast<int>(data.size() * sizeof(T)));
+}
 
 // The fixed index pattern of quads (0, 1, 2 and 1, 3, 2 per four vertices).
 void append_quad_indices(std::vector<quint32>& indices, quint32 first_vertex);

@@ -1,16 +1,10 @@
 #include "presentation/life/life_layers.hpp"
 
 #include <QOpenGLExtraFunctions>
-#include <QVector2D>
 
 namespace zorvik {
 
 namespace {
-
-void set_view(QOpenGLShaderProgram& program, const LayerView& view) {
-    program.setUniformValue("view_size", QVector2D(static_cast<float>(view.logical_size.width()),
-                                                   static_cast<float>(view.logical_size.height())));
-}
 
 // Shared by the three quad layers: load once, then upload on change and draw in one call.
 bool initialize_quads(std::unique_ptr<QOpenGLShaderProgram>& program, gl::QuadMesh& mesh, bool& failed,
@@ -48,14 +42,10 @@ bool LifeLineLayer::initialize() {
     _vertices.bind();
     _indices.bind();
     const int stride = sizeof(LineVertex);
-    _program->enableAttributeArray(0);
-    _program->setAttributeBuffer(0, GL_FLOAT, offsetof(LineVertex, x), 2, stride);
-    _program->enableAttributeArray(1);
-    _program->setAttributeBuffer(1, GL_FLOAT, offsetof(LineVertex, side), 2, stride);
-    _program->enableAttributeArray(2);
-    _program->setAttributeBuffer(2, GL_FLOAT, offsetof(LineVertex, r), 4, stride);
-    _program->enableAttributeArray(3);
-    _program->setAttributeBuffer(3, GL_FLOAT, offsetof(LineVertex, fade), 1, stride);
+    gl::float_attribute(*_program, 0, offsetof(LineVertex, x), 2, stride);
+    gl::float_attribute(*_program, 1, offsetof(LineVertex, side), 2, stride);
+    gl::float_attribute(*_program, 2, offsetof(LineVertex, r), 4, stride);
+    gl::float_attribute(*_program, 3, offsetof(LineVertex, fade), 1, stride);
     return true;
 }
 
@@ -70,12 +60,8 @@ void LifeLineLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
     if (!initialize()) return;
     QOpenGLVertexArrayObject::Binder bind(&_vao);
     if (_dirty) {
-        _vertices.bind();
-        _vertices.allocate(_pending_vertices.data(),
-                           static_cast<int>(_pending_vertices.size() * sizeof(LineVertex)));
-        _indices.bind();
-        _indices.allocate(_pending_indices.data(),
-                          static_cast<int>(_pending_indices.size() * sizeof(quint32)));
+        gl::fill_buffer(_vertices, _pending_vertices);
+        gl::fill_buffer(_indices, _pending_indices);
         _index_count = static_cast<int>(_pending_indices.size());
         _pending_vertices = {};
         _pending_indices = {};
@@ -84,7 +70,7 @@ void LifeLineLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
     if (_index_count == 0 || parameters.opacity <= 0.0F) return;
     const Parameters& p = parameters;
     _program->bind();
-    set_view(*_program, view);
+    gl::set_view_size(*_program, view);
     _program->setUniformValue("intensity", p.intensity);
     _program->setUniformValue("light_theme", p.light_theme);
     _program->setUniformValue("line_width", p.line_width);
@@ -121,7 +107,7 @@ void LifeHeadLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
     upload_quads(_mesh, _vertices, _indices, _dirty);
     if (_mesh.index_count() == 0) return;
     _program->bind();
-    set_view(*_program, view);
+    gl::set_view_size(*_program, view);
     _program->setUniformValue("intensity", intensity);
     _program->setUniformValue("light_theme", light_theme);
     gl::use_premultiplied_blending(f);
@@ -144,7 +130,7 @@ void EventPulseLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
     upload_quads(_mesh, _vertices, _indices, _dirty);
     if (_mesh.index_count() == 0 || opacity <= 0.0F) return;
     _program->bind();
-    set_view(*_program, view);
+    gl::set_view_size(*_program, view);
     _program->setUniformValue("light_theme", light_theme);
     _program->setUniformValue("layer_opacity", opacity);
     gl::use_premultiplied_blending(f);
@@ -167,7 +153,7 @@ void MemoryStarLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
     upload_quads(_mesh, _vertices, _indices, _dirty);
     if (_mesh.index_count() == 0) return;
     _program->bind();
-    set_view(*_program, view);
+    gl::set_view_size(*_program, view);
     _program->setUniformValue("intensity", intensity);
     _program->setUniformValue("light_theme", light_theme);
     gl::use_premultiplied_blending(f);

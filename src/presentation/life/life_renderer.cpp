@@ -177,9 +177,10 @@ void LifeRenderer::_build_lines() {
             double slope = g.plan.slope_at(track.index, day) * span;
             if (continues && sample.y > 1.0) slope = memory.future_slope(track.person_id, sample.y - 1.0);
             const float fade = static_cast<float>(1.0 - g.continuation_opacity(track, day));
-            const std::optional<double> in = k > 0 ? _chord_angle(samples[k - 1], sample) : std::nullopt;
-            const std::optional<double> out =
-                k + 1 < samples.size() ? _chord_angle(sample, samples[k + 1]) : std::nullopt;
+            std::optional<double> in;
+            std::optional<double> out;
+            if (k > 0) in = _chord_angle(samples[k - 1], sample);
+            if (k + 1 < samples.size()) out = _chord_angle(sample, samples[k + 1]);
             if (in && out && std::abs(*in - *out) > SHARP_TURN) {
                 sections.push_back({sample, _slope_of_angle(*in), fade});
                 sections.push_back({sample, _slope_of_angle(*out), fade, true});
@@ -204,8 +205,7 @@ void LifeRenderer::_build_lines() {
         }
         for (std::size_t k = 0; k + 1 < sections.size(); ++k) {
             if (sections[k + 1].starts_piece) continue;
-            const quint32 b = first + 2 * static_cast<quint32>(k);
-            for (quint32 i : {b, b + 1, b + 2, b + 1, b + 3, b + 2}) indices.push_back(i);
+            gl::append_quad_indices(indices, first + 2 * static_cast<quint32>(k));
         }
     }
     if (indices.empty()) vertices.clear();

@@ -9,8 +9,7 @@ namespace zorvik {
 namespace {
 
 void set_view(QOpenGLShaderProgram& program, const LayerView& view, QPointF offset) {
-    program.setUniformValue("view_size", QVector2D(static_cast<float>(view.logical_size.width()),
-                                                   static_cast<float>(view.logical_size.height())));
+    gl::set_view_size(program, view);
     program.setUniformValue("sky_offset",
                             QVector2D(static_cast<float>(offset.x()), static_cast<float>(offset.y())));
 }
@@ -31,17 +30,13 @@ bool SkyStarLayer::initialize() {
     static constexpr float CORNERS[8] = {-1.0F, -1.0F, 1.0F, -1.0F, -1.0F, 1.0F, 1.0F, 1.0F};
     _corners.bind();
     _corners.allocate(CORNERS, sizeof(CORNERS));
-    _program->enableAttributeArray(0);
-    _program->setAttributeBuffer(0, GL_FLOAT, 0, 2, 0);
+    gl::float_attribute(*_program, 0, 0, 2, 0);
     _instances.bind();
     _instances.setUsagePattern(QOpenGLBuffer::StaticDraw);
     const int stride = sizeof(SkyStarInstance);
-    _program->enableAttributeArray(1);
-    _program->setAttributeBuffer(1, GL_FLOAT, offsetof(SkyStarInstance, x), 2, stride);
-    _program->enableAttributeArray(2);
-    _program->setAttributeBuffer(2, GL_FLOAT, offsetof(SkyStarInstance, r), 4, stride);
-    _program->enableAttributeArray(3);
-    _program->setAttributeBuffer(3, GL_FLOAT, offsetof(SkyStarInstance, radius), 4, stride);
+    gl::float_attribute(*_program, 1, offsetof(SkyStarInstance, x), 2, stride);
+    gl::float_attribute(*_program, 2, offsetof(SkyStarInstance, r), 4, stride);
+    gl::float_attribute(*_program, 3, offsetof(SkyStarInstance, radius), 4, stride);
     for (GLuint location : {1U, 2U, 3U}) f->glVertexAttribDivisor(location, 1);
     return true;
 }
@@ -56,8 +51,7 @@ void SkyStarLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view, QPointF
     if (!initialize()) return;
     QOpenGLVertexArrayObject::Binder bind(&_vao);
     if (_dirty) {
-        _instances.bind();
-        _instances.allocate(_pending.data(), static_cast<int>(_pending.size() * sizeof(SkyStarInstance)));
+        gl::fill_buffer(_instances, _pending);
         _count = static_cast<int>(_pending.size());
         _pending.clear();
         _pending.shrink_to_fit();
@@ -86,12 +80,9 @@ bool SkyThreadLayer::initialize() {
     _vertices.bind();
     _indices.bind();
     const int stride = sizeof(SkyThreadVertex);
-    _program->enableAttributeArray(0);
-    _program->setAttributeBuffer(0, GL_FLOAT, offsetof(SkyThreadVertex, x), 2, stride);
-    _program->enableAttributeArray(1);
-    _program->setAttributeBuffer(1, GL_FLOAT, offsetof(SkyThreadVertex, u), 2, stride);
-    _program->enableAttributeArray(2);
-    _program->setAttributeBuffer(2, GL_FLOAT, offsetof(SkyThreadVertex, r), 4, stride);
+    gl::float_attribute(*_program, 0, offsetof(SkyThreadVertex, x), 2, stride);
+    gl::float_attribute(*_program, 1, offsetof(SkyThreadVertex, u), 2, stride);
+    gl::float_attribute(*_program, 2, offsetof(SkyThreadVertex, r), 4, stride);
     return true;
 }
 
@@ -106,12 +97,8 @@ void SkyThreadLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view, QPoin
     if (!initialize()) return;
     QOpenGLVertexArrayObject::Binder bind(&_vao);
     if (_dirty) {
-        _vertices.bind();
-        _vertices.allocate(_pending_vertices.data(),
-                           static_cast<int>(_pending_vertices.size() * sizeof(SkyThreadVertex)));
-        _indices.bind();
-        _indices.allocate(_pending_indices.data(),
-                          static_cast<int>(_pending_indices.size() * sizeof(quint32)));
+        gl::fill_buffer(_vertices, _pending_vertices);
+        gl::fill_buffer(_indices, _pending_indices);
         _count = static_cast<int>(_pending_indices.size());
         _pending_vertices.clear();
         _pending_indices.clear();

@@ -1,9 +1,6 @@
 #include "presentation/tree/family_tree_canvas.hpp"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QMouseEvent>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "presentation/device/device.hpp"
+#include "presentation/life/asset_path.hpp"
 #include "presentation/theme/app_theme.hpp"
 
 namespace zorvik {
@@ -38,18 +36,10 @@ constexpr int MAX_NAME_LINES = 2;
 constexpr int MAX_SHORT_LINES = 3;
 const QString ELLIPSIS = QStringLiteral("…");
 
-QString asset_file(const QString& relative) {
-    // An installed app keeps its assets beside the executable; a development build reads the sources.
-    const QString installed =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets/") + relative);
-    if (QFile::exists(installed)) return installed;
-    return QDir(QStringLiteral(ZORVIK_ASSETS_DIR)).filePath(relative);
-}
-
 // Loaded once; a missing or unreadable texture leaves the plain paper colour.
 const QImage& paper_texture() {
     static const QImage paper = [] {
-        QImageReader reader(asset_file(QStringLiteral("backgrounds/light_paper.webp")));
+        QImageReader reader(gl::asset_path(QStringLiteral("backgrounds/light_paper.webp")));
         return reader.read();
     }();
     return paper;
