@@ -62,7 +62,7 @@ TEST(MemoryScene, ConstellationSizes) {
         EXPECT_EQ(sizes, c.sizes) << c.dead << " dead";
         EXPECT_EQ(members.size(), static_cast<std::size_t>(c.dead));
         EXPECT_EQ(members.count("alive"), 0u);
-        EXPECT_EQ(finale.scene.slots.size(), static_cast<std::size_t>(c.dead));
+        EXPECT_EQ(finale.scene.star_slots.size(), static_cast<std::size_t>(c.dead));
     }
 }
 
@@ -147,7 +147,7 @@ TEST(MemoryScene, SlotsAreSeededAndStable) {
     SeededRandom random(424242 ^ 5064013);
     random.uniform_int(0, 1);
     for (const char* id : {"p0", "p1"}) {
-        const StarSlot& slot = finale.scene.slots.at(id);
+        const StarSlot& slot = finale.scene.star_slots.at(id);
         EXPECT_EQ(slot.slot.x, random.uniform_real(0.12, 0.88));
         EXPECT_EQ(slot.slot.y, random.uniform_real(0.12, 0.82));
         EXPECT_EQ(slot.size_scale, random.uniform_real(0.84, 1.16));
@@ -156,14 +156,14 @@ TEST(MemoryScene, SlotsAreSeededAndStable) {
         EXPECT_EQ(slot.phase, random.uniform_real(0.0, 2.0 * std::numbers::pi));
         EXPECT_EQ(slot.twinkle_rate, random.uniform_real(0.35, 0.65));
     }
-    EXPECT_EQ(finale.scene.slots.at("p1").name, "Анна");
-    EXPECT_EQ(finale.scene.slots.at("p1").years, "1901–1981");
+    EXPECT_EQ(finale.scene.star_slots.at("p1").name, "Анна");
+    EXPECT_EQ(finale.scene.star_slots.at("p1").years, "1901–1981");
 
     const Finale again(story.project);
     EXPECT_EQ(again.scene.groups, finale.scene.groups);
-    EXPECT_EQ(again.scene.slots.at("p0").slot, finale.scene.slots.at("p0").slot);
+    EXPECT_EQ(again.scene.star_slots.at("p0").slot, finale.scene.star_slots.at("p0").slot);
     story.project.sky_seed = 7;
-    EXPECT_NE(Finale(story.project).scene.slots.at("p0").slot, finale.scene.slots.at("p0").slot);
+    EXPECT_NE(Finale(story.project).scene.star_slots.at("p0").slot, finale.scene.star_slots.at("p0").slot);
 }
 
 TEST(MemoryScene, FinalePhases) {
@@ -171,7 +171,7 @@ TEST(MemoryScene, FinalePhases) {
     story.person("a", "1950-01-01").durations(60, 10);  // main part 50 s
     const Finale finale(story.project);
     EXPECT_TRUE(finale.scene.groups.empty());
-    EXPECT_TRUE(finale.scene.slots.empty());
+    EXPECT_TRUE(finale.scene.star_slots.empty());
 
     struct Case {
         double seconds;
@@ -307,7 +307,7 @@ TEST(MemoryScene, StarsFormAfterDeath) {
     EXPECT_EQ(before.formation, 1.0);
     EXPECT_EQ(before.transfer, 1.0);
     EXPECT_EQ(before.opacity, 1.0);
-    const StarSlot& slot = finale.scene.slots.at("p0");
+    const StarSlot& slot = finale.scene.star_slots.at("p0");
     EXPECT_EQ(before.name, slot.name);  // the name and years come from the slot
     EXPECT_EQ(before.years, "1900–1980");
     EXPECT_EQ(before.slot, slot.slot);

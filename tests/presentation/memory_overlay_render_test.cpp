@@ -7,8 +7,6 @@
 #include "presentation/life/life_renderer.hpp"
 #include "render_story_support.hpp"
 
-// Reads the memory scene's `slots` field, which Qt's keyword macro would swallow.
-#undef slots
 
 namespace zorvik {
 namespace {
@@ -33,7 +31,7 @@ TEST(MemoryOverlayTest, ConstellationsFitTheMemoryAreaAndLinkWithoutCyclesOrCros
         ASSERT_GE(f.memory->groups.size(), 2U);
         const MemoryOverlay& overlay = f.renderer->overlay();
         const QRectF area = f.renderer->memory_rect();
-        EXPECT_EQ(overlay.layouts.size(), f.memory->slots.size()) << size.width();
+        EXPECT_EQ(overlay.layouts.size(), f.memory->star_slots.size()) << size.width();
         for (const auto& [id, layout] : overlay.layouts) {
             EXPECT_TRUE(area.contains(layout.block)) << id;
             EXPECT_LE(layout.lines.size(), 3);

@@ -1,8 +1,5 @@
-// The story headers go first: a field of theirs is named like a Qt keyword macro.
-#include "video_export_support.hpp"
-// clang-format off
 #include "presentation/life/video_export_dialog.hpp"
-// clang-format on
+#include "video_export_support.hpp"
 
 #include <gtest/gtest.h>
 

@@ -156,7 +156,7 @@ MemoryScene::MemoryScene(const StoryProject& project, const TimelineEngine& cale
         const int death_year =
             CalendarDate::is_valid(*person->death_date) ? CalendarDate::year_of(*person->death_date) : 0;
         slot.years = std::to_string(birth_year) + "–" + std::to_string(death_year);
-        slots.emplace(person->person_id, std::move(slot));
+        star_slots.emplace(person->person_id, std::move(slot));
     }
 }
 
@@ -235,8 +235,8 @@ void MemoryScene::_compose(double seconds, double progress, double& camera_progr
     stars.clear();
     stars.reserve(memory_seeds.size());
     for (const MemorySeed& seed : memory_seeds) {
-        const auto found = slots.find(seed.person_id);
-        if (found == slots.end()) continue;  // only the dead have seeds, and every dead person has a slot
+        const auto found = star_slots.find(seed.person_id);
+        if (found == star_slots.end()) continue;  // only the dead have seeds, and every dead person has a slot
         const StarSlot& slot = found->second;
         const double death_second = timeline.seconds_for_day(seed.death_day);
         const bool present = seed.death_day < timeline.start_day;

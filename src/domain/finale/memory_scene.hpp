@@ -86,7 +86,8 @@ class MemoryScene {
     Json settings;
     std::map<std::string, FinaleEndpoint> continuations;
     std::vector<std::vector<std::string>> groups;
-    std::map<std::string, StarSlot> slots;
+    // Named star_slots, not slots: Qt code includes this header and Qt defines `slots` as a macro.
+    std::map<std::string, StarSlot> star_slots;
     std::int64_t constellation_seed = 0;
     KinshipGraph kinship_graph;
 

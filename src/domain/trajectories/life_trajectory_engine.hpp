@@ -4,11 +4,7 @@
 #include <string>
 #include <vector>
 
-// Qt's keyword macro `slots` would swallow the memory scene's field of that name in Qt code.
-#pragma push_macro("slots")
-#undef slots
 #include "domain/finale/memory_scene.hpp"
-#pragma pop_macro("slots")
 #include "domain/models/story_project.hpp"
 #include "domain/timeline/timeline_engine.hpp"
 #include "domain/trajectories/event_trajectory_plan.hpp"

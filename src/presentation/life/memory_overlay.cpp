@@ -11,9 +11,6 @@
 #include "domain/support/seeded_random.hpp"
 #include "presentation/life/life_renderer.hpp"
 
-// Reads the memory scene's `slots` field, which Qt's keyword macro would swallow; nothing here
-// declares slots.
-#undef slots
 
 namespace zorvik {
 
@@ -154,8 +151,8 @@ bool MemoryOverlay::_place_group(const std::vector<std::string>& group, const QR
     std::map<std::string, OverlayLayout> placed;
     for (int k = 0; k < n; ++k) {
         const std::string& id = group[static_cast<std::size_t>(k)];
-        const auto slot = _scene->slots.find(id);
-        if (slot == _scene->slots.end()) continue;
+        const auto slot = _scene->star_slots.find(id);
+        if (slot == _scene->star_slots.end()) continue;
         QRectF placement = cell;
         if (dense) {
             const int cols = std::min(2, n);
