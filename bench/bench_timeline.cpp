@@ -68,7 +68,7 @@ void BM_MemoryScene500(benchmark::State& state) {
         benchmark::DoNotOptimize(scene);
     }
     MemoryScene scene(story_of_500(), engine_of_500(), {});
-    state.counters["dead"] = static_cast<double>(scene.slots.size());
+    state.counters["dead"] = static_cast<double>(scene.star_slots.size());
     state.counters["groups"] = static_cast<double>(scene.groups.size());
 }
 BENCHMARK(BM_MemoryScene500)->Unit(benchmark::kMillisecond);
