@@ -9,19 +9,19 @@ namespace zorvik {
 
 namespace {
 
-QString caption_text(const VisualEditor::SliderSpec& spec, double value) {
-    return QStringLiteral("%1 · %2").arg(QString::fromUtf8(spec.caption), QString::number(value, 'f', 1));
+QString caption_text(const VisualEditor::SliderSetting& setting, double value) {
+    return QStringLiteral("%1 · %2").arg(QString::fromUtf8(setting.caption), QString::number(value, 'f', 1));
 }
 
 // The label size is stored as a whole number; the others as reals.
-Json slider_json(const VisualEditor::SliderSpec& spec, double value) {
-    if (spec.step >= 1.0) return static_cast<int>(value);
+Json slider_json(const VisualEditor::SliderSetting& setting, double value) {
+    if (setting.step >= 1.0) return static_cast<int>(value);
     return value;
 }
 
 }  // namespace
 
-const std::vector<VisualEditor::SliderSpec> VisualEditor::SLIDERS = {
+const std::vector<VisualEditor::SliderSetting> VisualEditor::SLIDERS = {
     {"Свечение", "glow_intensity", "Glow", 0.0, 2.5, 0.1, 1.0},
     {"Толщина линии", "line_width", "LineWidth", 0.5, 3.5, 0.1, 2.0},
     {"Размер точки", "point_size", "PointSize", 2.5, 5.5, 0.1, 4.0},
@@ -40,20 +40,20 @@ void VisualEditor::setup(const Json& visual) {
     _theme->setCurrentIndex(visual.value("theme", std::string("dark")) == "dark" ? 0 : 1);
 
     _baseline = visual.is_object() ? visual : Json::object();
-    for (const SliderSpec& spec : SLIDERS) {
+    for (const SliderSetting& setting : SLIDERS) {
         QLabel* line = label(QString());
-        auto* slider = new SettingsSlider(spec.minimum, spec.maximum, spec.step);
-        slider->setObjectName(QString::fromUtf8(spec.node_name));
-        slider->setAccessibleName(QString::fromUtf8(spec.caption));
-        const Json stored = visual.value(spec.key, Json());
-        slider->set_real_value(stored.is_number() ? stored.get<double>() : spec.absent);
-        line->setText(caption_text(spec, slider->real_value()));
+        auto* slider = new SettingsSlider(setting.minimum, setting.maximum, setting.step);
+        slider->setObjectName(QString::fromUtf8(setting.node_name));
+        slider->setAccessibleName(QString::fromUtf8(setting.caption));
+        const Json stored = visual.value(setting.key, Json());
+        slider->set_real_value(stored.is_number() ? stored.get<double>() : setting.absent);
+        line->setText(caption_text(setting, slider->real_value()));
         connect(slider, &QSlider::valueChanged, line,
-                [line, slider, spec] { line->setText(caption_text(spec, slider->real_value())); });
+                [line, slider, setting] { line->setText(caption_text(setting, slider->real_value())); });
         add_row(slider);
         _sliders.push_back(slider);
         _captions.push_back(line);
-        _baseline[spec.key] = slider_json(spec, slider->real_value());
+        _baseline[setting.key] = slider_json(setting, slider->real_value());
     }
     actions([this] { submit(); });
     seal_initial();

@@ -19,7 +19,7 @@ class SettingsSlider;
 class VisualEditor : public EditorForm {
     Q_OBJECT
   public:
-    struct SliderSpec {
+    struct SliderSetting {
         const char* caption;
         const char* key;
         const char* node_name;
@@ -28,7 +28,7 @@ class VisualEditor : public EditorForm {
         double step;
         double absent;
     };
-    static const std::vector<SliderSpec> SLIDERS;
+    static const std::vector<SliderSetting> SLIDERS;
 
     explicit VisualEditor(QWidget* parent = nullptr);
 
