@@ -7,6 +7,7 @@
 #include <QSurfaceFormat>
 #include <QVector2D>
 #include <QtDebug>
+#include <algorithm>
 
 namespace zorvik::gl {
 
@@ -149,6 +150,27 @@ void use_premultiplied_blending(QOpenGLExtraFunctions& f) {
     f.glEnable(GL_BLEND);
     f.glBlendEquation(GL_FUNC_ADD);
     f.glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+}
+
+std::unique_ptr<QOpenGLFramebufferObject> make_frame_buffer(QSize size, int samples, bool depth_stencil) {
+    QOpenGLFramebufferObjectFormat format;
+    if (depth_stencil) format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    format.setSamples(std::max(0, samples));
+    format.setInternalTextureFormat(GL_RGBA8);
+    auto buffer = std::make_unique<QOpenGLFramebufferObject>(size, format);
+    if (!buffer->isValid()) buffer.reset();
+    return buffer;
+}
+
+void begin_frame(QOpenGLExtraFunctions& f, QOpenGLFramebufferObject& target, QSize size) {
+    target.bind();
+    f.glViewport(0, 0, size.width(), size.height());
+    f.glDisable(GL_DEPTH_TEST);
+    f.glDisable(GL_SCISSOR_TEST);
+    f.glDisable(GL_STENCIL_TEST);
+    f.glDisable(GL_CULL_FACE);
+    f.glClearColor(0.0F, 0.0F, 0.0F, 1.0F);
+    f.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 bool QuadMesh::initialize(QOpenGLShaderProgram& program) {

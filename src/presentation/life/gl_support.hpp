@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QOpenGLBuffer>
 #include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVertexArrayObject>
 #include <QSizeF>
@@ -88,6 +89,13 @@ void append_quad(std::vector<QuadVertex>& vertices, std::vector<quint32>& indice
 
 // Blending for layers that write premultiplied colour: alpha 0 adds light, alpha 1 covers.
 void use_premultiplied_blending(QOpenGLExtraFunctions& f);
+
+// An RGBA8 frame buffer of `size` (with depth/stencil when asked, multisampled when `samples` > 0);
+// null when the driver refuses it. Needs a current context.
+std::unique_ptr<QOpenGLFramebufferObject> make_frame_buffer(QSize size, int samples, bool depth_stencil);
+
+// Binds `target` and clears it to opaque black with the state every frame starts from.
+void begin_frame(QOpenGLExtraFunctions& f, QOpenGLFramebufferObject& target, QSize size);
 
 // A quad mesh (heads, pulses, memory stars) on the GPU: position, UV, colour.
 class QuadMesh final {

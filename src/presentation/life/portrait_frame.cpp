@@ -13,21 +13,11 @@ namespace zorvik {
 OffscreenFrame::OffscreenFrame(QSize resolution, int samples) : _resolution(resolution) {
     gl::OffscreenContext* context = gl::OffscreenContext::instance();
     if (context == nullptr || !context->make_current()) return;
-    QOpenGLFramebufferObjectFormat format;
-    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-    format.setSamples(std::max(0, samples));
-    format.setInternalTextureFormat(GL_RGBA8);
-    _fbo = std::make_unique<QOpenGLFramebufferObject>(resolution, format);
-    if (!_fbo->isValid()) {
-        _fbo.reset();
-        return;
-    }
+    _fbo = gl::make_frame_buffer(resolution, samples, true);
+    if (!_fbo) return;
     if (samples > 0) {
-        QOpenGLFramebufferObjectFormat plain;
-        plain.setInternalTextureFormat(GL_RGBA8);
-        _resolve = std::make_unique<QOpenGLFramebufferObject>(resolution, plain);
-        if (!_resolve->isValid()) {
-            _resolve.reset();
+        _resolve = gl::make_frame_buffer(resolution, 0, false);
+        if (!_resolve) {
             _fbo.reset();
             return;
         }
@@ -51,14 +41,7 @@ bool OffscreenFrame::render(FrameContent& content) {
     if (!_valid || !gl::OffscreenContext::instance()->make_current()) return false;
     QOpenGLContext* context = QOpenGLContext::currentContext();
     QOpenGLExtraFunctions& f = *context->extraFunctions();
-    _fbo->bind();
-    f.glViewport(0, 0, _resolution.width(), _resolution.height());
-    f.glDisable(GL_DEPTH_TEST);
-    f.glDisable(GL_SCISSOR_TEST);
-    f.glDisable(GL_STENCIL_TEST);
-    f.glDisable(GL_CULL_FACE);
-    f.glClearColor(0.0F, 0.0F, 0.0F, 1.0F);
-    f.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    gl::begin_frame(f, *_fbo, _resolution);
     const LayerView view{logical_size()};
     content.paint_frame(f, view, *_device);
     _fbo->bindDefault();

@@ -90,15 +90,8 @@ PortraitCanvas::PortraitCanvas(const LifeTrajectoryEngine& geometry, const Json&
     _renderer->setup(geometry, visual);
     gl::OffscreenContext* context = gl::OffscreenContext::instance();
     if (context == nullptr || !context->make_current()) return;
-    QOpenGLFramebufferObjectFormat format;
-    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-    format.setSamples(std::max(0, samples));
-    format.setInternalTextureFormat(GL_RGBA8);
-    _frame = std::make_unique<QOpenGLFramebufferObject>(_resolution, format);
-    if (!_frame->isValid()) {
-        _frame.reset();
-        return;
-    }
+    _frame = gl::make_frame_buffer(_resolution, samples, true);
+    if (!_frame) return;
     _device = std::make_unique<QOpenGLPaintDevice>(_resolution);
     _device->setDevicePixelRatio(2.0);
     _valid = true;
@@ -115,14 +108,7 @@ PortraitCanvas::~PortraitCanvas() {
 QImage PortraitCanvas::draw(QSize shown) {
     if (!_valid || !gl::OffscreenContext::instance()->make_current()) return {};
     QOpenGLExtraFunctions& f = *QOpenGLContext::currentContext()->extraFunctions();
-    _frame->bind();
-    f.glViewport(0, 0, _resolution.width(), _resolution.height());
-    f.glDisable(GL_DEPTH_TEST);
-    f.glDisable(GL_SCISSOR_TEST);
-    f.glDisable(GL_STENCIL_TEST);
-    f.glDisable(GL_CULL_FACE);
-    f.glClearColor(0.0F, 0.0F, 0.0F, 1.0F);
-    f.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    gl::begin_frame(f, *_frame, _resolution);
     const LayerView view{QSizeF(_resolution.width() / 2.0, _resolution.height() / 2.0)};
     _renderer->paint_frame(f, view, *_device);
     _frame->bindDefault();
