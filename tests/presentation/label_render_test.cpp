@@ -41,7 +41,7 @@ TEST(LabelLayoutTest, LevelsKeepConflictingNamesApart) {
          {{"b", 0}, {"a", 1}}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LifeRenderer::_distribute_label_levels(c.labels, c.locks), c.expected) << c.name;
+        EXPECT_EQ(LabelLayout::distribute_levels(c.labels, c.locks), c.expected) << c.name;
 }
 
 class StoryLabels : public ::testing::Test {
@@ -81,23 +81,23 @@ TEST_F(StoryLabels, SameSecondGivesSameLabelsWhateverCameBefore) {
 
 TEST_F(StoryLabels, ALevelChangeTakesTenEqualSteps) {
     auto r = renderer();
-    const int last = static_cast<int>(story.timeline->main_seconds / LifeRenderer::LABEL_SAMPLE_SECONDS);
-    r->_planned_label_levels(last);
+    const int last = static_cast<int>(story.timeline->main_seconds / LabelLayout::LABEL_SAMPLE_SECONDS);
+    r->labels().planned_levels(last);
     // Find a name whose plan goes from 0 to 1 and stays there for a second.
     for (int t = 1; t + 10 < last; ++t) {
-        const auto previous = r->_planned_label_levels(t - 1);
-        for (const auto& [id, level] : r->_planned_label_levels(t)) {
+        const auto previous = r->labels().planned_levels(t - 1);
+        for (const auto& [id, level] : r->labels().planned_levels(t)) {
             const auto before = previous.find(id);
             if (level != 1 || before == previous.end() || before->second != 0) continue;
             bool steady = true;
             for (int k = -9; k < 10 && steady; ++k) {
-                const auto& plan = r->_planned_label_levels(t + k);
+                const auto& plan = r->labels().planned_levels(t + k);
                 const auto it = plan.find(id);
                 steady = it != plan.end() && it->second == (k < 0 ? 0 : 1);
             }
             if (!steady || t < 9) continue;
             for (int k = 0; k < 10; ++k)
-                EXPECT_NEAR(r->_smoothed_label_levels(t + k).at(id), (k + 1) / 10.0, 1e-12)
+                EXPECT_NEAR(r->labels().smoothed_levels(t + k).at(id), (k + 1) / 10.0, 1e-12)
                     << id << " " << t + k;
             return;
         }
@@ -108,7 +108,7 @@ TEST_F(StoryLabels, ALevelChangeTakesTenEqualSteps) {
 TEST_F(StoryLabels, LabelsStayNearTheirHeadsInsideTheLineArea) {
     auto r = renderer();
     r->show_time(story.timeline->main_seconds * 0.5);
-    const auto candidates = r->_label_candidates(r->scene);
+    const auto candidates = r->labels().candidates(r->scene);
     ASSERT_FALSE(candidates.empty());
     for (const Label& l : candidates) {
         const Head* head = nullptr;
@@ -117,8 +117,8 @@ TEST_F(StoryLabels, LabelsStayNearTheirHeadsInsideTheLineArea) {
         ASSERT_NE(head, nullptr);
         const QPointF point = r->point_on_screen(head->position);
         const double centred = point.x() - l.text_width / 2.0;
-        EXPECT_LE(std::abs(l.rect.x() - centred), LifeRenderer::LABEL_MAX_SHIFT + 1e-9);
-        EXPECT_DOUBLE_EQ(l.rect.bottom(), point.y() - LifeRenderer::LABEL_OFFSET);
+        EXPECT_LE(std::abs(l.rect.x() - centred), LabelLayout::LABEL_MAX_SHIFT + 1e-9);
+        EXPECT_DOUBLE_EQ(l.rect.bottom(), point.y() - LabelLayout::LABEL_OFFSET);
     }
 }
 
