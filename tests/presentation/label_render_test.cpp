@@ -18,7 +18,7 @@ TEST(LabelLayoutTest, LevelsKeepConflictingNamesApart) {
     struct Case {
         const char* name;
         std::vector<Label> labels;
-        std::map<std::string, std::set<std::string>> locks;
+        std::map<std::string, std::vector<std::string>> locks;
         std::map<std::string, int> expected;
     };
     const Case cases[] = {

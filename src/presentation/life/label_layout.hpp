@@ -4,8 +4,8 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -44,9 +44,16 @@ struct LabelFrame {
 
 // The names above the heads of the playback picture. Each name stays close to its head and takes a
 // level (a row above the head) so that names closer than the clearance never share a row. Levels are
-// planned on a fixed grid of story time from the story's start, looking ahead so that names part before
-// their heads meet, and are smoothed over the last second, so the same second always gives the same
-// labels, whatever was shown before.
+// planned on a fixed grid of story time (ticks) from the story's start, looking ahead so that names
+// part before their heads meet, keeping the vertical order of two names that stay in conflict, and are
+// smoothed over the last second, so the same second always gives the same labels, whatever was shown
+// before.
+//
+// Cost: planning one tick takes one new scene (the window slides by one tick), a merge of the window's
+// label extents per head, a sort and sweep for the conflicts and, when the conflicts changed, a few
+// passes of a row selection that is a sort and a binary-searched dynamic programme. Plans are kept for
+// the last ticks only, with checkpoints of the whole planning state every PLAN_CHECKPOINT_TICKS, so a
+// seek backwards replans at most that many ticks and the cache stays small.
 class LabelLayout final {
   public:
     static constexpr int LABEL_FONT_SIZE = 12;
@@ -56,6 +63,7 @@ class LabelLayout final {
     static constexpr double LABEL_SAMPLE_SECONDS = 0.1;
     static constexpr int LABEL_LOOKAHEAD = 12;
     static constexpr int LABEL_SMOOTH_SAMPLES = 10;
+    static constexpr int PLAN_CHECKPOINT_TICKS = 50;
 
     // The frame to lay out for; a different one drops everything planned so far.
     void set_frame(const LabelFrame& frame);
@@ -65,24 +73,84 @@ class LabelLayout final {
     std::vector<Label> layout(const Scene& scene, double seconds);
 
     // The steps, open for tests.
-    std::vector<Label> candidates(const Scene& snapshot) const;
+    std::vector<Label> candidates(const Scene& snapshot);
     static bool x_conflict(const Label& a, const Label& b);
     static std::vector<Label> maximum_bottom_row(const std::vector<Label>& labels);
+    // `locks`: person id -> the ids that must stay below it.
     static std::map<std::string, int> distribute_levels(
-        const std::vector<Label>& labels, const std::map<std::string, std::set<std::string>>& locks = {});
-    const std::map<std::string, int>& planned_levels(int s);
+        const std::vector<Label>& labels, const std::map<std::string, std::vector<std::string>>& locks = {});
+    std::map<std::string, int> planned_levels(int s);
     std::map<std::string, double> smoothed_levels(int s);
 
+    // Memory held by the planning caches, in bytes.
+    std::size_t cache_bytes() const;
+
   private:
-    std::vector<Label> _regions_at(int t);
-    void _reset();
+    // A label's horizontal extent as a rectangle's x and width (the planner needs nothing else).
+    struct Box {
+        double x = 0.0;
+        double w = 0.0;
+    };
+    // A label during planning: its track (or its place in a plain list) and its extent.
+    struct Region {
+        int track = 0;
+        Box box;
+        const std::string* id = nullptr;
+        double text_width = 0.0;
+    };
+    struct Snapshot {
+        int tick = -1;
+        std::vector<Region> boxes;
+    };
+    // Level per track of one tick; NO_LEVEL where the person has no label.
+    using Plan = std::vector<std::int16_t>;
+    static constexpr std::int16_t NO_LEVEL = -1;
+    // All the planner needs to go on after a tick.
+    struct State {
+        int tick = -1;
+        std::vector<Plan> plans;  // the plans of the ticks before and at `tick`, oldest first
+        std::vector<Region> regions;
+        std::size_t edges = 0;
+    };
+    struct Name {
+        bool known = false;
+        QString text;
+        double width = 0.0;
+    };
+
+    static bool _conflict(const Box& a, const Box& b);
+    static Box _unite(const Box& a, const Box& b);
+    int _track_of(const std::string& person_id, int& cursor) const;
+    const Name& _name(int track, const std::string& text);
+    double _label_height();
+    std::vector<Region> _boxes(const Scene& snapshot);
+    const std::vector<Region>& _snapshot(int tick);
+    std::vector<Region> _regions_at(int t);
+    // Row selection over `items` (indices into `regions`); the chosen indices.
+    static std::vector<int> _bottom_row(const std::vector<Region>& regions, const std::vector<int>& items);
+    static std::vector<int> _distribute(const std::vector<Region>& regions,
+                                        const std::vector<std::vector<int>>& below, int max_levels);
+    static std::vector<Region> _regions_of(const std::vector<Label>& labels);
+    std::vector<Label> _labels_of(const Scene& snapshot, const std::vector<Region>& boxes);
+    void _plan_next();
+    void _window(int s);
+    void _restore(int s);
+    std::vector<double> _smooth(int s);
 
     LabelFrame _frame;
-    std::vector<std::map<std::string, int>> _plans;
-    std::map<int, std::vector<Label>> _sources;
-    std::vector<Label> _last_regions;
-    std::set<long long> _last_graph;
-    std::map<std::string, int> _track_indices;
+    double _height = -1.0;
+    std::vector<Name> _names;
+    std::vector<Snapshot> _snapshots;  // a ring of the scenes of the window
+    // Plans of the latest ticks: a ring indexed by tick, valid where _ring_ticks holds that tick.
+    std::vector<Plan> _ring;
+    std::vector<int> _ring_ticks;
+    int _next = 0;            // the next tick to plan
+    std::vector<int> _where;  // scratch: region index by track
+    std::vector<Region> _last_regions;
+    std::vector<Box> _last_box;  // by track, valid where _last_stamp is _next - 1
+    std::vector<int> _last_stamp;
+    std::size_t _last_edges = 0;
+    std::map<int, State> _checkpoints;
 };
 
 }  // namespace zorvik
