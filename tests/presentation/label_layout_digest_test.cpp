@@ -93,20 +93,23 @@ TEST(LabelLayoutDigest, StoriesWhoseNamesFitKeepTheirLabels) {
     }
 }
 
-// Crowded seconds, where names pile up high or reach past the frame edge.
+// Crowded seconds, where names pile up high or reach past the frame edge. Kept in the frame and off the
+// date scale, two names of story 1 moved (at 26.85 s one from x 42.8, over the scale, to 52 and one
+// from a right edge at 555 to 538; at 29.2 s the first again), and at 52.7 s two names of story 2 swap
+// levels 5.4 and 6.4, because such a kept-in name changed the conflicts of an earlier tick.
 TEST(LabelLayoutDigest, CrowdedStoriesKeepTheirLabels) {
     const DigestCase cases[] = {
         {2,
          30,
          "9:16",
          {36.25, 45.65, 52.7},
-         "9227a0304bb3226aaed3820b3c4605fd3bf18b8019ecb3d0da3b4364ee34a51e"},
+         "936f5a5b5f4b244fde88c78b50cd8fd2e0ea6c8fc1b901f521d7b42b0ff39cd3"},
         {4,
          36,
          "9:16",
          {43.3, 50.35, 52.7},
          "2a99b26c39a312d1b3c7f0f30052e9800c18bec3a98c7029bdccfac1c7afb509"},
-        {1, 14, "1:1", {26.85, 29.2}, "0c5b2c2daf38a2b12a81a72aea0e83434c83264004652ad17e8b5d87a3d58398"},
+        {1, 14, "1:1", {26.85, 29.2}, "2f85987193525dd9f8eafe6f4dc3efdbad05c0e52d48b6867b4c9b7203c51a4a"},
     };
     for (const DigestCase& c : cases) {
         const std::string text = records_of(c, false);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "presentation/life/life_renderer.hpp"
 #include "render_story_support.hpp"
+#include "support/family_generator.hpp"
 
 namespace zorvik {
 namespace {
@@ -120,6 +123,130 @@ TEST_F(StoryLabels, LabelsStayNearTheirHeadsInsideTheLineArea) {
         EXPECT_LE(std::abs(l.rect.x() - centred), LabelLayout::LABEL_MAX_SHIFT + 1e-9);
         EXPECT_DOUBLE_EQ(l.rect.bottom(), point.y() - LabelLayout::LABEL_OFFSET);
     }
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+// A deep family crowds the frame with more names than there are levels.
+class CrowdLabels : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        story = new render_testing::BuiltStory(render_testing::build_story(generate_family(3, 220)));
+    }
+    static void TearDownTestSuite() {
+        delete story;
+        story = nullptr;
+    }
+    static std::unique_ptr<LifeRenderer> renderer(const char* format = "9:16") {
+        const Json visual{{"theme", "dark"}, {"video_format", format}};
+        auto r = std::make_unique<LifeRenderer>(PortraitFrame::logical_size(visual));
+        r->frame_mode = true;
+        r->setup(*story->geometry, visual);
+        return r;
+    }
+    static render_testing::BuiltStory* story;
+};
+render_testing::BuiltStory* CrowdLabels::story = nullptr;
+
+TEST_F(CrowdLabels, NamesStayInTheFrameBelowTheTimerAndFadeWhenNoLevelIsLeft) {
+    ASSERT_TRUE(story->geometry);
+    for (const char* format : {"9:16", "16:9"}) {
+        auto r = renderer(format);
+        const double w = r->size().width();
+        const double sx = r->scale_x();
+        const bool scale_left = sx < w / 2.0;
+        const int levels = r->labels().max_levels();
+        bool faded = false;
+        bool hidden = false;
+        std::size_t most = 0;
+        std::vector<double> seconds;
+        for (double share : {0.25, 0.5, 0.75, 0.9}) seconds.push_back(story->timeline->main_seconds * share);
+        for (int frame = 1; frame <= 60; ++frame) seconds.push_back(seconds.back() + 1.0 / 30.0);
+        for (double second : seconds) {
+            r->show_time(second);
+            const std::vector<Label> labels = r->label_layout();
+            most = std::max(most, labels.size());
+            hidden = hidden || labels.size() < r->labels().candidates(r->scene).size();
+            for (const Label& l : labels) {
+                EXPECT_GE(l.rect.top(), LabelLayout::LABEL_TOP - 1e-9) << format << " " << second;
+                EXPECT_LE(l.level, levels - 1 + 1e-9);
+                EXPECT_GE(l.rect.left(), scale_left ? sx : 0.0) << format << " " << l.text.toStdString();
+                EXPECT_LE(l.rect.right(), scale_left ? w : sx) << format << " " << l.text.toStdString();
+                EXPECT_LE(l.text_width, LabelLayout::LABEL_MAX_EMS * l.font_size);
+                EXPECT_GT(l.opacity, 0.0);
+                const Head* head = nullptr;
+                for (const Head& h : r->scene.heads)
+                    if (h.person_id == l.person_id) head = &h;
+                ASSERT_NE(head, nullptr);
+                EXPECT_LE(l.opacity, head->opacity + 1e-12);
+                faded = faded || l.opacity < head->opacity - 1e-9;
+            }
+        }
+        EXPECT_GT(most, 40u) << format;
+        if (std::string(format) != "16:9") continue;  // the portrait frame has room for this family
+        EXPECT_TRUE(hidden) << format << ": a crowd leaves some names without a level";
+        EXPECT_TRUE(faded) << format << ": names without a level fade rather than vanish";
+    }
+}
+
+TEST_F(CrowdLabels, MainCharactersKeepTheirNamesAndSeeksDoNotMatter) {
+    ASSERT_TRUE(story->geometry);
+    const double second = story->timeline->main_seconds * 0.8 + 0.037;
+    auto direct = renderer();
+    direct->show_time(second);
+    const std::vector<Label> a = direct->label_layout();
+    // Another renderer that went far ahead first, then back: it replans from a checkpoint.
+    auto wandering = renderer();
+    wandering->show_time(story->timeline->main_seconds * 0.98);
+    wandering->label_layout();
+    wandering->show_time(second);
+    const std::vector<Label> b = wandering->label_layout();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].person_id, b[i].person_id);
+        EXPECT_EQ(a[i].rect, b[i].rect);
+        EXPECT_EQ(a[i].opacity, b[i].opacity);
+    }
+    std::set<std::string> named;
+    for (const Label& l : a) named.insert(l.person_id);
+    int mains = 0;
+    for (const Label& l : direct->labels().candidates(direct->scene)) {
+        const Track* track = story->geometry->find_track(l.person_id);
+        if (track == nullptr || !track->main) continue;
+        ++mains;
+        EXPECT_EQ(named.count(l.person_id), 1u) << l.text.toStdString();
+    }
+    EXPECT_GT(mains, 0);
+    EXPECT_LT(direct->labels().cache_bytes(), 4u << 20);
+}
+
+TEST(LabelNames, ALongNameEndsWithAnEllipsisAtTheWidestLabel) {
+    StoryProject project = generate_story(2, 6);
+    const std::string long_name = "Александра-Виктория Константиновна Преображенская-Воронцова";
+    project.persons.front().name = long_name;
+    const render_testing::BuiltStory story = render_testing::build_story(project);
+    ASSERT_TRUE(story.geometry);
+    LifeRenderer r(QSizeF(540, 960));
+    r.setup(*story.geometry, Json{{"theme", "dark"}});
+    bool seen = false;
+    for (double second = 0.0; second < story.timeline->main_seconds && !seen; second += 1.0) {
+        r.show_time(second);
+        for (const Label& l : r.labels().candidates(r.scene)) {
+            if (l.person_id != project.persons.front().person_id) continue;
+            seen = true;
+            const double widest = LabelLayout::LABEL_MAX_EMS * l.font_size;
+            EXPECT_TRUE(l.text.endsWith(QStringLiteral("…"))) << l.text.toStdString();
+            EXPECT_TRUE(QString::fromStdString(long_name).startsWith(l.text.chopped(1)));
+            EXPECT_LE(l.text_width, widest);
+            EXPECT_GT(l.text_width, widest - 20.0);  // shortened no more than needed
+            EXPECT_EQ(l.rect.width(), l.text_width);
+        }
+    }
+    EXPECT_TRUE(seen);
 }
 
 }  // namespace

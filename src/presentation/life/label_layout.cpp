@@ -22,6 +22,10 @@ constexpr int SNAPSHOT_RING = LabelLayout::LABEL_LOOKAHEAD + 4;
 void LabelLayout::set_frame(const LabelFrame& frame) {
     if (frame == _frame) return;
     _frame = frame;
+    clear();
+}
+
+void LabelLayout::clear() {
     _height = -1.0;
     _names.clear();
     _snapshots.assign(SNAPSHOT_RING, Snapshot{});
@@ -57,9 +61,21 @@ int LabelLayout::_track_of(const std::string& person_id, int& cursor) const {
 const LabelLayout::Name& LabelLayout::_name(int track, const std::string& text) {
     Name& name = _names[static_cast<std::size_t>(track)];
     if (!name.known) {
+        const QFontMetricsF metrics(_frame.font);
         name.known = true;
         name.text = QString::fromStdString(text);
-        name.width = QFontMetricsF(_frame.font).horizontalAdvance(name.text) + 4.0;
+        name.width = metrics.horizontalAdvance(name.text) + 4.0;
+        const double widest = LABEL_MAX_EMS * _frame.font_size;
+        if (name.width > widest) {
+            // Shortened at its end so that one long name cannot block a whole row.
+            const QString ellipsis = QStringLiteral("…");
+            QString kept = name.text;
+            while (!kept.isEmpty() && metrics.horizontalAdvance(kept.trimmed() + ellipsis) + 4.0 > widest) {
+                kept.chop(kept.size() >= 2 && kept.back().isLowSurrogate() ? 2 : 1);
+            }
+            name.text = kept.trimmed() + ellipsis;
+            name.width = metrics.horizontalAdvance(name.text) + 4.0;
+        }
     }
     return name;
 }
@@ -74,6 +90,9 @@ std::vector<LabelLayout::Region> LabelLayout::_boxes(const Scene& snapshot) {
     const double inner_right = _frame.left + _frame.width - 6.0;
     const double w = _frame.size.width();
     const double h = _frame.size.height();
+    const bool scale_left = _frame.scale_x < w / 2.0;
+    const double lowest = scale_left ? _frame.scale_x + LABEL_SCALE_GAP : LABEL_EDGE;
+    const double highest = scale_left ? w - LABEL_EDGE : _frame.scale_x - LABEL_SCALE_GAP;
     int cursor = 0;
     for (const Head& head : snapshot.heads) {
         const double px = _frame.left + (head.position.x + snapshot.center_offset) * _frame.width;
@@ -85,7 +104,10 @@ std::vector<LabelLayout::Region> LabelLayout::_boxes(const Scene& snapshot) {
         double x = px - width / 2.0;
         const double minimum = std::max(x - LABEL_MAX_SHIFT, inner_left);
         const double maximum = std::min(x + LABEL_MAX_SHIFT, inner_right - width);
-        if (minimum <= maximum) x = std::clamp(x, minimum, maximum);
+        if (minimum <= maximum)
+            x = std::clamp(x, minimum, maximum);
+        else
+            x = std::max(lowest, std::min(x, highest - width));  // kept in the frame, off the scale
         boxes.push_back(
             {track, {x, width}, &_frame.geometry->tracks[static_cast<std::size_t>(track)].person_id, width});
     }
@@ -278,18 +300,22 @@ std::map<std::string, int> LabelLayout::distribute_levels(
 
 // ---- planning ----
 
-const std::vector<LabelLayout::Region>& LabelLayout::_snapshot(int tick) {
+const LabelLayout::Snapshot& LabelLayout::_snapshot(int tick) {
     Snapshot& slot = _snapshots[static_cast<std::size_t>(tick % SNAPSHOT_RING)];
     if (slot.tick != tick) {
         const double second =
             std::clamp(tick * LABEL_SAMPLE_SECONDS, 0.0, _frame.geometry->timeline.total_seconds);
         const Scene scene = _frame.geometry->scene_at(second);
         slot.boxes = _boxes(scene);
+        slot.focus.clear();
+        for (const std::string& id : scene.focus_ids)
+            if (const Track* track = _frame.geometry->find_track(id)) slot.focus.push_back(track->index);
+        std::sort(slot.focus.begin(), slot.focus.end());
         const double shift = -scene.center_offset * _frame.width;
         for (Region& r : slot.boxes) r.box.x += shift;
         slot.tick = tick;
     }
-    return slot.boxes;
+    return slot;
 }
 
 // The labels of the window of tick t (one tick back, LABEL_LOOKAHEAD ahead), each person's extents
@@ -300,7 +326,7 @@ std::vector<LabelLayout::Region> LabelLayout::_regions_at(int t) {
     where.resize(_names.size(), -1);
     for (int offset = -1; offset <= LABEL_LOOKAHEAD; ++offset) {
         const int source = std::max(0, t + offset);
-        for (const Region& r : _snapshot(source)) {
+        for (const Region& r : _snapshot(source).boxes) {
             int& at = where[static_cast<std::size_t>(r.track)];
             if (at < 0) {
                 at = static_cast<int>(regions.size());
@@ -329,6 +355,28 @@ void LabelLayout::_plan_next() {
         const double xb = regions[static_cast<std::size_t>(b)].box.x;
         return xa != xb ? xa < xb : a < b;
     });
+    // More names on top of each other somewhere than there are levels: a crowd (the most labels over
+    // one point is what any level distribution needs at least).
+    const int levels_there = max_levels();
+    std::size_t depth = 0;
+    {
+        std::vector<double> ends(n);
+        for (std::size_t k = 0; k < n; ++k) ends[k] = regions[k].box.x + regions[k].box.w + LABEL_CLEARANCE;
+        std::sort(ends.begin(), ends.end());
+        std::size_t ended = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = regions[static_cast<std::size_t>(by_x[i])].box.x;
+            while (ended < n && ends[ended] <= x) ++ended;
+            depth = std::max(depth, i + 1 - ended);
+        }
+    }
+    const std::size_t tracks = _names.size();
+    const Plan* previous = t > 0 ? &_ring[static_cast<std::size_t>((t - 1) % RING_TICKS)] : nullptr;
+    if (depth > static_cast<std::size_t>(levels_there)) {
+        _store(t, _crowd_plan(t, regions, previous, levels_there), std::move(regions), UNKNOWN_EDGES);
+        return;
+    }
+
     std::vector<std::pair<int, int>> edges;
     for (std::size_t i = 0; i < n; ++i) {
         const Box& a = regions[static_cast<std::size_t>(by_x[i])].box;
@@ -348,19 +396,19 @@ void LabelLayout::_plan_next() {
     for (std::size_t k = 0; same && k < n; ++k) same = regions[k].track == _last_regions[k].track;
     for (std::size_t e = 0; same && e < edges.size(); ++e) same = in_last(edges[e].first, edges[e].second);
 
-    const std::size_t tracks = _names.size();
     Plan plan;
     if (same) {
-        plan = _ring[static_cast<std::size_t>((t - 1) % RING_TICKS)];
+        plan = *previous;
     } else {
         // A pair that stays in conflict keeps its vertical order: the lower one must stay below.
         std::vector<std::vector<int>> below(n);
-        if (t > 0) {
-            const Plan& previous = _ring[static_cast<std::size_t>((t - 1) % RING_TICKS)];
+        if (previous != nullptr) {
             for (const auto& [a, b] : edges) {
                 if (!in_last(a, b)) continue;
-                const int la = previous[static_cast<std::size_t>(regions[static_cast<std::size_t>(a)].track)];
-                const int lb = previous[static_cast<std::size_t>(regions[static_cast<std::size_t>(b)].track)];
+                const int la =
+                    (*previous)[static_cast<std::size_t>(regions[static_cast<std::size_t>(a)].track)];
+                const int lb =
+                    (*previous)[static_cast<std::size_t>(regions[static_cast<std::size_t>(b)].track)];
                 if (la < 0 || lb < 0 || la == lb) continue;
                 if (la < lb)
                     below[static_cast<std::size_t>(b)].push_back(a);
@@ -368,11 +416,79 @@ void LabelLayout::_plan_next() {
                     below[static_cast<std::size_t>(a)].push_back(b);
             }
         }
-        const std::vector<int> levels = _distribute(regions, below, std::numeric_limits<int>::max());
-        plan.assign(tracks, NO_LEVEL);
-        for (std::size_t k = 0; k < n; ++k)
-            plan[static_cast<std::size_t>(regions[k].track)] = static_cast<std::int16_t>(levels[k]);
+        const std::vector<int> levels = _distribute(regions, below, levels_there);
+        if (std::find(levels.begin(), levels.end(), -1) != levels.end()) {
+            plan = _crowd_plan(t, regions, previous, levels_there);
+        } else {
+            plan.assign(tracks, NO_LEVEL);
+            for (std::size_t k = 0; k < n; ++k)
+                plan[static_cast<std::size_t>(regions[k].track)] = static_cast<std::int16_t>(levels[k]);
+        }
     }
+    _store(t, std::move(plan), std::move(regions), edges.size());
+}
+
+LabelLayout::Plan LabelLayout::_crowd_plan(int t, const std::vector<Region>& regions, const Plan* previous,
+                                           int levels) {
+    const std::vector<Track>& tracks = _frame.geometry->tracks;
+    const std::vector<int>& focus = _snapshot(t).focus;
+    struct Entry {
+        int region;
+        int rank;
+        bool shown;
+        double birth;
+        int track;
+    };
+    std::vector<Entry> order;
+    order.reserve(regions.size());
+    for (std::size_t k = 0; k < regions.size(); ++k) {
+        const int track = regions[k].track;
+        const Track& info = tracks[static_cast<std::size_t>(track)];
+        const int before = previous != nullptr ? (*previous)[static_cast<std::size_t>(track)] : NO_LEVEL;
+        const int rank = info.main ? 0 : std::binary_search(focus.begin(), focus.end(), track) ? 1 : 2;
+        order.push_back({static_cast<int>(k), rank, before >= 0, info.birth_day, track});
+    }
+    std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+        if (a.rank != b.rank) return a.rank < b.rank;
+        if (a.shown != b.shown) return a.shown;
+        if (a.birth != b.birth) return a.birth < b.birth;
+        return a.track < b.track;
+    });
+    // Each level's labels, ordered by x; labels of one level never conflict, so a new one can only
+    // conflict with its neighbours there.
+    std::vector<std::vector<Box>> rows(static_cast<std::size_t>(levels));
+    auto fits = [&](int level, const Box& box) {
+        const std::vector<Box>& row = rows[static_cast<std::size_t>(level)];
+        const auto at =
+            std::lower_bound(row.begin(), row.end(), box.x, [](const Box& b, double x) { return b.x < x; });
+        if (at != row.end() && _conflict(*at, box)) return false;
+        return at == row.begin() || !_conflict(*(at - 1), box);
+    };
+    auto take = [&](int level, const Box& box) {
+        std::vector<Box>& row = rows[static_cast<std::size_t>(level)];
+        row.insert(
+            std::lower_bound(row.begin(), row.end(), box.x, [](const Box& b, double x) { return b.x < x; }),
+            box);
+    };
+    Plan plan(tracks.size(), NO_LEVEL);
+    for (const Entry& e : order) {
+        const Box& box = regions[static_cast<std::size_t>(e.region)].box;
+        const int before = previous != nullptr ? (*previous)[static_cast<std::size_t>(e.track)] : NO_LEVEL;
+        int level = -1;
+        if (before >= 0 && before < levels && fits(before, box)) level = before;
+        for (int l = 0; level < 0 && l < levels; ++l)
+            if (fits(l, box)) level = l;
+        if (level >= 0) {
+            take(level, box);
+            plan[static_cast<std::size_t>(e.track)] = static_cast<std::int16_t>(level);
+        } else {
+            plan[static_cast<std::size_t>(e.track)] = static_cast<std::int16_t>(-2 - _held(before));
+        }
+    }
+    return plan;
+}
+
+void LabelLayout::_store(int t, Plan plan, std::vector<Region> regions, std::size_t edges) {
     const auto slot = static_cast<std::size_t>(t % RING_TICKS);
     _ring[slot] = std::move(plan);
     _ring_ticks[slot] = t;
@@ -381,7 +497,7 @@ void LabelLayout::_plan_next() {
         _last_stamp[static_cast<std::size_t>(r.track)] = t;
     }
     _last_regions = std::move(regions);
-    _last_edges = edges.size();
+    _last_edges = edges;
     _next = t + 1;
     if (t % PLAN_CHECKPOINT_TICKS == 0 && _checkpoints.count(t) == 0) {
         State state;
@@ -398,9 +514,7 @@ void LabelLayout::_plan_next() {
 void LabelLayout::_restore(int s) {
     auto it = _checkpoints.upper_bound(s);
     if (it == _checkpoints.begin()) {
-        const LabelFrame frame = _frame;
-        _frame = {};
-        set_frame(frame);
+        clear();
         return;
     }
     --it;
@@ -433,23 +547,29 @@ void LabelLayout::_window(int s) {
 }
 
 // Each labelled person's level averaged over the last LABEL_SMOOTH_SAMPLES ticks, counting its level
-// at s where it had none; NaN for people without a label at s.
-std::vector<double> LabelLayout::_smooth(int s) {
+// at s where it had none (or was hidden); NaN for people without a label at s. The visibility is the
+// share of those ticks at which the label was shown, counting its state at s where it had none.
+std::pair<std::vector<double>, std::vector<double>> LabelLayout::_smooth(int s) {
     _window(s);
     const Plan& current = _ring[static_cast<std::size_t>(s % RING_TICKS)];
     const int first = std::max(0, s - LABEL_SMOOTH_SAMPLES + 1);
-    std::vector<double> out(current.size(), std::numeric_limits<double>::quiet_NaN());
+    std::vector<double> levels(current.size(), std::numeric_limits<double>::quiet_NaN());
+    std::vector<double> shown(current.size(), 0.0);
     for (std::size_t track = 0; track < current.size(); ++track) {
-        const int level = current[track];
-        if (level < 0) continue;
+        if (current[track] == NO_LEVEL) continue;
+        const int level = _held(current[track]);
+        const double now = current[track] >= 0 ? 1.0 : 0.0;
         double sum = 0.0;
+        double seen = 0.0;
         for (int tick = first; tick <= s; ++tick) {
             const int v = _ring[static_cast<std::size_t>(tick % RING_TICKS)][track];
             sum += v >= 0 ? v : level;
+            seen += v >= 0 ? 1.0 : v == NO_LEVEL ? now : 0.0;
         }
-        out[track] = sum / (s - first + 1);
+        levels[track] = sum / (s - first + 1);
+        shown[track] = seen / (s - first + 1);
     }
-    return out;
+    return {std::move(levels), std::move(shown)};
 }
 
 std::map<std::string, int> LabelLayout::planned_levels(int s) {
@@ -461,8 +581,14 @@ std::map<std::string, int> LabelLayout::planned_levels(int s) {
     return out;
 }
 
+int LabelLayout::max_levels() {
+    const double height = _label_height();
+    const double bottom = _frame.head_y - LABEL_OFFSET - height;  // the top of a level-0 label
+    return std::max(1, static_cast<int>(std::floor((bottom - LABEL_TOP) / (height + LABEL_CLEARANCE))) + 1);
+}
+
 std::map<std::string, double> LabelLayout::smoothed_levels(int s) {
-    const std::vector<double> levels = _smooth(s);
+    const std::vector<double> levels = _smooth(s).first;
     std::map<std::string, double> out;
     for (std::size_t track = 0; track < levels.size(); ++track)
         if (!std::isnan(levels[track])) out[_frame.geometry->tracks[track].person_id] = levels[track];
@@ -475,22 +601,37 @@ std::vector<Label> LabelLayout::layout(const Scene& scene, double seconds) {
     if (labels.empty()) return labels;
     const double ticks = std::max(0.0, seconds) / LABEL_SAMPLE_SECONDS;
     const int sample = static_cast<int>(std::floor(ticks));
-    const std::vector<double> before = _smooth(sample);
-    const std::vector<double> after = _smooth(sample + 1);
+    const auto [before, shown_before] = _smooth(sample);
+    const auto [after, shown_after] = _smooth(sample + 1);
     const double blend = smootherstep(clamp01(ticks - sample));
+    std::vector<bool> gone(labels.size(), false);
     for (std::size_t k = 0; k < labels.size(); ++k) {
         Label& label = labels[k];
         const auto track = static_cast<std::size_t>(boxes[k].track);
         double first = 0.0;
-        if (!std::isnan(before[track]))
+        double seen_first = 1.0;
+        if (!std::isnan(before[track])) {
             first = before[track];
-        else if (!std::isnan(after[track]))
+            seen_first = shown_before[track];
+        } else if (!std::isnan(after[track])) {
             first = after[track];
+            seen_first = shown_after[track];
+        }
         double last = first;
-        if (!std::isnan(after[track])) last = after[track];
+        double seen_last = seen_first;
+        if (!std::isnan(after[track])) {
+            last = after[track];
+            seen_last = shown_after[track];
+        }
         label.level = first + (last - first) * blend;
         label.rect.translate(0.0, -label.level * (label.rect.height() + LABEL_CLEARANCE));
+        // A name losing or finding its level fades over the smoothing second.
+        const double seen = seen_first + (seen_last - seen_first) * blend;
+        if (seen < 1.0) label.opacity *= seen;
+        gone[k] = seen <= 0.0;
     }
+    std::size_t k = 0;
+    std::erase_if(labels, [&](const Label&) { return gone[k++]; });
     auto by_id = [](const Label& a, const Label& b) { return a.person_id < b.person_id; };
     if (!std::is_sorted(labels.begin(), labels.end(), by_id)) std::sort(labels.begin(), labels.end(), by_id);
     return labels;

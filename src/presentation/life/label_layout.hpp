@@ -32,13 +32,14 @@ struct LabelFrame {
     double width = 0.0;
     double head_y = 0.0;
     double pixels = 0.0;
+    double scale_x = 48.0;  // where the date scale stands
     int font_size = 12;
     QFont font;  // the label font, already at font_size
 
     bool operator==(const LabelFrame& other) const {
         return geometry == other.geometry && size == other.size && left == other.left &&
                width == other.width && head_y == other.head_y && pixels == other.pixels &&
-               font_size == other.font_size && font.key() == other.font.key();
+               scale_x == other.scale_x && font_size == other.font_size && font.key() == other.font.key();
     }
 };
 
@@ -48,6 +49,18 @@ struct LabelFrame {
 // part before their heads meet, keeping the vertical order of two names that stay in conflict, and are
 // smoothed over the last second, so the same second always gives the same labels, whatever was shown
 // before.
+//
+// Crowds stay readable: a label never rises above LABEL_TOP (below the timer), so the room between the
+// head line and there gives the number of levels; it never leaves the frame or covers the date scale;
+// a name wider than LABEL_MAX_EMS font sizes is shortened at its end with "…". When the names of a tick
+// need more levels than there are, every name competes by a fixed priority, and those that find no
+// free level fade out (and back in when they find one) over the smoothing second:
+//   1. main characters,
+//   2. people whose event is playing or near (the scene's focus),
+//   3. everyone else;
+// within each class names that were shown at the tick before come first, then the earlier born, then
+// the lower person id. Each name takes its previous level when that is free, else the lowest free one.
+// Stories whose names fit are laid out exactly as without these rules.
 //
 // Cost: planning one tick takes one new scene (the window slides by one tick), a merge of the window's
 // label extents per head, a sort and sweep for the conflicts and, when the conflicts changed, a few
@@ -64,13 +77,21 @@ class LabelLayout final {
     static constexpr int LABEL_LOOKAHEAD = 12;
     static constexpr int LABEL_SMOOTH_SAMPLES = 10;
     static constexpr int PLAN_CHECKPOINT_TICKS = 50;
+    static constexpr double LABEL_TOP = 52.0;       // below the timer's baseline at 42 and its descent
+    static constexpr double LABEL_MAX_EMS = 12.5;   // widest label, in font sizes
+    static constexpr double LABEL_EDGE = 2.0;       // least gap to the frame's edge
+    static constexpr double LABEL_SCALE_GAP = 4.0;  // least gap to the date scale's line
 
     // The frame to lay out for; a different one drops everything planned so far.
     void set_frame(const LabelFrame& frame);
     const LabelFrame& frame() const { return _frame; }
+    // Forgets everything planned, as a new renderer would start.
+    void clear();
 
     // The labels of `scene`, shown at `seconds`, with their final rectangles and levels, by person id.
     std::vector<Label> layout(const Scene& scene, double seconds);
+    // Levels the frame has room for.
+    int max_levels();
 
     // The steps, open for tests.
     std::vector<Label> candidates(const Scene& snapshot);
@@ -101,10 +122,13 @@ class LabelLayout final {
     struct Snapshot {
         int tick = -1;
         std::vector<Region> boxes;
+        std::vector<int> focus;  // tracks of the scene's focus, ascending
     };
-    // Level per track of one tick; NO_LEVEL where the person has no label.
+    // Level per track of one tick; NO_LEVEL where the person has no label; a hidden label (fading out,
+    // or never shown) as -2 - the level it holds.
     using Plan = std::vector<std::int16_t>;
     static constexpr std::int16_t NO_LEVEL = -1;
+    static int _held(int value) { return value >= 0 ? value : value == NO_LEVEL ? 0 : -2 - value; }
     // All the planner needs to go on after a tick.
     struct State {
         int tick = -1;
@@ -124,7 +148,7 @@ class LabelLayout final {
     const Name& _name(int track, const std::string& text);
     double _label_height();
     std::vector<Region> _boxes(const Scene& snapshot);
-    const std::vector<Region>& _snapshot(int tick);
+    const Snapshot& _snapshot(int tick);
     std::vector<Region> _regions_at(int t);
     // Row selection over `items` (indices into `regions`); the chosen indices.
     static std::vector<int> _bottom_row(const std::vector<Region>& regions, const std::vector<int>& items);
@@ -132,10 +156,15 @@ class LabelLayout final {
                                         const std::vector<std::vector<int>>& below, int max_levels);
     static std::vector<Region> _regions_of(const std::vector<Label>& labels);
     std::vector<Label> _labels_of(const Scene& snapshot, const std::vector<Region>& boxes);
+    Plan _crowd_plan(int t, const std::vector<Region>& regions, const Plan* previous, int levels);
     void _plan_next();
+    static constexpr std::size_t UNKNOWN_EDGES = static_cast<std::size_t>(-1);
+    // Keeps the plan of tick t and what the next tick compares with.
+    void _store(int t, Plan plan, std::vector<Region> regions, std::size_t edges);
     void _window(int s);
     void _restore(int s);
-    std::vector<double> _smooth(int s);
+    // Smoothed level (NaN without a label) and visibility per track.
+    std::pair<std::vector<double>, std::vector<double>> _smooth(int s);
 
     LabelFrame _frame;
     double _height = -1.0;

@@ -346,7 +346,7 @@ QFont LifeRenderer::_font(int pixel_size) const {
 
 LabelLayout& LifeRenderer::labels() {
     _labels.set_frame(
-        {geometry, _size, _left, _width, _head_y, _pixels, label_font_size, _font(label_font_size)});
+        {geometry, _size, _left, _width, _head_y, _pixels, scale_x(), label_font_size, _font(label_font_size)});
     return _labels;
 }
 
@@ -397,7 +397,7 @@ void LifeRenderer::_draw_own(QPainter& painter) {
     const QFont label_font = _font(label_font_size);
     const double ascent = QFontMetricsF(label_font).ascent();
     painter.setFont(label_font);
-    for (const Label& label : label_layout()) {
+    for (const Label& label : show_labels ? label_layout() : std::vector<Label>{}) {
         painter.setPen(with_alpha(_foreground(), label.opacity));
         const double text_width = QFontMetricsF(label_font).horizontalAdvance(label.text);
         const double x = label.rect.x() + (label.rect.width() - text_width) / 2.0;

@@ -66,6 +66,8 @@ class LifeRenderer final : public FrameContent {
     static inline const QColor DARK_SUBDUED = QColor(0x78, 0x92, 0xb3);
 
     bool show_playback_timer = true;
+    // Draw the name labels (benchmarks compare frames without them).
+    bool show_labels = true;
     bool frame_mode = false;
     const LifeTrajectoryEngine* geometry = nullptr;
     double intensity = 1.0;
