@@ -130,10 +130,15 @@ void BM_ColdFrame(benchmark::State& state) {
     auto viewport = viewport_for(state, story, false, 4);
     if (!viewport) return;
     const double second = story.timeline->main_seconds * static_cast<double>(state.range(1)) / 100.0;
+    const bool cold = state.range(2) != 0;
+    viewport->renderer().show_labels = state.range(3) != 0;
+    viewport->render(second);
     for (auto _ : state) {
-        state.PauseTiming();
-        viewport->renderer().labels().clear();
-        state.ResumeTiming();
+        if (cold) {
+            state.PauseTiming();
+            viewport->renderer().labels().clear();
+            state.ResumeTiming();
+        }
         viewport->render(second);
         QImage image = viewport->image();
         benchmark::DoNotOptimize(image.constBits());
@@ -142,13 +147,19 @@ void BM_ColdFrame(benchmark::State& state) {
         static_cast<double>(viewport->renderer().labels().cache_bytes()) / (1024.0 * 1024.0);
     state.counters["story_seconds"] = story.timeline->main_seconds;
 }
+// "cold" 0: the same frame again with everything planned, and "labels" 0 without labels, to tell the
+// planning from the drawing.
 BENCHMARK(BM_ColdFrame)
-    ->ArgNames({"people", "percent"})
-    ->Args({50, 90})
-    ->Args({400, 75})
-    ->Args({400, 90})
-    ->Args({1150, 75})
-    ->Args({1150, 90})
+    ->ArgNames({"people", "percent", "cold", "labels"})
+    ->Args({50, 90, 1, 1})
+    ->Args({400, 75, 1, 1})
+    ->Args({400, 90, 1, 1})
+    ->Args({400, 90, 0, 1})
+    ->Args({400, 90, 0, 0})
+    ->Args({1150, 75, 1, 1})
+    ->Args({1150, 90, 1, 1})
+    ->Args({1150, 90, 0, 1})
+    ->Args({1150, 90, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
@@ -182,5 +193,35 @@ void BM_PlanWholeStory(benchmark::State& state) {
         static_cast<double>(renderer.labels().cache_bytes()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_PlanWholeStory)->Arg(50)->Arg(400)->Arg(1150)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+namespace {
+
+// The finale's layout of every memory star, done once per renderer layout.
+void BM_OverlayRebuild(benchmark::State& state) {
+    application();
+    const Built& story = family(static_cast<int>(state.range(0)));
+    if (!story.geometry) {
+        state.SkipWithError("story did not build");
+        return;
+    }
+    zorvik::LifeRenderer renderer(QSizeF(540, 960));
+    renderer.setup(*story.geometry, visual_of(false));
+    for (auto _ : state) renderer.overlay().rebuild();
+    const auto& layouts = renderer.overlay().layouts;
+    int named = 0;
+    int smallest = 0;
+    for (const auto& [id, layout] : layouts) {
+        if (layout.lines.isEmpty()) continue;
+        ++named;
+        smallest = smallest == 0 ? layout.font : std::min(smallest, layout.font);
+    }
+    state.counters["stars"] = static_cast<double>(story.geometry->memory_scene.star_slots.size());
+    state.counters["placed"] = static_cast<double>(layouts.size());
+    state.counters["named"] = named;
+    state.counters["smallest_font"] = smallest;
+}
+BENCHMARK(BM_OverlayRebuild)->Arg(50)->Arg(400)->Arg(1150)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
