@@ -185,6 +185,28 @@ TEST_F(CrowdLabels, NamesStayInTheFrameBelowTheTimerAndFadeWhenNoLevelIsLeft) {
                 EXPECT_LE(l.opacity, head->opacity + 1e-12);
                 faded = faded || l.opacity < head->opacity - 1e-9;
             }
+            // Names that have settled on a level (the same plan over the smoothing second) never share it
+            // with a name they come too close to.
+            const int tick = static_cast<int>(std::floor(second / LabelLayout::LABEL_SAMPLE_SECONDS));
+            std::vector<std::map<std::string, int>> plans;
+            for (int k = std::max(0, tick - LabelLayout::LABEL_SMOOTH_SAMPLES + 1); k <= tick + 1; ++k)
+                plans.push_back(r->labels().planned_levels(k));
+            auto settled = [&](const Label& l) {
+                for (const auto& plan : plans) {
+                    const auto it = plan.find(l.person_id);
+                    if (it == plan.end() || it->second != l.level) return false;
+                }
+                return true;
+            };
+            for (std::size_t i = 0; i < labels.size(); ++i)
+                for (std::size_t j = i + 1; j < labels.size(); ++j) {
+                    const Label& a = labels[i];
+                    const Label& b = labels[j];
+                    if (a.level != b.level || !settled(a) || !settled(b)) continue;
+                    EXPECT_FALSE(LabelLayout::x_conflict(a, b))
+                        << format << " " << second << " " << a.text.toStdString() << " / "
+                        << b.text.toStdString() << " at level " << a.level;
+                }
         }
         EXPECT_GT(most, 40u) << format;
         if (std::string(format) != "16:9") continue;  // the portrait frame has room for this family
@@ -211,14 +233,21 @@ TEST_F(CrowdLabels, MainCharactersKeepTheirNamesAndSeeksDoNotMatter) {
         EXPECT_EQ(a[i].rect, b[i].rect);
         EXPECT_EQ(a[i].opacity, b[i].opacity);
     }
-    std::set<std::string> named;
-    for (const Label& l : a) named.insert(l.person_id);
+    std::set<std::string> main_characters;
+    for (const Person& person : story->project.persons)
+        if (person.is_main) main_characters.insert(person.person_id);
+    // In the crowded landscape frame every main character on screen keeps a name.
+    auto crowded = renderer("16:9");
     int mains = 0;
-    for (const Label& l : direct->labels().candidates(direct->scene)) {
-        const Track* track = story->geometry->find_track(l.person_id);
-        if (track == nullptr || !track->main) continue;
-        ++mains;
-        EXPECT_EQ(named.count(l.person_id), 1u) << l.text.toStdString();
+    for (double share : {0.1, 0.2, 0.3, 0.45, 0.6}) {
+        crowded->show_time(story->timeline->main_seconds * share);
+        std::set<std::string> named;
+        for (const Label& l : crowded->label_layout()) named.insert(l.person_id);
+        for (const Label& l : crowded->labels().candidates(crowded->scene)) {
+            if (main_characters.count(l.person_id) == 0) continue;
+            ++mains;
+            EXPECT_EQ(named.count(l.person_id), 1u) << share << " " << l.text.toStdString();
+        }
     }
     EXPECT_GT(mains, 0);
     EXPECT_LT(direct->labels().cache_bytes(), 4u << 20);

@@ -131,10 +131,14 @@ TEST(MemoryOverlayTest, ALargeFamilyNamesItsMostImportantStarsReadablyAndTheRest
     ASSERT_GT(memory.star_slots.size(), 60u);
     EXPECT_EQ(overlay.layouts.size(), memory.star_slots.size());
     // The importance order: main characters, then later deaths, then ids.
+    std::set<std::string> mains;
+    for (const Person& person : story.project.persons)
+        if (person.is_main) mains.insert(person.person_id);
+    ASSERT_FALSE(mains.empty());
     auto before = [&](const std::string& a, const std::string& b) {
         const Track* ta = story.geometry->find_track(a);
         const Track* tb = story.geometry->find_track(b);
-        if (ta->main != tb->main) return ta->main;
+        if (mains.count(a) != mains.count(b)) return mains.count(a) > 0;
         if (ta->death_day != tb->death_day) return ta->death_day > tb->death_day;
         return a < b;
     };

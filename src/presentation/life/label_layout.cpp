@@ -39,6 +39,12 @@ void LabelLayout::clear() {
     _names.assign(tracks, Name{});
     _last_box.assign(tracks, Box{});
     _last_stamp.assign(tracks, -2);
+    _main.assign(tracks, 0);
+    if (_frame.geometry == nullptr) return;
+    for (const Person& person : _frame.geometry->timeline.project().persons)
+        if (person.is_main)
+            if (const Track* track = _frame.geometry->find_track(person.person_id))
+                _main[static_cast<std::size_t>(track->index)] = 1;
 }
 
 double LabelLayout::_label_height() {
@@ -373,7 +379,8 @@ void LabelLayout::_plan_next() {
     const std::size_t tracks = _names.size();
     const Plan* previous = t > 0 ? &_ring[static_cast<std::size_t>((t - 1) % RING_TICKS)] : nullptr;
     if (depth > static_cast<std::size_t>(levels_there)) {
-        _store(t, _crowd_plan(t, regions, previous, levels_there), std::move(regions), UNKNOWN_EDGES);
+        Plan plan = _crowd_plan(t, regions, previous, levels_there);
+        _store(t, std::move(plan), std::move(regions), UNKNOWN_EDGES);
         return;
     }
 
@@ -445,7 +452,7 @@ LabelLayout::Plan LabelLayout::_crowd_plan(int t, const std::vector<Region>& reg
         const int track = regions[k].track;
         const Track& info = tracks[static_cast<std::size_t>(track)];
         const int before = previous != nullptr ? (*previous)[static_cast<std::size_t>(track)] : NO_LEVEL;
-        const int rank = info.main ? 0 : std::binary_search(focus.begin(), focus.end(), track) ? 1 : 2;
+        const int rank = _main[static_cast<std::size_t>(track)] != 0 ? 0 : std::binary_search(focus.begin(), focus.end(), track) ? 1 : 2;
         order.push_back({static_cast<int>(k), rank, before >= 0, info.birth_day, track});
     }
     std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {

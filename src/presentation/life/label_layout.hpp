@@ -175,6 +175,7 @@ class LabelLayout final {
     std::vector<int> _ring_ticks;
     int _next = 0;            // the next tick to plan
     std::vector<int> _where;  // scratch: region index by track
+    std::vector<char> _main;  // by track: the person is one of the story's main characters
     std::vector<Region> _last_regions;
     std::vector<Box> _last_box;  // by track, valid where _last_stamp is _next - 1
     std::vector<int> _last_stamp;

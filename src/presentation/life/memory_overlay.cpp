@@ -125,11 +125,15 @@ void MemoryOverlay::rebuild() {
         auto track_of = [&](const std::string& id) {
             return geometry != nullptr ? geometry->find_track(id) : nullptr;
         };
+        std::set<std::string> main_characters;
+        if (geometry != nullptr)
+            for (const Person& person : geometry->timeline.project().persons)
+                if (person.is_main) main_characters.insert(person.person_id);
         std::sort(ranked.begin(), ranked.end(), [&](const std::string& a, const std::string& b) {
             const Track* ta = track_of(a);
             const Track* tb = track_of(b);
-            const bool ma = ta != nullptr && ta->main;
-            const bool mb = tb != nullptr && tb->main;
+            const bool ma = main_characters.count(a) > 0;
+            const bool mb = main_characters.count(b) > 0;
             if (ma != mb) return ma;
             const double da = ta != nullptr ? ta->death_day : 0.0;
             const double db = tb != nullptr ? tb->death_day : 0.0;
