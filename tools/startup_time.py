@@ -7,7 +7,7 @@ APP is an installed zorvik (for example build/app/root/bin/zorvik or a package u
 dpkg -x), MAKE_STORY the make_story tool of a build with tests (build/dev/tools/make_story/make_story).
 A scratch home gets N generated stories (10 to 199 people each); every run starts
 `APP --self-check` on one Xvfb server and reads the wall-clock moment the shell was ready from its
-verdict line. Cold runs first evict from the page cache the files a start reads (the executable,
+verdict line (it also gives the moment main() began). Cold runs first evict from the page cache the files a start reads (the executable,
 its libraries, the toolkit's plugins, fonts, GL drivers, the stories), warm runs follow a warm-up
 start. Prints the median and range of each. The story each run creates is removed again.
 """
@@ -58,7 +58,8 @@ def make_stories(make_story, projects, count):
     for i in range(count):
         people = 10 + (i * 37) % 190
         out = os.path.join(projects, "new.json")
-        subprocess.run([make_story, "--people", str(people), "--seed", str(i + 1), "--out", out], check=True)
+        subprocess.run([make_story, "--people", str(people), "--seed", str(i + 1), "--out", out], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         with open(out, encoding="utf-8") as f:
             story_id = json.load(f)["project_id"]
         folder = os.path.join(projects, story_id)
@@ -70,11 +71,12 @@ def make_stories(make_story, projects, count):
 def start_once(app, env):
     started = time.time()
     proc = subprocess.run([app, "--self-check"], env=env, capture_output=True, text=True, timeout=180)
-    match = re.search(r"ZORVIK_SELF_CHECK ok shell_ready_epoch_ms=(\d+) .* story=(.*)", proc.stdout)
+    match = re.search(r"ZORVIK_SELF_CHECK ok main_epoch_ms=(\d+) shell_ready_epoch_ms=(\d+) .* story=(.*)",
+                      proc.stdout)
     if proc.returncode != 0 or not match:
         sys.exit(f"start failed ({proc.returncode}):\n{proc.stdout}\n{proc.stderr}")
-    shutil.rmtree(os.path.dirname(match.group(2)))
-    return int(match.group(1)) - started * 1000.0
+    shutil.rmtree(os.path.dirname(match.group(3)))
+    return int(match.group(2)) - started * 1000.0, int(match.group(1)) - started * 1000.0
 
 
 def main():
@@ -110,9 +112,12 @@ def main():
             cold.append(start_once(app, env))
         start_once(app, env)
         warm = [start_once(app, env) for _ in range(args.runs)]
-        for name, values in (("cold", cold), ("warm", warm)):
-            print(f"{name}: median {statistics.median(values):.0f} ms, range {min(values):.0f}-{max(values):.0f} ms "
-                  f"over {len(values)} starts ({args.stories} stories)")
+        for name, runs in (("cold", cold), ("warm", warm)):
+            ready = [r for r, _ in runs]
+            before_main = [m for _, m in runs]
+            print(f"{name}: shell ready {statistics.median(ready):.0f} ms after process start "
+                  f"(range {min(ready):.0f}-{max(ready):.0f}), main() entered at {statistics.median(before_main):.0f} ms; "
+                  f"median of {len(runs)} starts, {args.stories} stories")
     finally:
         if xvfb:
             xvfb.terminate()

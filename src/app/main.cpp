@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -243,7 +244,8 @@ int main(int argc, char** argv) {
     auto* splash = new zorvik::SplashScreen(&window, std::move(loader));
     std::unique_ptr<zorvik::SelfCheck> check;
     if (mode == Mode::self_check) {
-        check = std::make_unique<zorvik::SelfCheck>();
+        check =
+            std::make_unique<zorvik::SelfCheck>(QDateTime::currentMSecsSinceEpoch() - since_start.elapsed());
         QObject::connect(
             check.get(), &zorvik::SelfCheck::finished, &app, [&app, &check] { app.exit(check->exit_code()); },
             Qt::QueuedConnection);

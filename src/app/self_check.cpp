@@ -48,7 +48,7 @@ const QStringList SelfCheck::ASSETS = {
     QStringLiteral("shaders/sky_threads.glsl"),
 };
 
-SelfCheck::SelfCheck(QObject* parent) : QObject(parent) {
+SelfCheck::SelfCheck(qint64 main_epoch_ms, QObject* parent) : QObject(parent), _main_epoch_ms(main_epoch_ms) {
     previous_handler = qInstallMessageHandler(record_problem);
     _watchdog.setSingleShot(true);
     connect(&_watchdog, &QTimer::timeout, this,
@@ -114,8 +114,9 @@ void SelfCheck::_after_preview() {
         return _fail(QStringLiteral("нет файла истории %1").arg(_story_file));
     _shell->navigate(QStringLiteral("stories"));
     // The wall-clock moment the shell was ready lets a launcher time the start from process start.
-    std::printf("ZORVIK_SELF_CHECK ok shell_ready_epoch_ms=%lld assets=%s story=%s\n", _shell_ready_ms,
-                gl::asset_root().toUtf8().constData(), _story_file.toUtf8().constData());
+    std::printf("ZORVIK_SELF_CHECK ok main_epoch_ms=%lld shell_ready_epoch_ms=%lld assets=%s story=%s\n",
+                _main_epoch_ms, _shell_ready_ms, gl::asset_root().toUtf8().constData(),
+                _story_file.toUtf8().constData());
     std::fflush(stdout);
     _finish(0);
 }

@@ -13,7 +13,8 @@ class AppShell;
 // names a new story through the shell's own dialog (so the service writes it to the stories folder),
 // gives it one person, opens its preview (shaders and textures are read from the asset folder),
 // checks that every asset the app reads is there, and quits. The verdict is one line:
-// "ZORVIK_SELF_CHECK ok shell_ready_epoch_ms=... assets=... story=..." on the standard output, or
+// "ZORVIK_SELF_CHECK ok main_epoch_ms=... shell_ready_epoch_ms=... assets=... story=..." on the
+// standard output, or
 // "ZORVIK_SELF_CHECK failed: ..." on the error output, and the exit code (0 or 1).
 class SelfCheck final : public QObject {
     Q_OBJECT
@@ -24,7 +25,8 @@ class SelfCheck final : public QObject {
     // Every asset the app reads at run time, relative to assets/.
     static const QStringList ASSETS;
 
-    explicit SelfCheck(QObject* parent = nullptr);
+    // `main_epoch_ms`: the wall-clock moment main() began, reported with the verdict.
+    explicit SelfCheck(qint64 main_epoch_ms, QObject* parent = nullptr);
     ~SelfCheck() override;
 
     // Starts the check on a shell that has just opened.
@@ -43,6 +45,7 @@ class SelfCheck final : public QObject {
     AppShell* _shell = nullptr;
     QString _story_file;
     QTimer _watchdog;
+    qint64 _main_epoch_ms = 0;
     qint64 _shell_ready_ms = 0;
     int _exit_code = 1;
     bool _done = false;
