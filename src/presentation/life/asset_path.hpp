@@ -6,6 +6,11 @@
 
 namespace zorvik::gl {
 
+// Assets are files, not compiled-in resources: 3.2 of their 3.3 MB are music and sounds that the
+// FFmpeg decoder and the WAV reader open by path, nothing is read at start-up (the icon and logo
+// are drawn in code), and files in share/ keep the executable small and architecture-independent
+// data where the system expects it.
+//
 // The folder that holds "assets/", chosen once per process relative to the executable:
 //   <bin>/../share/zorvik   the installed layout (/usr/bin/zorvik reads /usr/share/zorvik/assets)
 //   <bin>                   a copy with assets/ beside the executable
