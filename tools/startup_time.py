@@ -6,10 +6,11 @@ usage: tools/startup_time.py APP MAKE_STORY [--stories N] [--runs R]
 APP is an installed zorvik (for example build/app/root/bin/zorvik or a package unpacked with
 dpkg -x), MAKE_STORY the make_story tool of a build with tests (build/dev/tools/make_story/make_story).
 A scratch home gets N generated stories (10 to 199 people each); every run starts
-`APP --self-check` on one Xvfb server and reads the wall-clock moment the shell was ready from its
-verdict line (it also gives the moment main() began). Cold runs first evict from the page cache the files a start reads (the executable,
-its libraries, the toolkit's plugins, fonts, GL drivers, the stories), warm runs follow a warm-up
-start. Prints the median and range of each. The story each run creates is removed again.
+`APP --self-check` on one Xvfb server and reads from its verdict line the wall-clock moments
+main() began, the window (the splash) was first painted and the shell was ready. Cold runs first
+evict from the page cache the files a start reads (the executable, its libraries, the toolkit's
+plugins, fonts, GL drivers, the stories); warm runs follow a warm-up start. Prints the medians.
+The story each run creates is removed again.
 """
 import argparse
 import json
@@ -71,12 +72,12 @@ def make_stories(make_story, projects, count):
 def start_once(app, env):
     started = time.time()
     proc = subprocess.run([app, "--self-check"], env=env, capture_output=True, text=True, timeout=180)
-    match = re.search(r"ZORVIK_SELF_CHECK ok main_epoch_ms=(\d+) shell_ready_epoch_ms=(\d+) .* story=(.*)",
-                      proc.stdout)
+    match = re.search(r"ZORVIK_SELF_CHECK ok main_epoch_ms=(\d+) first_paint_epoch_ms=(\d+) "
+                      r"shell_ready_epoch_ms=(\d+) .* story=(.*)", proc.stdout)
     if proc.returncode != 0 or not match:
         sys.exit(f"start failed ({proc.returncode}):\n{proc.stdout}\n{proc.stderr}")
-    shutil.rmtree(os.path.dirname(match.group(3)))
-    return int(match.group(2)) - started * 1000.0, int(match.group(1)) - started * 1000.0
+    shutil.rmtree(os.path.dirname(match.group(4)))
+    return [int(match.group(i)) - started * 1000.0 for i in (1, 2, 3)]
 
 
 def main():
@@ -113,10 +114,10 @@ def main():
         start_once(app, env)
         warm = [start_once(app, env) for _ in range(args.runs)]
         for name, runs in (("cold", cold), ("warm", warm)):
-            ready = [r for r, _ in runs]
-            before_main = [m for _, m in runs]
-            print(f"{name}: shell ready {statistics.median(ready):.0f} ms after process start "
-                  f"(range {min(ready):.0f}-{max(ready):.0f}), main() entered at {statistics.median(before_main):.0f} ms; "
+            main_at, painted, ready = (statistics.median(r[i] for r in runs) for i in range(3))
+            spread = [r[2] for r in runs]
+            print(f"{name}: main() at {main_at:.0f} ms, splash painted at {painted:.0f} ms, shell ready at "
+                  f"{ready:.0f} ms (range {min(spread):.0f}-{max(spread):.0f}) after process start; "
                   f"median of {len(runs)} starts, {args.stories} stories")
     finally:
         if xvfb:

@@ -246,6 +246,7 @@ int main(int argc, char** argv) {
     if (mode == Mode::self_check) {
         check =
             std::make_unique<zorvik::SelfCheck>(QDateTime::currentMSecsSinceEpoch() - since_start.elapsed());
+        check->watch_first_paint(&window);
         QObject::connect(
             check.get(), &zorvik::SelfCheck::finished, &app, [&app, &check] { app.exit(check->exit_code()); },
             Qt::QueuedConnection);

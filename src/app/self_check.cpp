@@ -2,10 +2,12 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWidget>
 
 #include <cstdio>
 #include <mutex>
@@ -58,6 +60,18 @@ SelfCheck::SelfCheck(qint64 main_epoch_ms, QObject* parent) : QObject(parent), _
 
 SelfCheck::~SelfCheck() {
     qInstallMessageHandler(previous_handler);
+}
+
+void SelfCheck::watch_first_paint(QWidget* window) {
+    window->installEventFilter(this);
+}
+
+bool SelfCheck::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && _first_paint_ms == 0) {
+        _first_paint_ms = QDateTime::currentMSecsSinceEpoch();
+        watched->removeEventFilter(this);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void SelfCheck::run(AppShell* shell) {
@@ -113,10 +127,11 @@ void SelfCheck::_after_preview() {
     if (!QFileInfo(_story_file).isFile())
         return _fail(QStringLiteral("нет файла истории %1").arg(_story_file));
     _shell->navigate(QStringLiteral("stories"));
-    // The wall-clock moment the shell was ready lets a launcher time the start from process start.
-    std::printf("ZORVIK_SELF_CHECK ok main_epoch_ms=%lld shell_ready_epoch_ms=%lld assets=%s story=%s\n",
-                _main_epoch_ms, _shell_ready_ms, gl::asset_root().toUtf8().constData(),
-                _story_file.toUtf8().constData());
+    std::printf(
+        "ZORVIK_SELF_CHECK ok main_epoch_ms=%lld first_paint_epoch_ms=%lld shell_ready_epoch_ms=%lld "
+        "assets=%s story=%s\n",
+        _main_epoch_ms, _first_paint_ms, _shell_ready_ms, gl::asset_root().toUtf8().constData(),
+        _story_file.toUtf8().constData());
     std::fflush(stdout);
     _finish(0);
 }
