@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QScreen>
-#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstdlib>
