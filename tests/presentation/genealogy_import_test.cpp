@@ -87,6 +87,10 @@ TEST(GenealogyImportFlow, PickChooseReviewAndStore) {
     dialog->partners->setChecked(false);
     EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 5");
     dialog->partners->setChecked(true);
+    dialog->whole_tree->setChecked(true);
+    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 7");
+    EXPECT_FALSE(dialog->descendants->isEnabled());
+    dialog->whole_tree->setChecked(false);
 
     // Search by name, then a person as the root.
     dialog->search->setText("ольга");

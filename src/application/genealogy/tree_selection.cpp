@@ -18,6 +18,7 @@ std::size_t capped_sum(std::size_t a, std::size_t b) {
 }  // namespace
 
 std::string TreeChoice::identity() const {
+    if (everyone) return "everyone";
     return (root_family.empty() ? "person:" + root_person : "family:" + root_family) + "|d" +
            std::to_string(descendant_generations) + "|a" + std::to_string(ancestor_generations) +
            (with_partners ? "|p" : "|-");
@@ -83,6 +84,13 @@ std::vector<std::string> TreeSelection::roots(const TreeChoice& choice) const {
 }
 
 std::vector<std::string> TreeSelection::people(const TreeChoice& choice) const {
+    if (choice.everyone) {
+        std::vector<std::string> keys;
+        keys.reserve(_tree.persons.size());
+        for (const TreePerson& person : _tree.persons)
+            if (_tree.person(person.key) == &person) keys.push_back(person.key);
+        return keys;
+    }
     std::vector<char> chosen(_tree.persons.size(), 0);
     std::vector<std::size_t> frontier;
     for (const std::string& key : roots(choice)) {

@@ -13,8 +13,9 @@ struct TreeChoice {
     std::string root_person;
     int descendant_generations = 2;
     int ancestor_generations = 0;
-    bool with_partners =
-        true;  // partners of the descendants (children of another partner are included anyway)
+    // Partners of the descendants (children of another partner are included anyway).
+    bool with_partners = true;
+    bool everyone = false;  // the whole file, whatever the root and the generations
 
     // A short stable text of the choice, part of the story's identity.
     std::string identity() const;

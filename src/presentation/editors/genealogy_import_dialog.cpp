@@ -124,6 +124,9 @@ void GenealogyImportDialog::_build_choice_page(QWidget* page) {
     partners = new QCheckBox(QStringLiteral("С мужьями и жёнами потомков"));
     partners->setObjectName(QStringLiteral("WithPartners"));
     layout->addWidget(partners);
+    whole_tree = new QCheckBox(QStringLiteral("Всё древо целиком (выбранные выше будут главными героями)"));
+    whole_tree->setObjectName(QStringLiteral("WholeTree"));
+    layout->addWidget(whole_tree);
     count_label = new QLabel;
     count_label->setObjectName(QStringLiteral("PeopleCount"));
     count_label->setWordWrap(true);
@@ -161,9 +164,10 @@ void GenealogyImportDialog::_build_choice_page(QWidget* page) {
         connect(spin, qOverload<int>(&QSpinBox::valueChanged), this, [this] {
             if (!_filling) _read_controls();
         });
-    connect(partners, &QCheckBox::toggled, this, [this] {
-        if (!_filling) _read_controls();
-    });
+    for (QCheckBox* box : {partners, whole_tree})
+        connect(box, &QCheckBox::toggled, this, [this] {
+            if (!_filling) _read_controls();
+        });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(next_button, &QPushButton::clicked, this, [this] { show_summary(); });
 }
@@ -228,6 +232,7 @@ void GenealogyImportDialog::set_choice(const TreeChoice& choice) {
     descendants->setValue(choice.descendant_generations);
     ancestors->setValue(choice.ancestor_generations);
     partners->setChecked(choice.with_partners);
+    whole_tree->setChecked(choice.everyone);
     _filling = false;
     _fill_roots();
     _refresh_count();
@@ -241,6 +246,9 @@ void GenealogyImportDialog::_read_controls() {
     _choice.descendant_generations = descendants->value();
     _choice.ancestor_generations = ancestors->value();
     _choice.with_partners = partners->isChecked();
+    _choice.everyone = whole_tree->isChecked();
+    for (QWidget* control : std::initializer_list<QWidget*>{descendants, ancestors, partners})
+        control->setEnabled(!_choice.everyone);
     _refresh_count();
 }
 

@@ -56,6 +56,7 @@ class GenealogyImportDialog : public QDialog {
     QSpinBox* descendants = nullptr;
     QSpinBox* ancestors = nullptr;
     QCheckBox* partners = nullptr;
+    QCheckBox* whole_tree = nullptr;
     QLabel* count_label = nullptr;
     QPushButton* next_button = nullptr;
     QLabel* summary_label = nullptr;
