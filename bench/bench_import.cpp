@@ -137,5 +137,26 @@ BENCHMARK(BM_ImportGedcom)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// A large file of something else must be turned away at once, before it is read.
+void BM_RefuseGarbage50MB(benchmark::State& state) {
+    test::TempDir temp;
+    std::string garbage(50u << 20, '\0');
+    std::uint32_t x = 2463534242u;
+    for (char& c : garbage) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    for (const char* name : {"garbage.ged", "garbage.gramps"}) test::write_bytes(temp / name, garbage);
+    for (auto _ : state) {
+        for (const char* name : {"garbage.ged", "garbage.gramps"}) {
+            const OperationResult read = read_family_file(temp / name);
+            if (read.ok) state.SkipWithError("garbage was accepted");
+        }
+    }
+}
+BENCHMARK(BM_RefuseGarbage50MB)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace zorvik

@@ -1,5 +1,6 @@
 #include "presentation/editors/genealogy_import_dialog.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -271,7 +272,9 @@ QString GenealogyImportDialog::summary_text(const ImportSummary& summary) {
 
 bool GenealogyImportDialog::show_summary() {
     error_line->clear();
+    QApplication::setOverrideCursor(Qt::WaitCursor);  // a whole large tree takes a moment
     OperationResult mapped = map_tree_to_story(_tree, _choice, ModelIdentity::utc_now());
+    QApplication::restoreOverrideCursor();
     if (!mapped.ok) {
         error_line->setText(QString::fromStdString(mapped.message));
         return false;
@@ -305,7 +308,9 @@ bool GenealogyImportDialog::show_summary() {
 
 void GenealogyImportDialog::store() {
     if (!_mapped || !_service) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const OperationResult stored = store_imported_story(*_service, _mapped->project);
+    QApplication::restoreOverrideCursor();
     if (!stored.ok) {
         error_line->setText(QString::fromStdString(stored.message));
         return;
@@ -342,7 +347,9 @@ void GenealogyImportFlow::start() {
 
 void GenealogyImportFlow::import_from(const QString& path) {
     if (_dialog) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     OperationResult read = read_family_file(std::filesystem::path(path.toStdU16String()));
+    QApplication::restoreOverrideCursor();
     if (!read.ok) {
         emit finished(QString::fromStdString(read.message), false);
         return;
