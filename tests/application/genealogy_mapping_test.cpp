@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "application/genealogy/story_mapping.hpp"
 #include "application/genealogy/tree_selection.hpp"
@@ -233,6 +234,47 @@ TEST(GenealogyMapping, NothingPlaceableIsRefused) {
     const OperationResult result = map_tree_to_story(b.tree, choice, NOW);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.code, "empty_import");
+}
+
+TEST(GenealogyMapping, ContradictoryTreesStillGiveValidStories) {
+    // Random trees full of contradictions: children older than parents, deaths before births, cycles,
+    // a person in several families, divorces before marriages, repeated couples, dates of every form.
+    const char* const forms[] = {"%d",           "ABT %d",          "BEF %d", "AFT %d",
+                                 "MAR %d",       "BET %d AND 1950", "",       "@#DJULIAN@ 3 MAR %d",
+                                 "EST 1 JAN %d", "HEBREW %d"};
+    std::uint64_t x = 88172645463325252ull;
+    auto next = [&](std::uint64_t n) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x % n;
+    };
+    auto date = [&] {
+        char text[64];
+        std::snprintf(text, sizeof text, forms[next(10)], static_cast<int>(1800 + next(120)));
+        return std::string(text);
+    };
+    for (int round = 0; round < 25; ++round) {
+        TreeBuilder b;
+        const int people = 40;
+        for (int i = 0; i < people; ++i)
+            b.person("@I" + std::to_string(i) + "@", "P" + std::to_string(i), "", date(),
+                     next(3) ? date() : "");
+        for (int f = 0; f < 30; ++f) {
+            std::vector<std::string> children;
+            for (std::uint64_t c = next(4); c > 0; --c)
+                children.push_back("@I" + std::to_string(next(people)) + "@");
+            TreeFamily& family =
+                b.family("@F" + std::to_string(f) + "@", "@I" + std::to_string(next(people)) + "@",
+                         "@I" + std::to_string(next(people)) + "@", children, date());
+            if (next(2)) TreeBuilder::fact(family.engagement, date());
+            if (next(3) == 0) TreeBuilder::fact(family.divorce, date());
+        }
+        TreeChoice everyone;
+        everyone.everyone = true;
+        const MappedStory mapped = b.map(everyone);  // map() checks validate_for_edit
+        EXPECT_FALSE(mapped.project.persons.empty()) << round;
+    }
 }
 
 // Three generations below a founding couple, each child marrying in a partner from outside.

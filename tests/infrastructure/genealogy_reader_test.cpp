@@ -2,17 +2,20 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <set>
 
 #include "application/genealogy/genealogy_import.hpp"
 #include "application/genealogy/story_mapping.hpp"
 #include "application/projects/json_text.hpp"
 #include "application/projects/project_service.hpp"
 #include "domain/validation/project_validator.hpp"
+#include "gedcom_of_story.hpp"
 #include "infrastructure/genealogy/family_file_reader.hpp"
 #include "infrastructure/genealogy/gedcom_reader.hpp"
 #include "infrastructure/genealogy/genealogy_text.hpp"
 #include "infrastructure/genealogy/gramps_reader.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
+#include "support/family_generator.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zorvik {
@@ -397,6 +400,31 @@ TEST(GenealogyImport, AFileBecomesAStoredActiveStoryAndAgainACopy) {
     EXPECT_TRUE(copy.details.value("imported_copy", false));
     EXPECT_NE(service.active_project()->project_id, first.project.project_id);
     EXPECT_EQ(store->list_projects().value_as<std::vector<ProjectListRow>>()->size(), 2u);
+}
+
+TEST(GenealogyImport, DeepFamiliesComeBackWhole) {
+    // Written out and read back, a generated family keeps every person and every birth and marriage;
+    // approximate dates (ABT, EST) keep their day.
+    for (const auto& [seed, people] : {std::pair{3, 120}, std::pair{11, 400}}) {
+        const StoryProject original = generate_family(static_cast<std::uint64_t>(seed), people);
+        const OperationResult read = GedcomReader::parse(test::gedcom_of(original), "deep");
+        ASSERT_TRUE(read.ok) << read.message;
+        TreeChoice everyone;
+        everyone.everyone = true;
+        const OperationResult mapped =
+            map_tree_to_story(*read.value_as<FamilyTree>(), everyone, "2026-01-01T00:00:00Z");
+        ASSERT_TRUE(mapped.ok) << mapped.message;
+        const MappedStory& story = *mapped.value_as<MappedStory>();
+        EXPECT_EQ(story.project.persons.size(), original.persons.size());
+        std::multiset<std::string> before, after;
+        for (const StoryEvent& e : original.events)
+            if (e.is_childbirth() || e.event_type == "marriage") before.insert(e.event_type + e.event_date);
+        for (const StoryEvent& e : story.project.events)
+            if (e.is_childbirth() || e.event_type == "marriage") after.insert(e.event_type + e.event_date);
+        EXPECT_EQ(after, before) << seed;
+        EXPECT_TRUE(story.summary.skipped.empty()) << story.summary.skipped.front().reason;
+        EXPECT_GT(story.summary.approximate_dates, 0);
+    }
 }
 
 }  // namespace

@@ -274,7 +274,7 @@ struct GzCloser {
 OperationResult GrampsReader::read_file(const fs::path& path) {
     std::unique_ptr<gzFile_s, GzCloser> file(gzopen(path.string().c_str(), "rb"));
     if (!file) return OperationResult::failure("storage_error", "Не удалось открыть выбранный файл.");
-    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate("UTF-8"),
+    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
                                                                         &XML_ParserFree);
     if (!parser) return OperationResult::failure("storage_error", "Не хватает памяти для чтения файла.");
     Handler handler(parser.get());
