@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
+
 #include "application/genealogy/story_mapping.hpp"
 #include "infrastructure/gedcom_of_story.hpp"
 #include "infrastructure/genealogy/family_file_reader.hpp"
@@ -25,12 +27,15 @@ void BM_ImportGedcom(benchmark::State& state) {
     const auto file = temp / "family.ged";
     test::write_bytes(file, test::gedcom_of(generate_family(21, people)));
     std::size_t persons = 0, events = 0, skipped = 0;
+    double read_ms = 0, map_ms = 0, store_ms = 0;  // where the time goes: read, map and validate, store
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove_all(temp / "projects");
         JsonProjectRepository store(temp / "projects");
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         const OperationResult read = read_family_file(file);
+        const auto was_read = std::chrono::steady_clock::now();
         if (!read.ok) {
             state.SkipWithError(read.message.c_str());
             return;
@@ -44,11 +49,16 @@ void BM_ImportGedcom(benchmark::State& state) {
             return;
         }
         const MappedStory& story = *mapped.value_as<MappedStory>();
+        const auto was_mapped = std::chrono::steady_clock::now();
         const OperationResult stored = store.insert_project(story.project);
         if (!stored.ok) {
             state.SkipWithError(stored.message.c_str());
             return;
         }
+        const auto was_stored = std::chrono::steady_clock::now();
+        read_ms = std::chrono::duration<double, std::milli>(was_read - start).count();
+        map_ms = std::chrono::duration<double, std::milli>(was_mapped - was_read).count();
+        store_ms = std::chrono::duration<double, std::milli>(was_stored - was_mapped).count();
         persons = story.project.persons.size();
         events = story.project.events.size();
         skipped = story.summary.skipped.size();
@@ -58,6 +68,9 @@ void BM_ImportGedcom(benchmark::State& state) {
     state.counters["skipped"] = static_cast<double>(skipped);
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
     state.counters["peak_MB"] = peak_megabytes();
+    state.counters["read_ms"] = read_ms;
+    state.counters["map_ms"] = map_ms;
+    state.counters["store_ms"] = store_ms;
 }
 BENCHMARK(BM_ImportGedcom)
     ->Arg(50)

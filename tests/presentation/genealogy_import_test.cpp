@@ -73,7 +73,7 @@ TEST(GenealogyImportFlow, PickChooseReviewAndStore) {
     EXPECT_EQ(dialog->objectName(), GenealogyImportFlow::DIALOG_NAME);
     // The default: the couple with the most descendants, every generation while it stays small.
     EXPECT_EQ(dialog->choice().root_family, "@F1@");
-    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 7");
+    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 6 (без даты рождения пропустим ещё 1)");
     ASSERT_NE(dialog->roots->currentItem(), nullptr);
     EXPECT_TRUE(
         dialog->roots->currentItem()->text().startsWith("Иван Петров (1850–) и Мария Петрова (1852–)"));
@@ -83,12 +83,12 @@ TEST(GenealogyImportFlow, PickChooseReviewAndStore) {
     dialog->descendants->setValue(0);
     EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 2");
     dialog->descendants->setValue(1);
-    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 6");
+    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 5 (без даты рождения пропустим ещё 1)");
     dialog->partners->setChecked(false);
-    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 5");
+    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 4 (без даты рождения пропустим ещё 1)");
     dialog->partners->setChecked(true);
     dialog->whole_tree->setChecked(true);
-    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 7");
+    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 6 (без даты рождения пропустим ещё 1)");
     EXPECT_FALSE(dialog->descendants->isEnabled());
     dialog->whole_tree->setChecked(false);
 

@@ -390,7 +390,8 @@ OperationResult GedcomReader::parse(std::string_view bytes, const std::string& s
         encoding = Encoding::utf16le;
     } else {
         const std::string charset = declared_charset(body);
-        if (charset.empty() || charset == "UTF-8" || charset == "UTF8" || charset == "UNICODE")
+        if (charset.empty() || charset == "UTF-8" || charset == "UTF8" || charset == "UNICODE" ||
+            charset == "UTF-16")
             encoding = Encoding::utf8;
         else if (charset == "ANSEL")
             encoding = Encoding::ansel;

@@ -77,6 +77,12 @@ GenealogyImportDialog::GenealogyImportDialog(FamilyTree tree, ProjectService* se
     error_line->setWordWrap(true);
     error_line->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(ThemeColors::ERROR_TEXT)));
     layout->addWidget(error_line);
+    for (const TreePerson& person : _tree.persons) {
+        auto placeable = [](const std::optional<TreeFact>& fact) {
+            return fact && fact->date.usable() && resolve_date(fact->date).ok();
+        };
+        if (!placeable(person.birth) && !placeable(person.baptism)) _undated.insert(person.key);
+    }
     _build_choice_page(choice_page);
     _build_summary_page(summary_page);
     set_choice(_selection.default_choice());
@@ -254,8 +260,11 @@ void GenealogyImportDialog::_read_controls() {
 }
 
 void GenealogyImportDialog::_refresh_count() {
-    const std::size_t count = _selection.count(_choice);
+    std::size_t count = 0;
+    std::size_t undated = 0;
+    for (const std::string& key : _selection.people(_choice)) ++(_undated.count(key) ? undated : count);
     QString text = QStringLiteral("В историю попадут людей: %1").arg(count);
+    if (undated) text += QStringLiteral(" (без даты рождения пропустим ещё %1)").arg(undated);
     if (count > static_cast<std::size_t>(TreeSelection::DEFAULT_LIMIT))
         text += QStringLiteral(". Больше %1 — картинка станет тесной, лучше уменьшить число поколений.")
                     .arg(TreeSelection::DEFAULT_LIMIT);

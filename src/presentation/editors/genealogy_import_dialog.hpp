@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "application/genealogy/family_tree.hpp"
@@ -80,6 +81,7 @@ class GenealogyImportDialog : public QDialog {
     TreeSelection _selection;
     TreeChoice _choice;
     std::vector<Root> _roots;
+    std::unordered_set<std::string> _undated;  // people who cannot be placed: no usable birth date
     std::optional<MappedStory> _mapped;
     QString _stored_name;
     bool _stored_copy = false;
