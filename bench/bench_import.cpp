@@ -8,6 +8,7 @@
 #include "application/genealogy/story_mapping.hpp"
 #include "infrastructure/gedcom_of_story.hpp"
 #include "infrastructure/genealogy/family_file_reader.hpp"
+#include "infrastructure/genealogy/gedcom_reader.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
 #include "support/family_generator.hpp"
 #include "support/temp_dir.hpp"
@@ -80,6 +81,21 @@ BENCHMARK(BM_ImportGedcom)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// What the choice dialog does when it opens and on every change: the default root and the live count.
+void BM_DefaultChoice(benchmark::State& state) {
+    const OperationResult read =
+        GedcomReader::parse(test::gedcom_of(generate_family(21, static_cast<int>(state.range(0)))), "family");
+    const FamilyTree& tree = *read.value_as<FamilyTree>();
+    std::size_t people = 0;
+    for (auto _ : state) {
+        const TreeSelection selection(tree);
+        const TreeChoice choice = selection.default_choice();
+        people = selection.count(choice);
+    }
+    state.counters["chosen"] = static_cast<double>(people);
+}
+BENCHMARK(BM_DefaultChoice)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 // A large file of something else must be turned away at once, before it is read.
 void BM_RefuseGarbage50MB(benchmark::State& state) {

@@ -40,13 +40,17 @@ std::vector<std::string> tokens_of(std::string_view text) {
             flush();
             tokens.push_back("(");
             return tokens;
-        } else if (c == ' ' || c == '\t' || c == ',' || c == '-' || c == '.') {
-            // Separators some programs add ("12.03.1850", "12-MAR-1850") are read as spaces.
-            if (c == '.' && !current.empty() && !std::isdigit(static_cast<unsigned char>(current.back()))) {
-                current += c;  // "B.C."
-                continue;
-            }
+        } else if (c == ' ' || c == '\t' || c == ',') {
             flush();
+        } else if (c == '.' && !current.empty() &&
+                   !std::isdigit(static_cast<unsigned char>(current.back()))) {
+            // "Abt." and "B.C.": a dot after letters belongs to an abbreviation. A dot between digits
+            // ("12.03.1850") and a hyphen ("1850-03-12") stay in the token, so such a date is refused
+            // rather than misread.
+            if (i + 1 < text.size() && text[i + 1] != ' ')
+                current += c;  // inside "B.C."
+            else if (current == "B.C")
+                current += c;
         } else {
             current += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
