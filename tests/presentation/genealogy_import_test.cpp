@@ -56,6 +56,7 @@ struct ImportFixture {
 
 TEST(GenealogyImportFlow, PickChooseReviewAndStore) {
     ImportFixture f;
+    snap(&f.form, "story_data_form.png");
     test::write_bytes(f.folder / "petrov.ged", FAMILY);
     ASSERT_NE(f.form.genealogy_button, nullptr);
     EXPECT_EQ(f.form.genealogy_button->text(), "Импортировать из GEDCOM или Gramps…");
