@@ -4,6 +4,9 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "application/genealogy/story_mapping.hpp"
 #include "infrastructure/gedcom_of_story.hpp"
@@ -16,7 +19,25 @@
 namespace zorvik {
 namespace {
 
+// Peak resident memory of the process in MB. reset_peak() starts a new peak (Linux), so the figure
+// covers the import alone and not the generation of its input.
+void reset_peak() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
 double peak_megabytes() {
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "VmHWM:", 6) == 0) {
+                std::fclose(f);
+                return std::atof(line + 6) / 1024.0;
+            }
+        std::fclose(f);
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
@@ -33,6 +54,7 @@ void BM_ImportGedcom(benchmark::State& state) {
         state.PauseTiming();
         std::filesystem::remove_all(temp / "projects");
         JsonProjectRepository store(temp / "projects");
+        reset_peak();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const OperationResult read = read_family_file(file);
