@@ -210,6 +210,17 @@ TEST(GedcomReader, MalformedFilesAreRefusedWithTheirLine) {
     }
 }
 
+TEST(GedcomReader, LinksWrittenOnlyOnThePersonCompleteTheFamily) {
+    const FamilyTree tree = parsed(
+        "0 HEAD\n0 @I1@ INDI\n1 FAMS @F1@\n1 SEX F\n0 @I2@ INDI\n1 FAMS @F1@\n0 @I3@ INDI\n1 FAMC @F1@\n"
+        "1 FAMC @F9@\n0 @F1@ FAM\n1 CHIL @I3@\n0 TRLR\n");
+    ASSERT_EQ(tree.families.size(), 1u);
+    EXPECT_EQ(tree.families[0].wife, "@I1@");
+    EXPECT_EQ(tree.families[0].husband, "@I2@");
+    EXPECT_EQ(tree.families[0].children, std::vector<std::string>{"@I3@"});
+    EXPECT_EQ(tree.persons[1].spouse_in, std::vector<std::string>{"@F1@"});
+}
+
 TEST(GedcomReader, OddRecordsAreSkippedWithAReason) {
     const FamilyTree tree = parsed(
         "0 HEAD\n0 INDI\n1 NAME No /Ref/\n0 @I1@ INDI\n1 NAME A /B/\n0 @I1@ INDI\n1 NAME Twice /B/\n"

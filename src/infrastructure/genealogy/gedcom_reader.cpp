@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -80,9 +81,43 @@ class Parser {
     }
 
   private:
+    // A person's own FAMC/FAMS pointer, kept to mend families that forgot to list the person.
+    struct Link {
+        std::string person;
+        std::string family;
+        bool spouse;
+    };
+
     std::string_view _text;
     FamilyTree& _tree;
     std::vector<Line> _logical;
+    std::vector<Link> _links;
+
+    // Some programs write the link on one side only; the family record is completed from the person's.
+    void _complete_families() {
+        if (_links.empty()) return;
+        std::unordered_map<std::string, TreeFamily*> by_key;
+        for (TreeFamily& family : _tree.families) by_key.emplace(family.key, &family);
+        std::unordered_map<std::string, char> sex;  // SEX may come after the link
+        for (const TreePerson& person : _tree.persons) sex.emplace(person.key, person.sex);
+        for (const Link& link : _links) {
+            const auto it = by_key.find(link.family);
+            if (it == by_key.end()) continue;
+            TreeFamily& family = *it->second;
+            if (!link.spouse) {
+                if (std::find(family.children.begin(), family.children.end(), link.person) ==
+                    family.children.end())
+                    family.children.push_back(link.person);
+            } else if (family.husband != link.person && family.wife != link.person) {
+                const char known = sex[link.person];
+                std::string& slot = known == 'F'             ? family.wife
+                                    : known == 'M'           ? family.husband
+                                    : family.husband.empty() ? family.husband
+                                                             : family.wife;
+                if (slot.empty()) slot = link.person;
+            }
+        }
+    }
 
     OperationResult _lines() {
         std::size_t pos = 0;
@@ -258,6 +293,7 @@ class Parser {
             collapse_spaces(p.full_name);
         }
         if (_tree.format.empty()) _tree.format = "GEDCOM 5.5.1";
+        _complete_families();
         return OperationResult::success();
     }
 
@@ -308,6 +344,10 @@ class Parser {
             } else if (tag == "BURI") {
                 person.died = true;
                 _fact(&person.burial, line, event, event_line);
+            } else if (tag == "FAMC" || tag == "FAMS") {
+                std::string family;
+                _pointer(line, family);
+                if (!family.empty()) _links.push_back({person.key, family, tag == "FAMS"});
             }
             return;
         }
