@@ -107,9 +107,11 @@ void GenealogyImportDialog::_build_choice_page(QWidget* page) {
     search->setObjectName(QStringLiteral("GenealogySearch"));
     search->setPlaceholderText(QStringLiteral("Поиск по имени"));
     search->setClearButtonEnabled(true);
+    search->setAccessibleName(QStringLiteral("Поиск человека или пары по имени"));
     layout->addWidget(search);
     roots = new QListWidget;
     roots->setObjectName(QStringLiteral("GenealogyRoots"));
+    roots->setAccessibleName(QStringLiteral("С кого начать историю"));
     layout->addWidget(roots, 1);
 
     auto spin_row = [&](const QString& caption, const QString& name) {
@@ -119,6 +121,7 @@ void GenealogyImportDialog::_build_choice_page(QWidget* page) {
         row->addWidget(text, 1);
         auto* spin = new QSpinBox;
         spin->setObjectName(name);
+        spin->setAccessibleName(caption);
         spin->setRange(0, TreeSelection::MAX_GENERATIONS);
         spin->setMinimumHeight(std::max(44, AppTheme::touch_height()));
         spin->setMinimumWidth(96);
@@ -195,6 +198,7 @@ void GenealogyImportDialog::_build_summary_page(QWidget* page) {
     layout->addWidget(dates_label);
     skipped_list = new QListWidget;
     skipped_list->setObjectName(QStringLiteral("SkippedList"));
+    skipped_list->setAccessibleName(QStringLiteral("Что не вошло в историю и почему"));
     skipped_list->setWordWrap(true);
     skipped_list->setVisible(false);
     layout->addWidget(skipped_list, 1);
