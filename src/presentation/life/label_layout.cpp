@@ -452,7 +452,9 @@ LabelLayout::Plan LabelLayout::_crowd_plan(int t, const std::vector<Region>& reg
         const int track = regions[k].track;
         const Track& info = tracks[static_cast<std::size_t>(track)];
         const int before = previous != nullptr ? (*previous)[static_cast<std::size_t>(track)] : NO_LEVEL;
-        const int rank = _main[static_cast<std::size_t>(track)] != 0 ? 0 : std::binary_search(focus.begin(), focus.end(), track) ? 1 : 2;
+        const int rank = _main[static_cast<std::size_t>(track)] != 0             ? 0
+                         : std::binary_search(focus.begin(), focus.end(), track) ? 1
+                                                                                 : 2;
         order.push_back({static_cast<int>(k), rank, before >= 0, info.birth_day, track});
     }
     std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
@@ -482,9 +484,19 @@ LabelLayout::Plan LabelLayout::_crowd_plan(int t, const std::vector<Region>& reg
         const Box& box = regions[static_cast<std::size_t>(e.region)].box;
         const int before = previous != nullptr ? (*previous)[static_cast<std::size_t>(e.track)] : NO_LEVEL;
         int level = -1;
-        if (before >= 0 && before < levels && fits(before, box)) level = before;
-        for (int l = 0; level < 0 && l < levels; ++l)
-            if (fits(l, box)) level = l;
+        if (before >= 0) {
+            // A shown name moves as little as it can: its level, else the nearest free one.
+            const int from = std::min(before, levels - 1);
+            for (int d = 0; level < 0 && d < levels; ++d) {
+                if (from - d >= 0 && fits(from - d, box))
+                    level = from - d;
+                else if (d > 0 && from + d < levels && fits(from + d, box))
+                    level = from + d;
+            }
+        } else {
+            for (int l = 0; level < 0 && l < levels; ++l)
+                if (fits(l, box)) level = l;
+        }
         if (level >= 0) {
             take(level, box);
             plan[static_cast<std::size_t>(e.track)] = static_cast<std::int16_t>(level);

@@ -59,7 +59,8 @@ struct LabelFrame {
 //   2. people whose event is playing or near (the scene's focus),
 //   3. everyone else;
 // within each class names that were shown at the tick before come first, then the earlier born, then
-// the lower person id. Each name takes its previous level when that is free, else the lowest free one.
+// the lower person id. A name shown at the tick before keeps its level when that is free, else takes the
+// nearest free one (the lower of two equally near); a new name takes the lowest free level.
 // Stories whose names fit are laid out exactly as without these rules.
 //
 // Cost: planning one tick takes one new scene (the window slides by one tick), a merge of the window's
