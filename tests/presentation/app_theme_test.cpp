@@ -90,7 +90,8 @@ TEST(AppThemeColours, LightenAndDarkenPerChannel) {
 
 const QStringList ICON_KEYS{"edit",   "trash", "bell",    "stories",  "people",
                             "events", "tree",  "preview", "settings", "time",
-                            "visual", "star",  "sound",   "info",     "fullscreen"};
+                            "visual", "star",  "sound",   "info",     "fullscreen",
+                            "folder", "file",  "up"};
 
 TEST(AppThemeIcons, EveryKeyDrawsItsOwnLineDrawingOnce) {
     QImage sheet(ICON_KEYS.size() * 56 + 8, 64, QImage::Format_ARGB32);
