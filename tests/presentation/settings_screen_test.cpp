@@ -298,8 +298,14 @@ TEST(SettingsScreenForms, TimeFormSavesAsYouGoAndAYearOutOfRangeAsksBeforeClosin
     EXPECT_EQ(story.reloaded().timeline_settings["duration_seconds"], 30);
     EXPECT_EQ(story.reloaded().final_scene_settings["duration_seconds"], 10);
 
-    // The service's own refusal reaches the error line.
+    // Choosing a year of one's own starts from the automatic end, saved at once without an error.
     EXPECT_TRUE(pick(form->end_mode(), 1));
+    EXPECT_EQ(form->end_year()->text(), "1952");
+    EXPECT_TRUE(form->error_text().isEmpty());
+    EXPECT_EQ(story.reloaded().timeline_settings["end_mode"], "year");
+    EXPECT_EQ(story.reloaded().timeline_settings["end_year"], 1952);
+
+    // The service's own refusal reaches the error line.
     type_text(form->end_year(), "1900");
     QTest::keyClick(form->end_year(), Qt::Key_Return);
     EXPECT_EQ(form->error_text(), "Конечный год должен быть позже начального.");

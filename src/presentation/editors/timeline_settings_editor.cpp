@@ -1,5 +1,7 @@
 #include "presentation/editors/timeline_settings_editor.hpp"
 
+#include <cstdlib>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -159,6 +161,7 @@ void TimelineEditor::setup(const StoryProject& project) {
     year_field(_end_year);
     if (const Json& year = timeline.value("end_year", Json()); year.is_number())
         _end_year->setText(QString::number(json_int(year, 1)));
+    _automatic_end_year = automatic_end_year(project);
     connect(_end_mode, &QComboBox::currentIndexChanged, this, [this] { _follow_end_mode(); });
     _follow_end_mode();
 
@@ -189,8 +192,25 @@ void TimelineEditor::setup(const StoryProject& project) {
     seal_initial();
 }
 
+std::optional<int> TimelineEditor::automatic_end_year(const StoryProject& project) {
+    std::string last;
+    for (const Person& person : project.persons) {
+        last = std::max(last, person.birth_date);
+        if (person.death_date) last = std::max(last, *person.death_date);
+    }
+    for (const StoryEvent& event : project.events) last = std::max(last, event.event_date);
+    if (last.size() < 4) return std::nullopt;
+    const int year = std::atoi(last.substr(0, 4).c_str());
+    if (year < 1) return std::nullopt;
+    return std::min(9999, year + 2);
+}
+
 void TimelineEditor::_follow_end_mode() {
     const bool year = _end_mode->currentIndex() == 1;
+    // Choosing a year of one's own starts from the year the automatic end gives, so the form has a
+    // valid year at once instead of an error before anything could be typed.
+    if (year && _end_year->text().trimmed().isEmpty() && _automatic_end_year)
+        _end_year->setText(QString::number(*_automatic_end_year));
     _end_caption->setVisible(year);
     _end_year->setVisible(year);
 }

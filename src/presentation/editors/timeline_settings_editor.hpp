@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include "domain/models/operation_result.hpp"
 #include "domain/models/story_project.hpp"
 #include "domain/support/json.hpp"
@@ -73,8 +75,13 @@ class TimelineEditor : public EditorForm {
   signals:
     void submitted(const zorvik::Json& timeline, const QString& side);
 
+  public:
+    // The last year the automatic end shows: the story's latest date plus two years.
+    static std::optional<int> automatic_end_year(const StoryProject& project);
+
   private:
     void _follow_end_mode();
+    std::optional<int> _automatic_end_year;
 
     QLineEdit* _start_year = nullptr;
     ChoiceBox* _end_mode = nullptr;
