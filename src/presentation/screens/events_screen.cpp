@@ -135,8 +135,8 @@ void EventsScreen::show_event(const ChronologyRow& row) {
         },
         body);
     remove->setObjectName(QStringLiteral("DeleteDetails"));
-    // An ordinary action here, not a destructive one: the people stay.
-    AppTheme::action_dialog_button(remove, false, QStringLiteral("edit"));
+    // Red like every other button that removes something; the confirmation says the people stay.
+    AppTheme::action_dialog_button(remove, false, QStringLiteral("delete"));
     remove->setEnabled(!locked);
 }
 
