@@ -11,6 +11,7 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -190,6 +191,10 @@ void ChoiceBox::_fit_height() {
     const int base = std::max(EditorControlStyle::ROW_HEIGHT, AppTheme::touch_height());
     const int wanted = _wraps() ? std::max(base, 2 * line + 2 * EditorControlStyle::FRAME_VERTICAL + 4) : base;
     if (minimumHeight() != wanted) setMinimumHeight(wanted);
+}
+
+void ChoiceBox::wheelEvent(QWheelEvent* event) {
+    event->ignore();
 }
 
 void ChoiceBox::resizeEvent(QResizeEvent* event) {

@@ -28,6 +28,8 @@ class ChoiceBox : public QComboBox {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The wheel scrolls the form rather than changing the choice under the pointer.
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     QRect _text_field() const;

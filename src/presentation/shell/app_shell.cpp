@@ -575,6 +575,12 @@ void AppShell::_tint_navigation() {
 
 void AppShell::_settings_pressed() {
     if (back_mode_route(_current_route)) {
+        // One "Назад" on settings, as the back key: an open form closes first (saving it), and only
+        // the category list leads back to where settings were opened from.
+        if (_screen && _screen->has_open_editor()) {
+            _close_editor();
+            return;
+        }
         navigate(_settings_return_route);
     } else {
         navigate(SETTINGS);
