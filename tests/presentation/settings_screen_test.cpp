@@ -336,6 +336,35 @@ TEST(SettingsScreenForms, TimeFormSavesAsYouGoAndAYearOutOfRangeAsksBeforeClosin
     EXPECT_EQ(open_form<TimelineEditor>(screen)->start_year()->text(), "1950");
 }
 
+TEST(SettingsScreenForms, TimeFormSaysHowManyPeopleFallOutsideThePeriod) {
+    for (const auto& [count, text] : std::vector<std::pair<int, QString>>{{1, "1 человек вне периода истории"},
+                                                                          {2, "2 человека вне периода истории"},
+                                                                          {5, "5 человек вне периода истории"},
+                                                                          {12, "12 человек вне периода истории"},
+                                                                          {22, "22 человека вне периода истории"}})
+        EXPECT_EQ(TimelineEditor::outside_caption(count), text) << count;
+
+    SettingsFiles files;
+    Story story;
+    story.add_person("Прадед", "1880-01-01", "1920-05-05");
+    story.add_person("Анна", "1950-03-01");
+    SettingsScreen screen;
+    SettingsHost host(&screen, story.service.get());
+    tap(screen.content(), "EditTimeline");
+    auto* form = open_form<TimelineEditor>(screen);
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->outside_line()->isVisibleTo(form));  // everyone is inside at first
+    type_text(form->start_year(), "1940");
+    QTest::keyClick(form->start_year(), Qt::Key_Return);
+    EXPECT_EQ(story.reloaded().timeline_settings["start_year"], 1940);
+    EXPECT_TRUE(form->outside_line()->isVisibleTo(form));
+    EXPECT_TRUE(form->outside_line()->text().startsWith("1 человек вне периода истории"))
+        << form->outside_line()->text().toStdString();
+    type_text(form->start_year(), "1900");
+    QTest::keyClick(form->start_year(), Qt::Key_Return);
+    EXPECT_FALSE(form->outside_line()->isVisibleTo(form));
+}
+
 TEST(SettingsScreenForms, SoundAndStoryDataForms) {
     SettingsFiles files;
     Story story;

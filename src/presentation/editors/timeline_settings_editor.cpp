@@ -10,6 +10,7 @@
 
 #include "presentation/editors/editor_control_style.hpp"
 #include "presentation/editors/settings_slider.hpp"
+#include "presentation/theme/app_theme.hpp"
 
 namespace zorvik {
 
@@ -181,6 +182,10 @@ void TimelineEditor::setup(const StoryProject& project) {
                                                                                                        : 0);
 
     settings_muted(label(QStringLiteral("Скрытые периодом события сохраняются.")));
+    _outside = label(QString());
+    _outside->setObjectName(QStringLiteral("OutsidePeriod"));
+    _outside->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(ThemeColors::FOCUS)));
+    _outside->hide();
 
     _finale = new FinaleEditor;
     _finale->setup(project, true);
@@ -190,6 +195,37 @@ void TimelineEditor::setup(const StoryProject& project) {
 
     actions([this] { submit(); });
     seal_initial();
+}
+
+int TimelineEditor::people_outside(const StoryProject& project, const std::string& start,
+                                   const std::string& end) {
+    int outside = 0;
+    for (const Person& person : project.persons) {
+        const bool after = person.birth_date > end;
+        const bool before = person.death_date && *person.death_date < start;
+        if (after || before) ++outside;
+    }
+    return outside;
+}
+
+QString TimelineEditor::outside_caption(int count) {
+    const int tens = count % 100;
+    const int ones = count % 10;
+    const QString word = (tens >= 11 && tens <= 14) ? QStringLiteral("человек")
+                         : ones == 1                 ? QStringLiteral("человек")
+                         : (ones >= 2 && ones <= 4)  ? QStringLiteral("человека")
+                                                     : QStringLiteral("человек");
+    return QStringLiteral("%1 %2 вне периода истории").arg(count).arg(word);
+}
+
+void TimelineEditor::show_outside_period(int count) {
+    // People whose whole life lies before the start or after the end have no line in the picture;
+    // say so rather than let them vanish without a word.
+    _outside->setText(count > 0 ? outside_caption(count) +
+                                      QStringLiteral(": их жизнь целиком до начала или после конца. "
+                                                     "Измени начало или окончание, чтобы они появились.")
+                                : QString());
+    _outside->setVisible(count > 0);
 }
 
 std::optional<int> TimelineEditor::automatic_end_year(const StoryProject& project) {
