@@ -203,6 +203,8 @@ ThemeBundle AppTheme::build() {
     }
 
     theme.font = QFont(QStringLiteral("DejaVu Sans"));
+    // Emoji in names come from a colour emoji font when the system has one, not as empty boxes.
+    theme.font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")});
     theme.font.setPixelSize(BODY_FONT);
 
     QString sheet;
