@@ -17,6 +17,7 @@ class QPushButton;
 
 namespace zorvik {
 
+class GenealogyImportFlow;
 class ProjectService;
 
 // Export of the active story to a JSON file and import of a story from one, each through the
@@ -50,6 +51,8 @@ class StoryDataEditor : public EditorForm {
     QLabel* selected = nullptr;
     QPushButton* export_button = nullptr;
     QPushButton* import_button = nullptr;
+    QPushButton* genealogy_button = nullptr;  // import of a family tree from genealogy software
+    GenealogyImportFlow* genealogy = nullptr;
     QLabel* result_label() const { return _result; }
     QDialog* picker() const { return _picker; }
 
