@@ -161,6 +161,24 @@ TEST_F(EventEditorTest, DivorceOffersOnlyMarriagesAndIsStoredAsASeparation) {
     EXPECT_FALSE(form()->is_dirty());
 }
 
+TEST_F(EventEditorTest, NamesThatFitTwoLinesStayWholeAndTheListShowsThemInFull) {
+    const std::string a = story.add_person("Иван Иванов", "1960-04-01");
+    const std::string b = story.add_person("Мария Петрова", "1958-09-12");
+    story.add_pair_event("marriage", "1985-06-01", a, b, "marital");
+    open();
+    press(screen->content(), QStringLiteral("AddEvent"));
+    choose_kind("divorce");
+    ChoiceBox* links = form()->link_input();
+    links->showPopup();
+    EXPECT_EQ(links->itemText(0), QStringLiteral("Иван Иванов ↔ Мария Петрова · брак"));
+    // The open list: the first name over the second and the category, each whole.
+    EXPECT_EQ(links->itemData(0, EditorControlStyle::TITLE_ROLE).toString(), QStringLiteral("Иван Иванов"));
+    EXPECT_EQ(links->itemData(0, EditorControlStyle::DETAIL_ROLE).toString(),
+              QStringLiteral("↔ Мария Петрова · Супружеские отношения"));
+    links->hidePopup();
+    EXPECT_GT(links->height(), EditorControlStyle::ROW_HEIGHT);  // the closed choice shows both lines
+}
+
 TEST_F(EventEditorTest, LongNamesAreShortenedInTheMiddleOnlyInTheOpenList) {
     const std::string a =
         story.add_person("Александра Константиновна Преображенская-Воскресенская", "1960-04-01");

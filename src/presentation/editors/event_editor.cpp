@@ -420,10 +420,22 @@ void EventEditor::shorten_relationship_entries() {
     const double width = EditorControlStyle::event_menu_bounds(_link_input).width() -
                          2 * EditorControlStyle::FRAME_HORIZONTAL - EditorControlStyle::MARK_WIDTH -
                          EditorControlStyle::MARK_GAP - 32;
+    // The closed choice wraps onto two lines: whole names with the short category name are kept
+    // whenever they fit there (the open list shows each entry in full on two lines of its own).
+    const int closed_width = std::max(1, _link_input->width() - 2 * EditorControlStyle::FRAME_HORIZONTAL - 42);
+    const QFontMetrics closed_metrics(EditorControlStyle::font(_link_input->font()));
+    const auto fits_closed = [&](const QString& text) {
+        return closed_metrics.boundingRect(QRect(0, 0, closed_width, 10000), Qt::TextWordWrap, text).height() <=
+               2.5 * closed_metrics.lineSpacing();
+    };
     for (int i = 0; i < static_cast<int>(_links.size()); ++i) {
         const Link& link = _links[i];
         QString text = link.caption;
-        if (metrics.horizontalAdvance(text) > width) {
+        const QString whole =
+            QStringLiteral("%1 ↔ %2 · %3").arg(link.first, link.second, category_short(q(link.choice.category)));
+        if (metrics.horizontalAdvance(text) > width && fits_closed(whole)) {
+            text = whole;
+        } else if (metrics.horizontalAdvance(text) > width) {
             const QString short_name = category_short(q(link.choice.category));
             const double room =
                 std::max(1.0, width - metrics.horizontalAdvance(QStringLiteral(" ↔  · ") + short_name));
