@@ -11,6 +11,7 @@
 #include "editor_test_support.hpp"
 #include "presentation/editors/editor_control_style.hpp"
 #include "presentation/editors/person_picker.hpp"
+#include "theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {
@@ -136,6 +137,7 @@ TEST_F(PickerTest, TwoLineRowsAndASearchFieldFromADozenPeople) {
     EXPECT_EQ(two_line->height(), PersonPicker::TWO_LINE_HEIGHT);
     EXPECT_EQ(two_line->findChild<QLabel*>(QStringLiteral("RowDetail"))->text(), QStringLiteral("род. 1990-01-05"));
 
+    testing_artifacts::save_artifact(popup->grab(), QStringLiteral("person_picker_search.png"));
     search->setText(QStringLiteral("ловек 1"));  // 1 and 10-19
     int shown = 0;
     for (QPushButton* row : popup->findChildren<QPushButton*>())

@@ -218,6 +218,7 @@ QFrame* PersonPicker::get_popup() {
     _search->setClearButtonEnabled(true);
     _search->setMinimumHeight(AppTheme::touch_height());
     _search->setFont(EditorControlStyle::font(font()));
+    _search->setStyleSheet(QStringLiteral("QLineEdit { margin: 0px 10px; }"));
     layout->addWidget(_search);
     connect(_search, &QLineEdit::textChanged, this, &PersonPicker::_filter_rows);
     _scroll = new QScrollArea(popup);
