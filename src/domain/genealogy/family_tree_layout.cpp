@@ -312,43 +312,57 @@ struct FamilyPlan {
     double joint_x = 0.0;
     double lo = 0.0;  // extent of the family's run through the channel
     double hi = 0.0;
-    int track = 0;    // its height among the channel's runs, from the top
+    int track = 0;        // the height of its parents' run among the channel's runs, from the top
+    int child_track = 0;  // the height of its children's run: lower when the family's run is split
+};
+
+// One horizontal run through a channel, with the vertical lines that leave it upward (to the parents'
+// cards) and downward (to the children's).
+struct Run {
+    std::size_t family = 0;
+    double lo = 0.0;
+    double hi = 0.0;
+    std::vector<double> up;
+    std::vector<double> down;
+    int track = 0;
 };
 
 // Runs that would overlap, or meet end to end so closely that they read as one line.
-bool conflicting(const FamilyPlan& f, const FamilyPlan& g) {
+bool conflicting(const Run& f, const Run& g) {
     const double apart = 2.0 * FamilyTreeLayout::RUN_GAP;
     return f.lo - apart < g.hi && g.lo - apart < f.hi;
 }
 
-bool within_run(double x, const FamilyPlan& g) {
+bool within_run(double x, const Run& g) {
     const double half = FamilyTreeLayout::RUN_GAP / 2.0;
     return x > g.lo - half && x < g.hi + half;
 }
 
-// Crossings when f's run lies above g's: f's children's lines pass down through g's run, g's parents'
-// lines pass down through f's.
-int cost_above(const FamilyPlan& f, const FamilyPlan& g) {
+// Crossings when f lies above g: f's lines going down pass g, g's lines going up pass f.
+int cost_above(const Run& f, const Run& g) {
     int count = 0;
-    for (std::size_t k = 0; k < f.entry.size(); ++k)
-        if (f.child_regular[k] && within_run(f.entry[k], g)) ++count;
-    for (std::size_t k = 0; k < g.drop.size(); ++k)
-        if (g.parent_regular[k] && within_run(g.drop[k], f)) ++count;
+    for (const double x : f.down) count += within_run(x, g) ? 1 : 0;
+    for (const double x : g.up) count += within_run(x, f) ? 1 : 0;
     return count;
 }
 
-// Orders the runs of one channel from the top so that few lines pass through other families' runs, then
-// stacks them: each run goes just below every earlier run it would otherwise touch.
-int stack_runs(std::vector<FamilyPlan>& plans, const std::vector<std::size_t>& members) {
-    const std::size_t n = members.size();
-    if (n == 0) return 0;
+struct Stack {
+    int tracks = 0;
+    int crossings = 0;  // of lines through other families' runs, as far as the runs alone decide them
+};
+
+// Orders runs from the top so that few lines pass through other families' runs, then stacks them: each
+// run goes just below every earlier run it would otherwise touch.
+Stack stack_runs(std::vector<Run>& runs) {
+    const std::size_t n = runs.size();
+    if (n == 0) return {};
     std::vector<int> cost(n * n, 0);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < n; ++j)
-            if (i != j && conflicting(plans[members[i]], plans[members[j]]))
-                cost[i * n + j] = cost_above(plans[members[i]], plans[members[j]]);
+            if (i != j && runs[i].family != runs[j].family && conflicting(runs[i], runs[j]))
+                cost[i * n + j] = cost_above(runs[i], runs[j]);
 
-    // Local search by moving one run to a better place; the key order stands wherever nothing is won.
+    // Local search by moving one run to a better place; the given order stands wherever nothing is won.
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), 0);
     for (int pass = 0; pass < 32; ++pass) {
@@ -386,16 +400,19 @@ int stack_runs(std::vector<FamilyPlan>& plans, const std::vector<std::size_t>& m
 
     int tracks = 0;
     for (std::size_t p = 0; p < n; ++p) {
-        FamilyPlan& f = plans[members[order[p]]];
+        Run& f = runs[order[p]];
         int track = 0;
         for (std::size_t q = 0; q < p; ++q) {
-            const FamilyPlan& g = plans[members[order[q]]];
+            const Run& g = runs[order[q]];
             if (conflicting(f, g)) track = std::max(track, g.track + 1);
         }
         f.track = track;
         tracks = std::max(tracks, track + 1);
     }
-    return tracks;
+    int crossings = 0;
+    for (std::size_t p = 0; p < n; ++p)
+        for (std::size_t q = p + 1; q < n; ++q) crossings += cost[order[p] * n + order[q]];
+    return {tracks, crossings};
 }
 
 struct Piece {
@@ -659,102 +676,190 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
     auto level_of = [&](const std::string& id) { return card_level[card_index.at(id)]; };
 
     // Where each family's lines leave its parents: a parent of several families gets one point per family,
-    // RUN_GAP apart along its card's bottom, ordered by where the families' joints lie.
+    // RUN_GAP apart along its card's bottom, first in the order of where the families' joints lie.
     const std::size_t family_count = graph.family_keys.size();
     std::vector<FamilyPlan> plans(family_count);
-    std::map<std::string, std::vector<std::pair<double, std::size_t>>> families_of_parent;
-    for (std::size_t i = 0; i < family_count; ++i) {
-        const auto& family = graph.families.at(graph.family_keys[i]);
-        double centre_sum = 0.0;
-        for (const auto& id : family.parents) centre_sum += rect_of(id).centre_x();
-        const double estimate = centre_sum / static_cast<double>(family.parents.size());
-        for (const auto& id : family.parents) families_of_parent[id].emplace_back(estimate, i);
-    }
-    std::map<std::pair<std::string, std::size_t>, double> drop_at;
-    for (auto& [id, list] : families_of_parent) {
-        std::sort(list.begin(), list.end());
-        const double centre = rect_of(id).centre_x();
-        for (std::size_t k = 0; k < list.size(); ++k) {
-            const double offset = (static_cast<double>(k) - static_cast<double>(list.size() - 1) / 2.0) * RUN_GAP;
-            drop_at[{id, list[k].second}] = centre + offset;
+    std::map<std::string, std::vector<std::size_t>> drop_order;  // parent -> its families, left to right
+    {
+        std::map<std::string, std::vector<std::pair<double, std::size_t>>> by_estimate;
+        for (std::size_t i = 0; i < family_count; ++i) {
+            const auto& family = graph.families.at(graph.family_keys[i]);
+            double centre_sum = 0.0;
+            for (const auto& id : family.parents) centre_sum += rect_of(id).centre_x();
+            const double estimate = centre_sum / static_cast<double>(family.parents.size());
+            for (const auto& id : family.parents) by_estimate[id].emplace_back(estimate, i);
+        }
+        for (auto& [id, list] : by_estimate) {
+            std::sort(list.begin(), list.end());
+            for (const auto& [estimate, i] : list) drop_order[id].push_back(i);
         }
     }
-    std::map<int, std::vector<std::pair<double, std::size_t>>> drops_in_channel;
+    auto drop_of = [&](const std::string& id, std::size_t family) {
+        const auto& order = drop_order.at(id);
+        const std::size_t k =
+            static_cast<std::size_t>(std::find(order.begin(), order.end(), family) - order.begin());
+        return rect_of(id).centre_x() +
+               (static_cast<double>(k) - static_cast<double>(order.size() - 1) / 2.0) * RUN_GAP;
+    };
+    std::map<int, std::vector<std::size_t>> channel_members;
     for (std::size_t i = 0; i < family_count; ++i) {
         const auto& family = graph.families.at(graph.family_keys[i]);
-        FamilyPlan& plan = plans[i];
-        plan.channel = std::numeric_limits<int>::min();
-        for (const auto& id : family.parents) plan.channel = std::max(plan.channel, level_of(id));
-        double sum = 0.0;
-        for (const auto& id : family.parents) {
-            const double x = drop_at.at({id, i});
-            plan.drop.push_back(x);
-            plan.parent_regular.push_back(level_of(id) == plan.channel);
-            sum += x;
-            if (plan.parent_regular.back()) drops_in_channel[plan.channel].emplace_back(x, i);
-        }
-        plan.joint_x = sum / static_cast<double>(family.parents.size());
+        plans[i].channel = std::numeric_limits<int>::min();
+        for (const auto& id : family.parents) plans[i].channel = std::max(plans[i].channel, level_of(id));
+        channel_members[plans[i].channel].push_back(i);
     }
-    // Where each child's line reaches its card: the top centre, unless another family's parent line comes
-    // down just there, which would read as one line running on into this child.
+
+    // Everything about the families of one channel that follows from where their parents' lines leave;
+    // gives the crossings of its runs once stacked.
     const double max_shift = CARD_WIDTH / 2.0 - 2.0 * RUN_GAP;
-    for (std::size_t i = 0; i < family_count; ++i) {
-        const auto& family = graph.families.at(graph.family_keys[i]);
-        FamilyPlan& plan = plans[i];
-        plan.lo = plan.hi = plan.joint_x;
-        for (std::size_t k = 0; k < plan.drop.size(); ++k) {
-            if (!plan.parent_regular[k]) continue;
-            plan.lo = std::min(plan.lo, plan.drop[k]);
-            plan.hi = std::max(plan.hi, plan.drop[k]);
+    auto plan_channel = [&](int channel) {
+        const auto& members = channel_members.at(channel);
+        std::vector<std::pair<double, std::size_t>> drops;
+        for (const std::size_t i : members) {
+            const auto& family = graph.families.at(graph.family_keys[i]);
+            FamilyPlan& plan = plans[i];
+            plan.drop.clear();
+            plan.parent_regular.clear();
+            double sum = 0.0;
+            for (const auto& id : family.parents) {
+                const double x = drop_of(id, i);
+                plan.drop.push_back(x);
+                plan.parent_regular.push_back(level_of(id) == plan.channel);
+                sum += x;
+                if (plan.parent_regular.back()) drops.emplace_back(x, i);
+            }
+            plan.joint_x = sum / static_cast<double>(family.parents.size());
         }
-        const auto& drops = drops_in_channel[plan.channel];
-        for (const auto& id : family.children) {
-            const bool regular = level_of(id) == plan.channel + 1;
-            double x = rect_of(id).centre_x();
-            if (regular) {
-                // Straight on from one of its own parents' lines where one comes down over the card.
-                auto clear_of_others = [&](double candidate) {
-                    for (const auto& [drop, owner] : drops)
-                        if (owner != i && std::abs(drop - candidate) < RUN_GAP - 0.5) return false;
-                    return true;
-                };
-                bool straight = false;
-                for (std::size_t k = 0; k < plan.drop.size() && !straight; ++k) {
-                    if (!plan.parent_regular[k] || std::abs(plan.drop[k] - x) > max_shift) continue;
-                    if (std::abs(plan.drop[k] - x) >= RUN_GAP / 2.0 && clear_of_others(x)) continue;
-                    if (!clear_of_others(plan.drop[k])) continue;
-                    x = plan.drop[k];
-                    straight = true;
-                }
-                for (int step = 0; !straight && step * RUN_GAP <= max_shift; ++step) {
-                    bool found = false;
-                    for (const int sign : {1, -1}) {
-                        if (step == 0 && sign < 0) continue;
-                        const double candidate = rect_of(id).centre_x() + sign * step * RUN_GAP;
-                        bool clear = true;
-                        for (const auto& [drop, owner] : drops)
-                            clear = clear && (owner == i || std::abs(drop - candidate) >= RUN_GAP - 0.5);
-                        if (clear) {
+        // A line may also come down from a joint, where a family's run is split.
+        for (const std::size_t i : members) drops.emplace_back(plans[i].joint_x, i);
+        // Where each child's line reaches its card: the top centre, unless another family's parent line
+        // comes down just there, which would read as one line running on into this child.
+        for (const std::size_t i : members) {
+            const auto& family = graph.families.at(graph.family_keys[i]);
+            FamilyPlan& plan = plans[i];
+            plan.entry.clear();
+            plan.child_regular.clear();
+            plan.lo = plan.hi = plan.joint_x;
+            for (std::size_t k = 0; k < plan.drop.size(); ++k) {
+                if (!plan.parent_regular[k]) continue;
+                plan.lo = std::min(plan.lo, plan.drop[k]);
+                plan.hi = std::max(plan.hi, plan.drop[k]);
+            }
+            auto clear_of_others = [&](double candidate) {
+                for (const auto& [drop, owner] : drops)
+                    if (owner != i && std::abs(drop - candidate) < RUN_GAP - 0.5) return false;
+                return true;
+            };
+            for (const auto& id : family.children) {
+                const bool regular = level_of(id) == plan.channel + 1;
+                const double centre = rect_of(id).centre_x();
+                double x = centre;
+                if (regular) {
+                    // Straight on from one of its own parents' lines where one comes down over the card.
+                    bool placed_x = false;
+                    for (std::size_t k = 0; k < plan.drop.size() && !placed_x; ++k) {
+                        if (!plan.parent_regular[k] || std::abs(plan.drop[k] - centre) > max_shift) continue;
+                        if (std::abs(plan.drop[k] - centre) >= RUN_GAP / 2.0 && clear_of_others(centre)) continue;
+                        if (!clear_of_others(plan.drop[k])) continue;
+                        x = plan.drop[k];
+                        placed_x = true;
+                    }
+                    for (int step = 0; !placed_x && step * RUN_GAP <= max_shift; ++step) {
+                        for (const int sign : {1, -1}) {
+                            if (step == 0 && sign < 0) continue;
+                            const double candidate = centre + sign * step * RUN_GAP;
+                            if (!clear_of_others(candidate)) continue;
                             x = candidate;
-                            found = true;
+                            placed_x = true;
                             break;
                         }
                     }
-                    if (found) break;
+                    plan.lo = std::min(plan.lo, x);
+                    plan.hi = std::max(plan.hi, x);
                 }
-                plan.lo = std::min(plan.lo, x);
-                plan.hi = std::max(plan.hi, x);
+                plan.entry.push_back(x);
+                plan.child_regular.push_back(regular);
             }
-            plan.entry.push_back(x);
-            plan.child_regular.push_back(regular);
         }
-    }
+        // One run per family; or, where that crosses more, the parents' runs above and the children's
+        // below, joined by a line down from each joint.
+        std::vector<Run> whole, upper, lower;
+        for (const std::size_t i : members) {
+            const FamilyPlan& plan = plans[i];
+            Run run{i, plan.lo, plan.hi, {}, {}, 0};
+            Run parents{i, plan.joint_x, plan.joint_x, {}, {plan.joint_x}, 0};
+            Run children{i, plan.joint_x, plan.joint_x, {plan.joint_x}, {}, 0};
+            for (std::size_t k = 0; k < plan.drop.size(); ++k) {
+                if (!plan.parent_regular[k]) continue;
+                run.up.push_back(plan.drop[k]);
+                parents.up.push_back(plan.drop[k]);
+                parents.lo = std::min(parents.lo, plan.drop[k]);
+                parents.hi = std::max(parents.hi, plan.drop[k]);
+            }
+            for (std::size_t k = 0; k < plan.entry.size(); ++k) {
+                if (!plan.child_regular[k]) continue;
+                run.down.push_back(plan.entry[k]);
+                children.down.push_back(plan.entry[k]);
+                children.lo = std::min(children.lo, plan.entry[k]);
+                children.hi = std::max(children.hi, plan.entry[k]);
+            }
+            if (children.down.empty()) parents.down.clear();  // no line goes on down from the joint
+            whole.push_back(std::move(run));
+            upper.push_back(std::move(parents));
+            if (!children.down.empty()) lower.push_back(std::move(children));
+        }
+        const Stack single = stack_runs(whole);
+        const Stack top = stack_runs(upper);
+        const Stack bottom = stack_runs(lower);
+        const bool split = top.crossings + bottom.crossings < single.crossings;
+        for (const auto& run : split ? upper : whole) plans[run.family].track = plans[run.family].child_track = run.track;
+        if (split)
+            for (const auto& run : lower) plans[run.family].child_track = top.tracks + run.track;
+        if (!split) return single;
+        return Stack{top.tracks + bottom.tracks, top.crossings + bottom.crossings};
+    };
 
-    // Runs of each channel stacked; a channel with more runs than fit is made taller.
-    std::map<int, std::vector<std::size_t>> channel_members;
-    for (std::size_t i = 0; i < family_count; ++i) channel_members[plans[i].channel].push_back(i);
+    // Runs of each channel stacked; then, for a parent of several families there, the order of its lines
+    // that crosses least (the first order wherever none does better).
     std::map<int, int> tracks;
-    for (const auto& [channel, members] : channel_members) tracks[channel] = stack_runs(plans, members);
+    for (const auto& [channel, members] : channel_members) {
+        Stack best = plan_channel(channel);
+        std::set<std::string> parents_here;
+        for (const std::size_t i : members)
+            for (const auto& id : graph.families.at(graph.family_keys[i]).parents)
+                if (drop_order.at(id).size() > 1) parents_here.insert(id);
+        for (const auto& id : parents_here) {
+            auto& order = drop_order.at(id);
+            bool all_here = true;
+            for (const std::size_t i : order) all_here = all_here && plans[i].channel == channel;
+            if (!all_here || best.crossings == 0) continue;
+            std::vector<std::size_t> kept = order;
+            std::vector<std::vector<std::size_t>> tries;
+            if (order.size() <= 4) {
+                std::vector<std::size_t> p = order;
+                std::sort(p.begin(), p.end());
+                do {
+                    if (p != kept) tries.push_back(p);
+                } while (std::next_permutation(p.begin(), p.end()));
+            } else {
+                for (std::size_t k = 0; k + 1 < order.size(); ++k) {
+                    std::vector<std::size_t> p = kept;
+                    std::swap(p[k], p[k + 1]);
+                    tries.push_back(p);
+                }
+            }
+            for (const auto& attempt : tries) {
+                order = attempt;
+                const Stack tried = plan_channel(channel);
+                if (tried.crossings < best.crossings) {
+                    best = tried;
+                    kept = attempt;
+                }
+            }
+            order = kept;
+        }
+        tracks[channel] = plan_channel(channel).tracks;
+    }
     int deepest = 0;
     for (const int level : card_level) deepest = std::max(deepest, level);
     std::map<int, double> row_top;
@@ -781,7 +886,9 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
         const auto& family = graph.families.at(graph.family_keys[i]);
         FamilyPlan& plan = plans[i];
         const double run_y = row_top.at(plan.channel) + CARD_HEIGHT + JOINT_DROP + plan.track * RUN_GAP;
+        const double child_y = row_top.at(plan.channel) + CARD_HEIGHT + JOINT_DROP + plan.child_track * RUN_GAP;
         const TreePoint joint{plan.joint_x, run_y};
+        const bool split = child_y != run_y;
         lines[i].resize(family.parents.size() + family.children.size());
         for (std::size_t k = 0; k < family.parents.size(); ++k) {
             const auto& rect = rect_of(family.parents[k]);
@@ -795,7 +902,8 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
         // the run is drawn once and not as several lines on top of one another.
         double reach_lo = joint.x;
         double reach_hi = joint.x;
-        for (std::size_t k = 0; k < family.parents.size(); ++k) {
+        bool joined = !split;  // whether the line down from the joint to the children's run is drawn
+        for (std::size_t k = 0; k < family.parents.size() && !split; ++k) {
             if (!plan.parent_regular[k]) continue;
             reach_lo = std::min(reach_lo, plan.drop[k]);
             reach_hi = std::max(reach_hi, plan.drop[k]);
@@ -815,15 +923,26 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
             }
             const TreePoint below{x, rect.top() - STUB};
             const TreePoint top{x, rect.top()};
+            TreePolyline line;
+            if (!joined) {
+                line = {joint, {joint.x, child_y}};
+                joined = true;
+            }
             if (x >= reach_lo && x <= reach_hi) {
-                lines[i][slot] = {{x, run_y}, below, top};
+                if (line.empty()) line = {{x, child_y}};
+                else if (x != joint.x) line.push_back({x, child_y});
             } else if (x > reach_hi) {
-                lines[i][slot] = {{reach_hi, run_y}, {x, run_y}, below, top};
+                if (line.empty()) line = {{reach_hi, child_y}};
+                line.push_back({x, child_y});
                 reach_hi = x;
             } else {
-                lines[i][slot] = {{reach_lo, run_y}, {x, run_y}, below, top};
+                if (line.empty()) line = {{reach_lo, child_y}};
+                line.push_back({x, child_y});
                 reach_lo = x;
             }
+            line.push_back(below);
+            line.push_back(top);
+            lines[i][slot] = std::move(line);
         }
     }
     Router router(layout.cards, true);
