@@ -3,6 +3,7 @@
 // uses it; left out where it is not installed). Counts go to family_tree_crossings.txt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -53,9 +54,25 @@ std::vector<Segment> segments_of(const TreePolyline& line) {
 
 int crossings(const std::vector<std::vector<Segment>>& lines,
               const std::vector<std::set<std::string>>* ends) {
+    // Lines whose boxes do not meet cannot cross.
+    struct Box {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    };
+    std::vector<Box> boxes(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (const auto& [a, b] : lines[i]) {
+            boxes[i].x0 = std::min({boxes[i].x0, a.x, b.x});
+            boxes[i].y0 = std::min({boxes[i].y0, a.y, b.y});
+            boxes[i].x1 = std::max({boxes[i].x1, a.x, b.x});
+            boxes[i].y1 = std::max({boxes[i].y1, a.y, b.y});
+        }
+    }
     int count = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         for (std::size_t j = i + 1; j < lines.size(); ++j) {
+            const Box& p = boxes[i];
+            const Box& q = boxes[j];
+            if (p.x0 > q.x1 || q.x0 > p.x1 || p.y0 > q.y1 || q.y0 > p.y1) continue;
             if (ends) {
                 bool shared = false;
                 for (const auto& id : (*ends)[i]) shared = shared || (*ends)[j].count(id);
@@ -74,12 +91,14 @@ using Families = std::vector<std::size_t>;
 // Length along which runs of two different families lie closer than the run gap side by side (on top of
 // each other included): there a reader cannot tell which family a child belongs to.
 double close_runs(const std::vector<TreePolyline>& paths, const Families& family_of) {
+    std::vector<std::vector<Segment>> pieces;
+    for (const auto& line : paths) pieces.push_back(segments_of(line));
     double total = 0.0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         for (std::size_t j = i + 1; j < paths.size(); ++j) {
             if (family_of[i] == family_of[j]) continue;
-            for (const auto& s : segments_of(paths[i])) {
-                for (const auto& t : segments_of(paths[j])) {
+            for (const auto& s : pieces[i]) {
+                for (const auto& t : pieces[j]) {
                     const bool sh = s.first.y == s.second.y, th = t.first.y == t.second.y;
                     const bool sv = s.first.x == s.second.x, tv = t.first.x == t.second.x;
                     double across = 1e9, lo = 0, hi = 0;

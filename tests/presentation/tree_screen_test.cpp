@@ -238,7 +238,7 @@ TEST_F(TreeScreenTest, BuildsOffTheInterfaceThreadThenTapsOpenPeopleAndButtonsZo
     auto* zoom_fit = canvas->findChild<QPushButton*>(QStringLiteral("TreeZoomFit"));
     ASSERT_TRUE(zoom_in && zoom_out && zoom_fit);
     EXPECT_TRUE(zoom_in->isVisible());
-    EXPECT_EQ(zoom_in->text(), QStringLiteral("＋"));
+    EXPECT_EQ(zoom_in->text(), QStringLiteral("+"));
     EXPECT_EQ(zoom_out->text(), QStringLiteral("−"));
     EXPECT_FALSE(zoom_fit->accessibleName().isEmpty());
     // Inside the canvas, at its lower right corner.

@@ -156,7 +156,7 @@ void TreeScreen::_show_tree(const FamilyTreeLayoutRecord& layout, const std::vec
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(ZOOM_SPACING);
     const std::tuple<const char*, QString, QString, std::function<void()>> zooms[] = {
-        {"TreeZoomIn", QStringLiteral("＋"), QStringLiteral("Приблизить"),
+        {"TreeZoomIn", QStringLiteral("+"), QStringLiteral("Приблизить"),
          [canvas] { canvas->zoom_at(QPointF(canvas->width(), canvas->height()) / 2.0, FamilyTreeCanvas::BUTTON_ZOOM); }},
         {"TreeZoomOut", QStringLiteral("−"), QStringLiteral("Отдалить"),
          [canvas] {
