@@ -45,10 +45,23 @@ bool cross_inside(const Segment& s, const Segment& t) {
            ((d3 > eps && d4 < -eps) || (d3 < -eps && d4 > eps));
 }
 
+// The drawn pieces of a line, a straight run as one piece (a point where the line only goes straight on
+// is no end of a piece).
 std::vector<Segment> segments_of(const TreePolyline& line) {
     std::vector<Segment> out;
-    for (std::size_t k = 0; k + 1 < line.size(); ++k)
-        if (!(line[k] == line[k + 1])) out.push_back({line[k], line[k + 1]});
+    for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+        if (line[k] == line[k + 1]) continue;
+        if (!out.empty() && out.back().second == line[k]) {
+            const TreePoint a = out.back().first, b = line[k], c = line[k + 1];
+            const double turn = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+            const double along = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y);
+            if (std::abs(turn) < 1e-9 && along > 0) {
+                out.back().second = c;
+                continue;
+            }
+        }
+        out.push_back({line[k], line[k + 1]});
+    }
     return out;
 }
 
@@ -117,6 +130,31 @@ double close_runs(const std::vector<TreePolyline>& paths, const Families& family
         }
     }
     return total;
+}
+
+// Points where a line of one family ends on, or turns on, a line of another family: drawn, the two read
+// as joined (the card ends of every line do not count).
+int false_joins(const std::vector<TreePolyline>& paths, const Families& family_of) {
+    std::vector<std::vector<Segment>> pieces;
+    for (const auto& line : paths) pieces.push_back(segments_of(line));
+    const auto on = [](TreePoint p, const Segment& s) {
+        const double eps = 0.5;
+        return p.x >= std::min(s.first.x, s.second.x) - eps && p.x <= std::max(s.first.x, s.second.x) + eps &&
+               p.y >= std::min(s.first.y, s.second.y) - eps && p.y <= std::max(s.first.y, s.second.y) + eps;
+    };
+    std::set<std::pair<double, double>> points;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (family_of[i] == FamilyTreeLayoutRecord::PARTNER_LINK) continue;
+        for (std::size_t k = 1; k < pieces[i].size(); ++k) {
+            const TreePoint p = pieces[i][k].first;
+            for (std::size_t j = 0; j < paths.size(); ++j) {
+                if (family_of[j] == family_of[i] || family_of[j] == FamilyTreeLayoutRecord::PARTNER_LINK) continue;
+                for (const auto& t : pieces[j])
+                    if (on(p, t)) points.insert({p.x, p.y});
+            }
+        }
+    }
+    return static_cast<int>(points.size());
 }
 
 // Crossings of drawn pieces of two different links.
@@ -301,7 +339,8 @@ TEST(FamilyTreeReference, FewerCrossingsThanTheReferencesAndNoRunsTogether) {
 
     int total_mine = 0, total_theirs = 0, total_before = 0;
     std::ostringstream table;
-    table << "family        cards links | ours  staggered  separate  dot | close runs: ours staggered separate\n";
+    table << "family        cards links | crossings: ours staggered separate  dot | close runs: ours staggered "
+             "separate | false joins: ours staggered separate\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto built = FamilyGraph::build(c.story);
@@ -332,12 +371,16 @@ TEST(FamilyTreeReference, FewerCrossingsThanTheReferencesAndNoRunsTogether) {
         const int before = crossings_of(separate.paths);
         const double close = close_runs(layout.paths, layout.path_family);
         EXPECT_EQ(close, 0.0);
-        // On small and wide trees a reference can come out a crossing or two lower, only by running
-        // lines of different families together or ending one family's line on another's; on deep trees
-        // it must not win at all.
-        if (c.name.rfind("deep", 0) == 0 && c.story.persons.size() >= 150) {
-            EXPECT_LE(mine, theirs);
-            EXPECT_LE(mine, before);
+        const int joins = false_joins(layout.paths, layout.path_family);
+        EXPECT_EQ(joins, 0);
+        // A reference comes out lower only on small or wide trees, and only by running lines of
+        // different families together or ending one family's line on another's, which hides crossings;
+        // on deep trees, or where it keeps families apart as well, it never wins.
+        const bool deep = c.name.rfind("deep", 0) == 0 && c.story.persons.size() >= 150;
+        for (const auto* reference : {&staggered, &separate}) {
+            const bool apart = close_runs(reference->paths, reference->family_of) == 0.0 &&
+                               false_joins(reference->paths, reference->family_of) == 0;
+            if (deep || apart) EXPECT_LE(mine, crossings_of(reference->paths));
         }
         total_mine += mine;
         total_theirs += theirs;
@@ -349,10 +392,12 @@ TEST(FamilyTreeReference, FewerCrossingsThanTheReferencesAndNoRunsTogether) {
         }
         std::size_t links = 0;
         for (const auto& [child, parents] : graph.parents) links += parents.size();
-        char row[240];
-        std::snprintf(row, sizeof row, "%-12s %6zu %5zu | %4d %10d %9d %4d | %10.0f %9.0f %8.0f\n", c.name.c_str(),
-                      layout.cards.size(), links, mine, theirs, before, dot, close,
-                      close_runs(staggered.paths, staggered.family_of), close_runs(separate.paths, separate.family_of));
+        char row[320];
+        std::snprintf(row, sizeof row, "%-12s %6zu %5zu | %15d %9d %8d %4d | %16.0f %9.0f %8.0f | %17d %9d %8d\n",
+                      c.name.c_str(), layout.cards.size(), links, mine, theirs, before, dot, close,
+                      close_runs(staggered.paths, staggered.family_of), close_runs(separate.paths, separate.family_of),
+                      joins, false_joins(staggered.paths, staggered.family_of),
+                      false_joins(separate.paths, separate.family_of));
         table << row;
     }
     EXPECT_LE(total_mine, total_theirs);

@@ -427,9 +427,20 @@ std::vector<Piece> pieces_of(const FamilyTreeLayoutRecord& layout) {
     std::vector<Piece> pieces;
     for (std::size_t i = 0; i < layout.paths.size(); ++i) {
         const auto& line = layout.paths[i];
+        // Straight runs as one piece each, so that a point where a line only goes straight on is no end.
         for (std::size_t k = 0; k + 1 < line.size(); ++k) {
             if (same_point(line[k], line[k + 1])) continue;
-            pieces.push_back({line[k], line[k + 1], i, layout.path_family[i], is_vertical(line[k], line[k + 1])});
+            const bool vertical = is_vertical(line[k], line[k + 1]);
+            if (!pieces.empty() && pieces.back().path == i && pieces.back().vertical == vertical &&
+                same_point(pieces.back().b, line[k]) &&
+                (vertical ? near(pieces.back().a.x, line[k + 1].x) : near(pieces.back().a.y, line[k + 1].y)) &&
+                ((line[k + 1].x - line[k].x) * (line[k].x - pieces.back().a.x) +
+                     (line[k + 1].y - line[k].y) * (line[k].y - pieces.back().a.y) >
+                 0.0)) {
+                pieces.back().b = line[k + 1];
+                continue;
+            }
+            pieces.push_back({line[k], line[k + 1], i, layout.path_family[i], vertical});
         }
     }
     return pieces;
