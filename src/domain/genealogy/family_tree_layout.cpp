@@ -104,24 +104,43 @@ class Router {
     }
 
     // Orthogonal route of at most three segments; empty when every candidate runs into a card.
-    // `across_first` tries the run at a's height before the one at b's.
-    TreePolyline route(TreePoint a, TreePoint b, bool across_first = false,
-                       std::size_t family = NO_FAMILY) const {
+    // `across_first` tries the run at a's height before the one at b's. With a finite `via`, the run
+    // towards b lies at that height instead of b's, and the route ends straight down (or up) into b.
+    TreePolyline route(TreePoint a, TreePoint b, bool across_first = false, std::size_t family = NO_FAMILY,
+                       double via = std::numeric_limits<double>::quiet_NaN()) const {
         const std::size_t count = 2 + detour_x_.size();
         candidates_.resize(count);
-        candidates_[across_first ? 1 : 0] = {a, {a.x, b.y}, b, b};
-        candidates_[across_first ? 0 : 1] = {a, {b.x, a.y}, b, b};
-        for (std::size_t i = 0; i < detour_x_.size(); ++i)
-            candidates_[2 + i] = {a, {detour_x_[i], a.y}, {detour_x_[i], b.y}, b};
+        points_.resize(count);
+        const bool lowered = std::isfinite(via);
+        const std::size_t first = across_first ? 1 : 0;
+        const std::size_t second = across_first ? 0 : 1;
+        if (lowered) {
+            candidates_[first] = {a, {a.x, via}, {b.x, via}, b, b};
+            points_[first] = 4;
+        } else {
+            candidates_[first] = {a, {a.x, b.y}, b, b, b};
+            points_[first] = 3;
+        }
+        candidates_[second] = {a, {b.x, a.y}, b, b, b};
+        points_[second] = 3;
+        for (std::size_t i = 0; i < detour_x_.size(); ++i) {
+            const double x = detour_x_[i];
+            if (lowered) {
+                candidates_[2 + i] = {a, {x, a.y}, {x, via}, {b.x, via}, b};
+                points_[2 + i] = 5;
+            } else {
+                candidates_[2 + i] = {a, {x, a.y}, {x, b.y}, b, b};
+                points_[2 + i] = 4;
+            }
+        }
 
         // Price >= length, so walking the candidates by length (then by their order) lets the search stop
         // as soon as no remaining candidate can beat the best one; the winner is the same as a full scan's.
         ranked_.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
             const auto& c = candidates_[i];
-            const std::size_t points = i < 2 ? 3 : 4;
             double length = 0.0;
-            for (std::size_t k = 0; k + 1 < points; ++k) length += segment_length(c[k], c[k + 1]);
+            for (std::size_t k = 0; k + 1 < points_[i]; ++k) length += segment_length(c[k], c[k + 1]);
             ranked_[i] = {length, i};
         }
         std::sort(ranked_.begin(), ranked_.end());
@@ -131,7 +150,7 @@ class Router {
         for (const auto& [length, index] : ranked_) {
             if (length > best_price || (length == best_price && index > best)) break;
             const auto& c = candidates_[index];
-            const std::size_t points = index < 2 ? 3 : 4;
+            const std::size_t points = points_[index];
             if (!clear(c, points)) continue;
             double price = 0.0;
             if (!priced(c, points, length, best_price, best, index, family, price)) continue;
@@ -142,7 +161,7 @@ class Router {
         }
         if (best == count) return {};
         const auto& c = candidates_[best];
-        return TreePolyline(c.begin(), c.begin() + (best < 2 ? 3 : 4));
+        return TreePolyline(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(points_[best]));
     }
 
     static constexpr std::size_t NO_FAMILY = static_cast<std::size_t>(-1);
@@ -160,7 +179,7 @@ class Router {
     }
 
   private:
-    using Candidate = std::array<TreePoint, 4>;
+    using Candidate = std::array<TreePoint, 5>;
 
     bool clear(const Candidate& c, std::size_t points) const {
         for (std::size_t k = 0; k + 1 < points; ++k)
@@ -234,6 +253,7 @@ class Router {
     std::vector<double> detour_x_;
     std::vector<PricedPolyline> drawn_;
     mutable std::vector<Candidate> candidates_;
+    mutable std::vector<std::size_t> points_;
     mutable std::vector<std::pair<double, std::size_t>> ranked_;
 };
 
@@ -871,6 +891,18 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
         }
         tracks[channel] = plan_channel(channel).tracks;
     }
+    // A child further down than the row below its parents is reached by a run of its own in the channel
+    // just above its row, below that channel's family runs.
+    std::map<std::pair<std::size_t, std::size_t>, std::pair<int, int>> far_child_track;  // -> channel, track
+    for (std::size_t i = 0; i < family_count; ++i) {
+        const auto& family = graph.families.at(graph.family_keys[i]);
+        for (std::size_t k = 0; k < family.children.size(); ++k) {
+            if (plans[i].child_regular[k]) continue;
+            const int channel = level_of(family.children[k]) - 1;
+            if (channel <= plans[i].channel) continue;
+            far_child_track[{i, k}] = {channel, tracks[channel]++};
+        }
+    }
     int deepest = 0;
     for (const int level : card_level) deepest = std::max(deepest, level);
     std::map<int, double> row_top;
@@ -975,7 +1007,10 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
         } else {
             const auto& rect = rect_of(family.children[p.member]);
             const TreePoint end{plan.entry[p.member], rect.top()};
-            line = router.route(joint, {end.x, end.y - STUB}, true, p.family);
+            double via = std::numeric_limits<double>::quiet_NaN();
+            if (const auto far = far_child_track.find({p.family, p.member}); far != far_child_track.end())
+                via = row_top.at(far->second.first) + CARD_HEIGHT + JOINT_DROP + far->second.second * RUN_GAP;
+            line = router.route(joint, {end.x, end.y - STUB}, true, p.family, via);
             line.push_back(end);
         }
         router.add_polyline(line, p.family);

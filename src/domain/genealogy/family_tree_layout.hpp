@@ -71,12 +71,18 @@ struct FamilyTreeLayout {
     static constexpr double CARD_WIDTH = 240.0;
     static constexpr double CARD_HEIGHT = 110.0;
     static constexpr double H_GAP = 40.0;
-    static constexpr double V_GAP = 120.0;
+    static constexpr double V_GAP = 120.0;  // the least; rows move apart where more runs must pass between
     static constexpr double MARGIN = 80.0;
     // The least distance between parallel runs of different families, and between the joints of one
     // channel's families stacked one above another.
     static constexpr double RUN_GAP = 20.0;
 
+    // Cards in rows by generation (everyone of the story: people in no childbirth beside their partner
+    // or in the row of their generation), and links: each family's lines come straight down from its
+    // parents to a run of its own in the channel below them and from there straight down to its
+    // children. The runs of one channel are stacked RUN_GAP apart in the order that lets the fewest
+    // lines pass through other families' runs; links that cannot run so (parents on different rows,
+    // children further down) are routed around the cards, priced by the lines they would cross.
     static FamilyTreeLayoutRecord build(const FamilyGraphRecord& graph);
 
     // Whether an axis-parallel segment enters the open rectangle.
