@@ -26,8 +26,10 @@ constexpr double CLEARANCE = 5.0;  // cards are grown by this much for the hit t
 constexpr double CROSSING_PRICE = 20.0;
 // Prices of the irregular links (parents on different rows, children further down than the next row).
 constexpr double REAL_CROSSING_PRICE = 300.0;
-constexpr double NEAR_RUN_PRICE = 1000.0;
+constexpr double NEAR_RUN_PRICE = 5000.0;
 constexpr double GENERATION_YEARS = 28.0;
+constexpr int OUTER_LANES = 24;
+constexpr int SIDE_LANES = 2;
 
 bool near(double a, double b) {
     return std::abs(a - b) <= 0.00001 * std::max(1.0, std::abs(a));
@@ -101,13 +103,36 @@ class Router {
             detour_x_.push_back(r.left() - DETOUR);
             detour_x_.push_back(r.right() + DETOUR);
         }
+        if (real_) {
+            // Further lanes beside each card, RUN_GAP apart, so that several lines can pass one way.
+            const std::size_t beside = detour_x_.size();
+            for (std::size_t i = 0; i < beside; ++i)
+                for (int k = 1; k <= SIDE_LANES; ++k)
+                    detour_x_.push_back(detour_x_[i] + (i % 2 == 0 ? -1 : 1) * k * FamilyTreeLayout::RUN_GAP);
+        }
+        if (real_ && !cards.empty()) {
+            // Lanes beyond the outermost cards, RUN_GAP apart, for when the ways between cards are taken.
+            double left = std::numeric_limits<double>::infinity();
+            double right = -left;
+            for (const auto& card : cards) {
+                left = std::min(left, card.rect.left());
+                right = std::max(right, card.rect.right());
+            }
+            for (int k = 1; k <= OUTER_LANES; ++k) {
+                detour_x_.push_back(left - DETOUR - k * FamilyTreeLayout::RUN_GAP);
+                detour_x_.push_back(right + DETOUR + k * FamilyTreeLayout::RUN_GAP);
+            }
+        }
     }
 
     // Orthogonal route of at most three segments; empty when every candidate runs into a card.
     // `across_first` tries the run at a's height before the one at b's. With a finite `via`, the run
     // towards b lies at that height instead of b's, and the route ends straight down (or up) into b.
+    // With a finite `via_first` too, the route first goes straight down from a to that height and runs
+    // there instead of at a's.
     TreePolyline route(TreePoint a, TreePoint b, bool across_first = false, std::size_t family = NO_FAMILY,
-                       double via = std::numeric_limits<double>::quiet_NaN()) const {
+                       double via = std::numeric_limits<double>::quiet_NaN(),
+                       double via_first = std::numeric_limits<double>::quiet_NaN()) const {
         const std::size_t count = 2 + detour_x_.size();
         candidates_.resize(count);
         points_.resize(count);
@@ -115,21 +140,29 @@ class Router {
         const std::size_t first = across_first ? 1 : 0;
         const std::size_t second = across_first ? 0 : 1;
         if (lowered) {
-            candidates_[first] = {a, {a.x, via}, {b.x, via}, b, b};
+            candidates_[first] = {a, {a.x, via}, {b.x, via}, b, b, b};
             points_[first] = 4;
         } else {
-            candidates_[first] = {a, {a.x, b.y}, b, b, b};
+            candidates_[first] = {a, {a.x, b.y}, b, b, b, b};
             points_[first] = 3;
         }
-        candidates_[second] = {a, {b.x, a.y}, b, b, b};
+        candidates_[second] = {a, {b.x, a.y}, b, b, b, b};
         points_[second] = 3;
+        const bool dropped = lowered && std::isfinite(via_first);
+        if (dropped) {
+            candidates_[second] = {a, {a.x, via_first}, {b.x, via_first}, b, b, b};
+            points_[second] = 4;
+        }
         for (std::size_t i = 0; i < detour_x_.size(); ++i) {
             const double x = detour_x_[i];
-            if (lowered) {
-                candidates_[2 + i] = {a, {x, a.y}, {x, via}, {b.x, via}, b};
+            if (dropped) {
+                candidates_[2 + i] = {a, {a.x, via_first}, {x, via_first}, {x, via}, {b.x, via}, b};
+                points_[2 + i] = 6;
+            } else if (lowered) {
+                candidates_[2 + i] = {a, {x, a.y}, {x, via}, {b.x, via}, b, b};
                 points_[2 + i] = 5;
             } else {
-                candidates_[2 + i] = {a, {x, a.y}, {x, b.y}, b, b};
+                candidates_[2 + i] = {a, {x, a.y}, {x, b.y}, b, b, b};
                 points_[2 + i] = 4;
             }
         }
@@ -179,7 +212,7 @@ class Router {
     }
 
   private:
-    using Candidate = std::array<TreePoint, 5>;
+    using Candidate = std::array<TreePoint, 6>;
 
     bool clear(const Candidate& c, std::size_t points) const {
         for (std::size_t k = 0; k + 1 < points; ++k)
@@ -893,14 +926,22 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
     }
     // A child further down than the row below its parents is reached by a run of its own in the channel
     // just above its row, below that channel's family runs.
-    std::map<std::pair<std::size_t, std::size_t>, std::pair<int, int>> far_child_track;  // -> channel, track
+    // It leaves its family's joint by a run of its own too, below the runs of the joint's channel, so it
+    // never runs along another family's run there.
+    struct FarChild {
+        int channel = 0;
+        int track = 0;
+        int first_track = 0;
+    };
+    std::map<std::pair<std::size_t, std::size_t>, FarChild> far_children;
     for (std::size_t i = 0; i < family_count; ++i) {
         const auto& family = graph.families.at(graph.family_keys[i]);
         for (std::size_t k = 0; k < family.children.size(); ++k) {
             if (plans[i].child_regular[k]) continue;
             const int channel = level_of(family.children[k]) - 1;
             if (channel <= plans[i].channel) continue;
-            far_child_track[{i, k}] = {channel, tracks[channel]++};
+            const int first = tracks[plans[i].channel]++;
+            far_children[{i, k}] = {channel, tracks[channel]++, first};
         }
     }
     int deepest = 0;
@@ -1008,9 +1049,15 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
             const auto& rect = rect_of(family.children[p.member]);
             const TreePoint end{plan.entry[p.member], rect.top()};
             double via = std::numeric_limits<double>::quiet_NaN();
-            if (const auto far = far_child_track.find({p.family, p.member}); far != far_child_track.end())
-                via = row_top.at(far->second.first) + CARD_HEIGHT + JOINT_DROP + far->second.second * RUN_GAP;
-            line = router.route(joint, {end.x, end.y - STUB}, true, p.family, via);
+            double via_first = via;
+            if (const auto far = far_children.find({p.family, p.member}); far != far_children.end()) {
+                const auto height = [&](int channel, int track) {
+                    return row_top.at(channel) + CARD_HEIGHT + JOINT_DROP + track * RUN_GAP;
+                };
+                via = height(far->second.channel, far->second.track);
+                via_first = height(plan.channel, far->second.first_track);
+            }
+            line = router.route(joint, {end.x, end.y - STUB}, true, p.family, via, via_first);
             line.push_back(end);
         }
         router.add_polyline(line, p.family);
