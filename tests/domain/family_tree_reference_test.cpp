@@ -380,7 +380,9 @@ TEST(FamilyTreeReference, FewerCrossingsThanTheReferencesAndNoRunsTogether) {
         for (const auto* reference : {&staggered, &separate}) {
             const bool apart = close_runs(reference->paths, reference->family_of) == 0.0 &&
                                false_joins(reference->paths, reference->family_of) == 0;
-            if (deep || apart) EXPECT_LE(mine, crossings_of(reference->paths));
+            if (deep || apart) {
+                EXPECT_LE(mine, crossings_of(reference->paths));
+            }
         }
         total_mine += mine;
         total_theirs += theirs;
