@@ -189,7 +189,7 @@ TEST_F(HostileFileTest, ExportThroughALinkIntoTheStoreIsRefused) {
 }
 
 TEST_F(HostileFileTest, OversizedFilesAreRefusedBeforeTheyAreRead) {
-    const std::string too_large = "Файл истории слишком большой (больше 64 МБ). Файл не изменён.";
+    const std::string too_large = "Файл истории слишком большой (больше 16 МБ). Файл не изменён.";
     // A sparse file: refusing it must not depend on reading it.
     const auto sparse = [](const fs::path& path) {
         write_bytes(path, "");

@@ -20,9 +20,9 @@ constexpr const char* READ_ONLY_COPY =
     "Основной файл недоступен. Открыта сохранённая копия только для чтения; требуется восстановление.";
 constexpr const char* WRITE_FAILED = "Ошибка записи. Предыдущая история не изменена.";
 constexpr const char* LINK_FOUND = "В хранилище историй найдена символическая ссылка. Файлы не изменены.";
-constexpr const char* TOO_LARGE = "Файл истории слишком большой (больше 64 МБ). Файл не изменён.";
+constexpr const char* TOO_LARGE = "Файл истории слишком большой (больше 16 МБ). Файл не изменён.";
 
-static_assert(StoreFileSystem::MAX_FILE_BYTES == 64ull * 1024 * 1024, "the size message names 64 МБ");
+static_assert(StoreFileSystem::MAX_FILE_BYTES == 16ull * 1024 * 1024, "the size message names 16 МБ");
 
 fs::path normalised(const fs::path& path) {
     std::error_code error;

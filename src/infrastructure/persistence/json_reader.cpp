@@ -91,9 +91,14 @@ class Reader {
     }
 
   private:
+    using Member = std::pair<std::string, Json>;
     struct Open {
         Json* container;
         bool object;
+        // An object's members are gathered here and moved into it once it closes: the object's own
+        // storage holds constant keys, so growing it would copy every member deeply, and its insertion
+        // looks for the key from the front, which is quadratic on an object of many keys.
+        std::vector<Member> members;
     };
 
     std::string_view _text;
@@ -145,10 +150,40 @@ class Reader {
     std::size_t depth() const { return _open.size() + _unbuilt.size(); }
     bool top_is_object() const { return _unbuilt.empty() ? _open.back().object : _unbuilt.top(); }
     void close_top() {
-        if (_unbuilt.empty())
-            _open.pop_back();
-        else
+        if (!_unbuilt.empty()) {
             _unbuilt.pop();
+            return;
+        }
+        Open& top = _open.back();
+        if (top.object) finish_object(top);
+        _open.pop_back();
+    }
+
+    // A repeated key keeps its first place and takes the last value given for it.
+    static void finish_object(Open& open) {
+        std::vector<Member>& members = open.members;
+        std::vector<bool> dropped(members.size(), false);
+        if (members.size() > 1) {
+            std::vector<std::size_t> order(members.size());
+            for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+            std::stable_sort(order.begin(), order.end(),
+                             [&](std::size_t a, std::size_t b) { return members[a].first < members[b].first; });
+            for (std::size_t run = 0; run < order.size();) {
+                std::size_t end = run + 1;
+                while (end < order.size() && members[order[end]].first == members[order[run]].first) ++end;
+                if (end - run > 1) {
+                    members[order[run]].second = std::move(members[order[end - 1]].second);
+                    for (std::size_t k = run + 1; k < end; ++k) dropped[order[k]] = true;
+                }
+                run = end;
+            }
+        }
+        auto& storage = static_cast<std::vector<std::pair<const std::string, Json>>&>(
+            open.container->get_ref<Json::object_t&>());
+        storage.reserve(members.size());
+        for (std::size_t i = 0; i < members.size(); ++i)
+            if (!dropped[i]) storage.emplace_back(std::move(members[i].first), std::move(members[i].second));
+        members.clear();
     }
 
     Json* place(Json value, Json& root) {
@@ -157,16 +192,14 @@ class Reader {
             root = std::move(value);
             return &root;
         }
-        Json& parent = *_open.back().container;
-        if (!_open.back().object) {
-            parent.get_ref<Json::array_t&>().push_back(std::move(value));
-            return &parent.get_ref<Json::array_t&>().back();
+        Open& parent = _open.back();
+        if (!parent.object) {
+            auto& elements = parent.container->get_ref<Json::array_t&>();
+            elements.push_back(std::move(value));
+            return &elements.back();
         }
-        // A repeated key keeps its first place and takes the later value.
-        auto& members = parent.get_ref<Json::object_t&>();
-        const auto [member, added] = members.emplace(std::move(_key), std::move(value));
-        if (!added) member->second = std::move(value);
-        return &member->second;
+        parent.members.emplace_back(std::move(_key), std::move(value));
+        return &parent.members.back().second;
     }
 
     bool read_string(std::string& out) {
@@ -351,9 +384,7 @@ class Reader {
                 return true;
             }
             Json* container = place(object ? Json::object() : Json::array(), root);
-            // Story objects have a handful of members; room for them up front saves copying keys on growth.
-            if (object) container->get_ref<Json::object_t&>().reserve(8);
-            _open.push_back({container, object});
+            _open.push_back({container, object, {}});
             return true;
         }
         Json value;

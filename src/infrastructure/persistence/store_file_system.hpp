@@ -17,11 +17,12 @@ namespace zorvik {
 // Paths outside the root (the files a user picks for import and export) are used as given.
 class StoreFileSystem {
   public:
-    // Story files larger than this are refused before a byte is read. The largest stories people keep
-    // (about a thousand people with their events) take a few megabytes; this leaves room for ten times
-    // that and for large extra event parameters, while keeping what a file can make the app allocate
-    // below a gigabyte on a phone.
-    static constexpr std::uint64_t MAX_FILE_BYTES = 64ull * 1024 * 1024;
+    // Story files larger than this are refused before a byte is read. A story takes about a kilobyte
+    // per person with their events (1,150 people, the largest families people keep, make 1.1 MB), so
+    // this is room for some 15,000 people or for large extra event parameters, while the most a file
+    // can make the reader allocate (a file of nothing but tiny numbers, 16 bytes a value) stays a few
+    // hundred megabytes, which a phone can give.
+    static constexpr std::uint64_t MAX_FILE_BYTES = 16ull * 1024 * 1024;
 
     enum class ReadOutcome { ok, missing, cannot_open, incomplete, too_large, link };
     enum class WriteOutcome { ok, cannot_open, write_error };
