@@ -1,5 +1,5 @@
-// Prints, for a fixed set of generated stories, SHA-256 digests of everything the picture and the sound
-// are made from: the playback clock, the scene at a series of seconds, every drawn line, the memory
+// Prints, for a fixed set of generated stories, SHA-256 digests of the story file as written and read
+// back, and of everything the picture and the sound are made from: the playback clock, the scene at a series of seconds, every drawn line, the memory
 // scene and blocks of the mixed soundtrack. Every real enters by its exact bits, so two builds agree
 // only when they compute the same numbers. Built with several compilers, standard libraries and
 // processors, the printouts must be identical.
@@ -14,9 +14,11 @@
 
 #include "application/audio/soundtrack_mixer.hpp"
 #include "application/audio/story_soundtrack.hpp"
+#include "application/projects/json_text.hpp"
 #include "domain/support/crypto.hpp"
 #include "domain/timeline/timeline_engine.hpp"
 #include "domain/trajectories/life_trajectory_engine.hpp"
+#include "infrastructure/persistence/project_codec.hpp"
 #include "support/family_generator.hpp"
 #include "support/story_generator.hpp"
 
@@ -202,11 +204,34 @@ void print_story(const std::string& name, const StoryProject& story, const std::
         }
     }
 
+    // The story file as written, and the same file read back and written again.
+    Digest file;
+    const auto encoded = ProjectCodec::encode(story);
+    const auto decoded = encoded.ok ? ProjectCodec::decode(*encoded.value_as<std::string>()) : encoded;
+    if (!decoded.ok) {
+        std::printf("%s file-refused %s\n", name.c_str(), decoded.message.c_str());
+        return;
+    }
+    file.text(*encoded.value_as<std::string>());
+    file.text(JsonText::file_layout(decoded.value_as<StoryProject>()->to_dict()));
+
+    std::printf("%s file %s\n", name.c_str(), file.hex().c_str());
     std::printf("%s timeline %s\n", name.c_str(), timeline.hex().c_str());
     std::printf("%s scene_at %s\n", name.c_str(), scenes.hex().c_str());
     std::printf("%s paths %s\n", name.c_str(), paths.hex().c_str());
     std::printf("%s memory %s\n", name.c_str(), memory.hex().c_str());
     std::printf("%s soundtrack %s\n", name.c_str(), sound.hex().c_str());
+}
+
+// Real-valued settings and parameters, so that the file digest covers how numbers are written and read.
+StoryProject with_reals(StoryProject story) {
+    story.visual_settings["glow_intensity"] = 1.0 / 3.0;
+    story.visual_settings["line_width"] = 0.5 + 2.0 / 7.0;
+    story.visual_settings["point_size"] = 2.0 + 1e-9;
+    if (!story.events.empty())
+        story.events.front().parameters["measures"] =
+            Json::array({0.1, 1e-7, 123456.789, 5e-324, 1.7976931348623157e308, -2.5e-300, 9007199254740993.0});
+    return story;
 }
 
 }  // namespace
@@ -220,10 +245,10 @@ int main(int argc, char** argv) {
     using namespace zorvik;
     const std::string root = argv[1];
     for (const auto& [seed, people] : {std::pair{11, 6}, std::pair{12, 25}, std::pair{13, 80}})
-        print_story("wide-" + std::to_string(seed) + "-" + std::to_string(people), generate_story(seed, people),
+        print_story("wide-" + std::to_string(seed) + "-" + std::to_string(people), with_reals(generate_story(seed, people)),
                     root);
     for (const auto& [seed, people] : {std::pair{21, 40}, std::pair{22, 150}})
         print_story("deep-" + std::to_string(seed) + "-" + std::to_string(people),
-                    generate_family(seed, people), root);
+                    with_reals(generate_family(seed, people)), root);
     return 0;
 }
