@@ -1,6 +1,7 @@
 // Family-tree import speed: a GEDCOM file written from a generated deep family is read, mapped to a
 // story (the whole tree), validated and stored. Reports the peak memory of the process as well.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -22,6 +23,7 @@ namespace {
 // Peak resident memory of the process in MB. reset_peak() starts a new peak (Linux), so the figure
 // covers the import alone and not the generation of its input.
 void reset_peak() {
+    malloc_trim(0);  // give back what building the input left in the heap
     if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", f);
         std::fclose(f);
@@ -49,7 +51,9 @@ void BM_ImportGedcom(benchmark::State& state) {
     const auto file = temp / "family.ged";
     test::write_bytes(file, test::gedcom_of(generate_family(21, people)));
     std::size_t persons = 0, events = 0, skipped = 0;
-    double read_ms = 0, map_ms = 0, store_ms = 0;  // where the time goes: read, map and validate, store
+    double read_ms = 0, map_ms = 0, store_ms = 0;
+    double read_peak = 0, map_peak = 0;  // peak memory once read, once mapped  // where the time goes: read,
+                                         // map and validate, store
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove_all(temp / "projects");
@@ -59,6 +63,7 @@ void BM_ImportGedcom(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         const OperationResult read = read_family_file(file);
         const auto was_read = std::chrono::steady_clock::now();
+        read_peak = peak_megabytes();
         if (!read.ok) {
             state.SkipWithError(read.message.c_str());
             return;
@@ -73,6 +78,7 @@ void BM_ImportGedcom(benchmark::State& state) {
         }
         const MappedStory& story = *mapped.value_as<MappedStory>();
         const auto was_mapped = std::chrono::steady_clock::now();
+        map_peak = peak_megabytes();
         const OperationResult stored = store.insert_project(story.project);
         if (!stored.ok) {
             state.SkipWithError(stored.message.c_str());
@@ -91,6 +97,8 @@ void BM_ImportGedcom(benchmark::State& state) {
     state.counters["skipped"] = static_cast<double>(skipped);
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
     state.counters["peak_MB"] = peak_megabytes();
+    state.counters["peak_read_MB"] = read_peak;
+    state.counters["peak_mapped_MB"] = map_peak;
     state.counters["read_ms"] = read_ms;
     state.counters["map_ms"] = map_ms;
     state.counters["store_ms"] = store_ms;

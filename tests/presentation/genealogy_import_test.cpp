@@ -135,6 +135,29 @@ TEST(GenealogyImportFlow, PickChooseReviewAndStore) {
     EXPECT_EQ(f.stored(), 1u);
 }
 
+TEST(GenealogyImportFlow, AGrampsFileOpensTheSameChoice) {
+    ImportFixture f;
+    test::write_bytes(
+        f.folder / "family.gramps",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<database>\n<events>"
+        "<event handle=\"_e1\"><type>Birth</type><dateval val=\"1850\"/></event>"
+        "<event handle=\"_e2\"><type>Birth</type><dateval val=\"1880-05\"/></event></events>\n"
+        "<people><person handle=\"_p1\" id=\"I1\"><name><first>Анна</first></name>"
+        "<eventref hlink=\"_e1\"/></person><person handle=\"_p2\" id=\"I2\"><name><first>Вера</first>"
+        "</name><eventref hlink=\"_e2\"/></person></people>\n<families><family handle=\"_f1\" "
+        "id=\"F1\"><mother hlink=\"_p1\"/><childref hlink=\"_p2\"/></family></families>\n</database>\n");
+    f.form.genealogy->import_from(q((f.folder / "family.gramps").string()));
+    GenealogyImportDialog* dialog = f.form.genealogy->dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 2");
+    ASSERT_TRUE(dialog->show_summary());
+    EXPECT_EQ(GenealogyImportDialog::summary_text(dialog->mapped()->summary),
+              "Людей: 2, событий: 1; пропущено: 0 — подробнее");
+    dialog->store();
+    EXPECT_EQ(f.stored(), 1u);
+    EXPECT_EQ(f.service.active_project()->persons[1].birth_date, "1880-05-15");
+}
+
 TEST(GenealogyImportFlow, ABadFileIsRefusedAndNothingIsStored) {
     ImportFixture f;
     test::write_bytes(f.folder / "broken.ged", "0 HEAD\n0 @I1@ INDI\n2 NAME A\n");
