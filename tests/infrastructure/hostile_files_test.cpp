@@ -209,6 +209,25 @@ TEST_F(HostileFileTest, OversizedFilesAreRefusedBeforeTheyAreRead) {
     EXPECT_EQ(store.save_project(family.story).message, "Сохранение заблокировано: " + too_large);
 }
 
+TEST_F(HostileFileTest, AStoryTooLargeToReadBackIsNeverWritten) {
+    const std::string message = "История слишком большая: её файл занял бы больше 16 МБ. Файл не изменён.";
+    ASSERT_TRUE(store.save_project(family.story).ok);
+    const auto before = snapshot(root);
+    StoryProject huge = renamed("Большая история");
+    huge.events.front().parameters["note"] = std::string(JsonProjectRepository::MAX_FILE_BYTES, 'a');
+    huge.project_id = "0d4f1c7a-2b3e-4c5d-8e6f-7a8b9c0d1e2f";
+
+    const auto saved = store.save_project(StoryProject::from_validated_dict(huge.to_dict()));
+    EXPECT_EQ(saved.code, "file_too_large");
+    EXPECT_EQ(saved.message, message);
+    const auto inserted = store.insert_project(huge);
+    EXPECT_EQ(inserted.code, "file_too_large");
+    EXPECT_EQ(store.write_project_json(huge, elsewhere / "huge.json").message, message);
+    EXPECT_FALSE(fs::exists(elsewhere / "huge.json"));
+    // The story already stored keeps its files, and nothing else appeared in the store.
+    EXPECT_EQ(snapshot(root), before);
+}
+
 TEST_F(HostileFileTest, ByteOrderMarksAndExtremeNumbersOnImport) {
     const std::string bom = "\xEF\xBB\xBF";
     write_bytes(elsewhere / "one.json", bom + text());

@@ -22,7 +22,19 @@ constexpr const char* WRITE_FAILED = "Ошибка записи. Предыду�
 constexpr const char* LINK_FOUND = "В хранилище историй найдена символическая ссылка. Файлы не изменены.";
 constexpr const char* TOO_LARGE = "Файл истории слишком большой (больше 16 МБ). Файл не изменён.";
 
-static_assert(StoreFileSystem::MAX_FILE_BYTES == 16ull * 1024 * 1024, "the size message names 16 МБ");
+constexpr const char* TOO_LARGE_TO_WRITE =
+    "История слишком большая: её файл занял бы больше 16 МБ. Файл не изменён.";
+
+static_assert(StoreFileSystem::MAX_FILE_BYTES == 16ull * 1024 * 1024, "the size messages name 16 МБ");
+
+// The story's file text, refused when the store (or an import of the exported file) could not read it
+// back: a story written beyond the read limit would be lost to the user.
+OperationResult encode_readable(const StoryProject& project) {
+    auto encoded = ProjectCodec::encode(project);
+    if (encoded.ok && encoded.value_as<std::string>()->size() > StoreFileSystem::MAX_FILE_BYTES)
+        return OperationResult::failure("file_too_large", TOO_LARGE_TO_WRITE);
+    return encoded;
+}
 
 fs::path normalised(const fs::path& path) {
     std::error_code error;
@@ -193,7 +205,7 @@ OperationResult JsonProjectRepository::_backup(const std::string& id, const std:
 OperationResult JsonProjectRepository::save_project(const StoryProject& project) {
     const std::string& id = project.project_id;
     if (!ModelIdentity::is_uuid(id)) return OperationResult::failure("invalid_id", INVALID_ID);
-    auto encoded = ProjectCodec::encode(project);
+    auto encoded = encode_readable(project);
     if (!encoded.ok) return encoded;
     if (auto linked = _refuse_links(id); !linked.ok) return linked;
     const fs::path folder = _folder(id);
@@ -233,7 +245,7 @@ OperationResult JsonProjectRepository::restore_project(const std::string& id) {
                 "storage_error", "Не удалось сохранить повреждённый исходник. Восстановление отменено.");
     }
     const StoryProject& story = *loaded.value_as<StoryProject>();
-    auto encoded = ProjectCodec::encode(story);
+    auto encoded = encode_readable(story);
     if (!encoded.ok) return encoded;
     auto committed = _commit(story, *encoded.value_as<std::string>());
     if (committed.ok)
@@ -339,7 +351,7 @@ OperationResult JsonProjectRepository::write_project_json(const StoryProject& pr
     if (lies_within(guard_form(*place), guard_form(_root)))
         return OperationResult::failure(
             "storage_error", "Выбери папку вне внутреннего хранилища Zorvik. Исходные истории не изменены.");
-    auto encoded = ProjectCodec::encode(project);
+    auto encoded = encode_readable(project);
     if (!encoded.ok) return encoded;
     const fs::path target = normalised(path);
     // Written at the resolved place, never through a link, so the checked place is the one written.
@@ -352,7 +364,7 @@ OperationResult JsonProjectRepository::write_project_json(const StoryProject& pr
 }
 
 OperationResult JsonProjectRepository::insert_project(const StoryProject& project) {
-    auto encoded = ProjectCodec::encode(project);
+    auto encoded = encode_readable(project);
     if (!encoded.ok) return encoded;
     const std::string& id = project.project_id;
     const auto taken = [&] {
