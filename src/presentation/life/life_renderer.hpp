@@ -140,9 +140,6 @@ class LifeRenderer final : public FrameContent {
     void _sync_background();
     void _update_paper();
     void _build_lines();
-    static std::optional<double> _chord_angle(const Point& a, const Point& b);
-    static double _angle_of_slope(double slope);
-    static double _slope_of_angle(double angle);
     void _layout_scene();
     void _update_heads();
     void _update_pulses();
