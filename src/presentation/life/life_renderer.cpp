@@ -626,8 +626,9 @@ void LifeRenderer::paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, 
 }
 
 LifeViewport::LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer,
-                           int samples)
-    : _frame(PortraitFrame::resolution(visual), samples), _renderer(PortraitFrame::logical_size(visual)) {
+                           int samples, gl::OffscreenContext* context)
+    : _frame(PortraitFrame::resolution(visual), samples, context),
+      _renderer(PortraitFrame::logical_size(visual)) {
     _renderer.frame_mode = true;
     _renderer.show_playback_timer = playback_timer;
     _renderer.setup(geometry, visual);

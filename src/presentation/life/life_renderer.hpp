@@ -189,9 +189,10 @@ class LifeRenderer final : public FrameContent {
 // An off-screen frame of a story's output format with its renderer set up (frame mode on).
 class LifeViewport final {
   public:
-    // `samples`: multisampling of the frame (0 for none).
+    // `samples`: multisampling of the frame (0 for none); `context`: that of the drawing thread (the
+    // user-interface thread's when null).
     LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer,
-                 int samples = 4);
+                 int samples = 4, gl::OffscreenContext* context = nullptr);
     bool valid() const { return _frame.valid(); }
     LifeRenderer& renderer() { return _renderer; }
     OffscreenFrame& frame() { return _frame; }
