@@ -592,6 +592,11 @@ void LifeRenderer::_draw_overlay(QPainter& painter) {
 }
 
 void LifeRenderer::paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice& device) {
+    paint_frame_with(f, view, device, nullptr);
+}
+
+void LifeRenderer::paint_frame_with(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice& device,
+                                    FrameTargets* targets) {
     const QColor fill = _light_theme ? LIGHT_BACKGROUND : SeededStarSky::BASE;
     f.glClearColor(static_cast<float>(fill.redF()), static_cast<float>(fill.greenF()),
                    static_cast<float>(fill.blueF()), 1.0F);
@@ -614,11 +619,17 @@ void LifeRenderer::paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, 
     _draw_own(painter);
 
     painter.beginNativePainting();
+    // Lines, heads, pulses and stars smooth their own edges: on a multisampled frame they draw on its
+    // plain target, which spares the blending of every sample under the wide glows. Only the finale's
+    // names and links go back to the samples.
+    if (targets != nullptr) framebuffer = static_cast<GLint>(targets->plain());
     reset_gl_state(f, view, framebuffer);
     _lines.draw(f, view);
     _heads.draw(f, view);
     _pulses.draw(f, view);
     _stars.draw(f, view);
+    if (targets != nullptr && finale_of(scene).label_opacity > 0.0) framebuffer = static_cast<GLint>(targets->multisampled());
+    reset_gl_state(f, view, framebuffer);
     painter.endNativePainting();
 
     _draw_overlay(painter);

@@ -135,6 +135,8 @@ class LifeRenderer final : public FrameContent {
     QRectF paper_rect() const { return _paper_visible ? _paper_rect : QRectF(); }
 
     void paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice& device) override;
+    void paint_frame_with(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice& device,
+                          FrameTargets* targets) override;
 
   private:
     void _sync_background();

@@ -116,16 +116,49 @@ void OffscreenFrame::_release_gl() {
     _fbo.reset();
 }
 
+class OffscreenFrame::Targets final : public FrameTargets {
+  public:
+    explicit Targets(OffscreenFrame& frame) : _frame(frame) {}
+    unsigned plain() override {
+        QOpenGLFramebufferObject::blitFramebuffer(_frame._resolve.get(), _frame._fbo.get(), GL_COLOR_BUFFER_BIT,
+                                                  GL_NEAREST);
+        _frame._resolve->bind();
+        _frame._finished_plain = true;
+        return _frame._resolve->handle();
+    }
+    unsigned multisampled() override {
+        // OpenGL ES cannot blit into a multisampled buffer: there the rest is drawn on the plain one.
+        if (QOpenGLContext::currentContext()->isOpenGLES()) return _frame._resolve->handle();
+        QOpenGLFramebufferObject::blitFramebuffer(_frame._fbo.get(), _frame._resolve.get(), GL_COLOR_BUFFER_BIT,
+                                                  GL_NEAREST);
+        _frame._fbo->bind();
+        _frame._finished_plain = false;
+        return _frame._fbo->handle();
+    }
+
+  private:
+    OffscreenFrame& _frame;
+};
+
 bool OffscreenFrame::render(FrameContent& content) {
     if (!_valid || !_current()) return false;
     QOpenGLContext* context = QOpenGLContext::currentContext();
     QOpenGLExtraFunctions& f = *context->extraFunctions();
     gl::begin_frame(f, *_fbo, _resolution);
     const LayerView view{logical_size()};
-    content.paint_frame(f, view, *_device);
+    _finished_plain = false;
+    Targets targets(*this);
+    content.paint_frame_with(f, view, *_device, _resolve ? &targets : nullptr);
     _fbo->bindDefault();
     _rendered = true;
     return true;
+}
+
+QOpenGLFramebufferObject* OffscreenFrame::_picture_source() const {
+    if (!_resolve) return _fbo.get();
+    if (!_finished_plain)
+        QOpenGLFramebufferObject::blitFramebuffer(_resolve.get(), _fbo.get(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    return _resolve.get();
 }
 
 QImage OffscreenFrame::image() const {
@@ -134,12 +167,7 @@ QImage OffscreenFrame::image() const {
     const int w = _resolution.width();
     const int h = _resolution.height();
     // The picture is opaque, so its RGBA bytes are read as they are: no conversion pass per frame.
-    QOpenGLFramebufferObject* source = _fbo.get();
-    if (_resolve) {
-        QOpenGLFramebufferObject::blitFramebuffer(_resolve.get(), _fbo.get(), GL_COLOR_BUFFER_BIT,
-                                                  GL_NEAREST);
-        source = _resolve.get();
-    }
+    QOpenGLFramebufferObject* source = _picture_source();
     QImage image(w, h, QImage::Format_RGBA8888);
     if (image.isNull()) return {};
     source->bind();
@@ -182,12 +210,7 @@ bool OffscreenFrame::start_read(int slot_index, ReadbackPixels pixels) {
     ReadSlot& slot = _slots[slot_index];
     const int w = _resolution.width();
     const int h = _resolution.height();
-    QOpenGLFramebufferObject* source = _fbo.get();
-    if (_resolve) {
-        QOpenGLFramebufferObject::blitFramebuffer(_resolve.get(), _fbo.get(), GL_COLOR_BUFFER_BIT,
-                                                  GL_NEAREST);
-        source = _resolve.get();
-    }
+    QOpenGLFramebufferObject* source = _picture_source();
     QSize read_size(w, h);
     if (pixels == ReadbackPixels::YUV420) {
         if (!_prepare_conversion()) return false;

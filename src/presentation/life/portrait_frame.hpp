@@ -24,6 +24,17 @@ namespace gl {
 class OffscreenContext;
 }
 
+// A multisampled frame's two targets, between which its content may move while it draws: what
+// smooths its own edges in its shaders draws on the plain target, at a quarter of the work.
+class FrameTargets {
+  public:
+    virtual ~FrameTargets() = default;
+    // Resolves what is drawn so far into the plain target and binds it; returns its GL name.
+    virtual unsigned plain() = 0;
+    // Copies the plain target back into the multisampled one and binds that; returns its GL name.
+    virtual unsigned multisampled() = 0;
+};
+
 // What an off-screen frame draws: GL layers and painter drawing in logical units.
 class FrameContent {
   public:
@@ -31,6 +42,12 @@ class FrameContent {
     // Called with the frame's framebuffer bound and its viewport set; `device` paints into the same
     // framebuffer with logical coordinates (two pixels per unit).
     virtual void paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice& device) = 0;
+    // The same, with the frame's two targets when it is multisampled (else null).
+    virtual void paint_frame_with(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice& device,
+                                  FrameTargets* targets) {
+        (void)targets;
+        paint_frame(f, view, device);
+    }
 };
 
 // How a picture is read back for the video encoder: 8-bit RGBA (4 bytes a pixel), or 8-bit YUV 4:2:0
@@ -85,8 +102,11 @@ class OffscreenFrame final {
         ReadbackPixels pixels = ReadbackPixels::RGBA;
         std::size_t size = 0;
     };
+    class Targets;
     bool _current() const;
     bool _prepare_conversion();
+    // The plain target holding the finished picture (multisampled: resolved if need be).
+    QOpenGLFramebufferObject* _picture_source() const;
     void _release_gl();
 
     QSize _resolution;
@@ -97,6 +117,8 @@ class OffscreenFrame final {
     std::unique_ptr<QOpenGLPaintDevice> _device;
     bool _valid = false;
     bool _rendered = false;
+    // The content finished on the plain target: nothing to resolve.
+    bool _finished_plain = false;
     // GPU colour conversion: the converted picture (a quarter as wide, four bytes a texel) and its program.
     std::unique_ptr<QOpenGLFramebufferObject> _converted;
     std::unique_ptr<QOpenGLShaderProgram> _convert;
