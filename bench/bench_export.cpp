@@ -145,7 +145,12 @@ void BM_EncoderOnly60sPortrait(benchmark::State& state) {
         state.counters["export_over_encoder"] = run->second.seconds / seconds;
     }
 }
-BENCHMARK(BM_EncoderOnly60sPortrait)->Arg(50)->Arg(400)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EncoderOnly60sPortrait)
+    ->Arg(50)
+    ->Arg(400)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // For reference: drawing one picture, converting it to planes and reading it back, one after the
 // other on one thread (the pipeline overlaps these steps with the next picture and the encoder).

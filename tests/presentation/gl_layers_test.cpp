@@ -270,9 +270,10 @@ TEST(GlLayersTest, SharpTurnsKeepTheGlowWholeRoundTheOutsideOfTheCorner) {
             ZigZag zig(turn, light);
             ASSERT_TRUE(frame.render(zig));
             const QImage image = frame.image();
-            render_testing::save_frame(image, QStringLiteral("gl_zigzag_%1_%2")
-                                                  .arg(turn)
-                                                  .arg(light ? QStringLiteral("light") : QStringLiteral("dark")));
+            render_testing::save_frame(image,
+                                       QStringLiteral("gl_zigzag_%1_%2")
+                                           .arg(turn)
+                                           .arg(light ? QStringLiteral("light") : QStringLiteral("dark")));
             const QColor background = light ? QColor("#f4f6fa") : SeededStarSky::BASE;
             const auto& c = zig.corners;
             // The wash on paper is faint beyond the core, so it is looked at closer in.
@@ -285,9 +286,11 @@ TEST(GlLayersTest, SharpTurnsKeepTheGlowWholeRoundTheOutsideOfTheCorner) {
                 for (std::size_t k = 1; k + 1 < c.size(); ++k) {
                     // The outside of a corner of this zig-zag points straight sideways.
                     const double outward = k % 2 == 1 ? 1.0 : -1.0;
-                    const double seen = contrast_at(image, c[k] + QPointF(outward * distance, 0.0), background);
+                    const double seen =
+                        contrast_at(image, c[k] + QPointF(outward * distance, 0.0), background);
                     const std::string where = "turn " + std::to_string(turn) + (light ? " light" : " dark") +
-                                              " corner " + std::to_string(k) + " at " + std::to_string(distance);
+                                              " corner " + std::to_string(k) + " at " +
+                                              std::to_string(distance);
                     EXPECT_GT(seen, reference * 0.85) << where;
                     EXPECT_LT(seen, reference * 1.15 + 2.0) << where;
                 }

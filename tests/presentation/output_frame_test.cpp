@@ -93,7 +93,8 @@ TEST(OffscreenFrameTest, PicturesForTheEncoderAreTheStillAsRgbaOrPlanes) {
                         for (int dx = 0; dx < 2; ++dx)
                             for (int c = 0; c < 3; ++c) mean[c] += at(cx * 2 + dx, cy * 2 + dy, c) / 4.0;
                     const Yuv expected = bt709(mean[0], mean[1], mean[2]);
-                    const std::uint8_t* row = planes.data() + layout.luma_bytes + std::size_t(cy) * layout.stride;
+                    const std::uint8_t* row =
+                        planes.data() + layout.luma_bytes + std::size_t(cy) * layout.stride;
                     worst = std::max(worst, std::abs(row[cx] - expected.cb));
                     worst = std::max(worst, std::abs(row[layout.red_offset + cx] - expected.cr));
                 }

@@ -117,7 +117,8 @@ void append_line_strip(std::vector<LineVertex>& vertices, std::vector<quint32>& 
     for (const Section& section : sections)
         for (float side : {-1.0F, 1.0F})
             vertices.push_back({static_cast<float>(section.sample->x), static_cast<float>(section.sample->y),
-                                side, static_cast<float>(section.slope), r, g, b, join, section.sample->fade});
+                                side, static_cast<float>(section.slope), r, g, b, join,
+                                section.sample->fade});
     for (std::size_t k = 0; k + 1 < sections.size(); ++k) {
         if (sections[k + 1].starts_piece) continue;
         gl::append_quad_indices(indices, first + 2 * static_cast<quint32>(k));

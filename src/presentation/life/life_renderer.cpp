@@ -162,8 +162,8 @@ void LifeRenderer::_build_lines() {
             const double day = start_day + sample.y * span;
             double slope = g.plan.slope_at(track.index, day) * span;
             if (continues && sample.y > 1.0) slope = memory.future_slope(track.person_id, sample.y - 1.0);
-            line.push_back({sample.x, sample.y, slope,
-                            static_cast<float>(1.0 - g.continuation_opacity(track, day))});
+            line.push_back(
+                {sample.x, sample.y, slope, static_cast<float>(1.0 - g.continuation_opacity(track, day))});
         }
         append_line_strip(vertices, indices, line, static_cast<float>(track.color.r),
                           static_cast<float>(track.color.g), static_cast<float>(track.color.b),
@@ -595,8 +595,8 @@ void LifeRenderer::paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, 
     paint_frame_with(f, view, device, nullptr);
 }
 
-void LifeRenderer::paint_frame_with(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice& device,
-                                    FrameTargets* targets) {
+void LifeRenderer::paint_frame_with(QOpenGLExtraFunctions& f, const LayerView& view,
+                                    QOpenGLPaintDevice& device, FrameTargets* targets) {
     const QColor fill = _light_theme ? LIGHT_BACKGROUND : SeededStarSky::BASE;
     f.glClearColor(static_cast<float>(fill.redF()), static_cast<float>(fill.greenF()),
                    static_cast<float>(fill.blueF()), 1.0F);
@@ -628,7 +628,8 @@ void LifeRenderer::paint_frame_with(QOpenGLExtraFunctions& f, const LayerView& v
     _heads.draw(f, view);
     _pulses.draw(f, view);
     _stars.draw(f, view);
-    if (targets != nullptr && finale_of(scene).label_opacity > 0.0) framebuffer = static_cast<GLint>(targets->multisampled());
+    if (targets != nullptr && finale_of(scene).label_opacity > 0.0)
+        framebuffer = static_cast<GLint>(targets->multisampled());
     reset_gl_state(f, view, framebuffer);
     painter.endNativePainting();
 

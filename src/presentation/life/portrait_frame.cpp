@@ -120,8 +120,8 @@ class OffscreenFrame::Targets final : public FrameTargets {
   public:
     explicit Targets(OffscreenFrame& frame) : _frame(frame) {}
     unsigned plain() override {
-        QOpenGLFramebufferObject::blitFramebuffer(_frame._resolve.get(), _frame._fbo.get(), GL_COLOR_BUFFER_BIT,
-                                                  GL_NEAREST);
+        QOpenGLFramebufferObject::blitFramebuffer(_frame._resolve.get(), _frame._fbo.get(),
+                                                  GL_COLOR_BUFFER_BIT, GL_NEAREST);
         _frame._resolve->bind();
         _frame._finished_plain = true;
         return _frame._resolve->handle();
@@ -129,8 +129,8 @@ class OffscreenFrame::Targets final : public FrameTargets {
     unsigned multisampled() override {
         // OpenGL ES cannot blit into a multisampled buffer: there the rest is drawn on the plain one.
         if (QOpenGLContext::currentContext()->isOpenGLES()) return _frame._resolve->handle();
-        QOpenGLFramebufferObject::blitFramebuffer(_frame._fbo.get(), _frame._resolve.get(), GL_COLOR_BUFFER_BIT,
-                                                  GL_NEAREST);
+        QOpenGLFramebufferObject::blitFramebuffer(_frame._fbo.get(), _frame._resolve.get(),
+                                                  GL_COLOR_BUFFER_BIT, GL_NEAREST);
         _frame._fbo->bind();
         _frame._finished_plain = false;
         return _frame._fbo->handle();
@@ -157,7 +157,8 @@ bool OffscreenFrame::render(FrameContent& content) {
 QOpenGLFramebufferObject* OffscreenFrame::_picture_source() const {
     if (!_resolve) return _fbo.get();
     if (!_finished_plain)
-        QOpenGLFramebufferObject::blitFramebuffer(_resolve.get(), _fbo.get(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        QOpenGLFramebufferObject::blitFramebuffer(_resolve.get(), _fbo.get(), GL_COLOR_BUFFER_BIT,
+                                                  GL_NEAREST);
     return _resolve.get();
 }
 

@@ -5,8 +5,8 @@
 #include <QSize>
 #include <QSizeF>
 #include <array>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 

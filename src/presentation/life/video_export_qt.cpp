@@ -191,9 +191,9 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
 
     std::mutex _mutex;
     std::condition_variable _work;
-    std::deque<double> _asked;       // seconds to draw
-    std::deque<Picture> _pictures;   // every asked picture not yet released, oldest first
-    std::uint64_t _first = 0;        // number of the oldest picture in `_pictures`
+    std::deque<double> _asked;      // seconds to draw
+    std::deque<Picture> _pictures;  // every asked picture not yet released, oldest first
+    std::uint64_t _first = 0;       // number of the oldest picture in `_pictures`
     std::vector<std::vector<std::uint8_t>> _spare;
     std::function<void()> _wake;
     bool _stop = false;
