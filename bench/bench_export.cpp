@@ -24,6 +24,7 @@
 
 // Qt last: its keyword macros clash with a field name of the story headers.
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 
 namespace zorvik {
@@ -88,13 +89,18 @@ void BM_Export60sPortrait(benchmark::State& state) {
     for (auto _ : state) {
         VideoExport job(parts);
         Json end;
-        job.on_finished = [&](const Json& s) { end = s; };
+        // Waits in the event loop rather than polling it, so the export's threads have the cores.
+        QEventLoop loop;
+        job.on_finished = [&](const Json& s) {
+            end = s;
+            loop.quit();
+        };
         const auto begin = std::chrono::steady_clock::now();
         if (!job.start(service, geometry).empty()) {
             state.SkipWithError("the export was refused");
             return;
         }
-        while (end.is_null()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (end.is_null()) loop.exec();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.SetIterationTime(seconds);
