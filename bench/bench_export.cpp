@@ -85,6 +85,8 @@ void BM_Export60sPortrait(benchmark::State& state) {
 
     VideoExport::Parts parts = desktop_video_parts();
     parts.backend = make_desktop_video_module(QString::fromStdString(movies().path().string()));
+    // For comparison: drawn on this thread between events, one picture at a time.
+    if (state.range(1) == 0) parts.frames = std::make_shared<LifeVideoFrames>(false);
     int frames = 0;
     for (auto _ : state) {
         VideoExport job(parts);
@@ -108,7 +110,7 @@ void BM_Export60sPortrait(benchmark::State& state) {
             state.SkipWithError(end.dump().c_str());
             return;
         }
-        exported()[people] = {FfmpegVideoEncoder::path_of_uri(end["uri"]), seconds};
+        if (state.range(1) == 1) exported()[people] = {FfmpegVideoEncoder::path_of_uri(end["uri"]), seconds};
         frames = end.value("total", 0);
         state.counters["fps"] = frames / seconds;
         state.counters["x_realtime"] = SECONDS / seconds;
@@ -117,7 +119,13 @@ void BM_Export60sPortrait(benchmark::State& state) {
     state.counters["peak_rss_mib"] = peak_rss_mib();
     state.counters["drawing_thread"] = gl::OffscreenContext::threads_can_draw() ? 1 : 0;
 }
-BENCHMARK(BM_Export60sPortrait)->Arg(50)->Arg(400)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Export60sPortrait)
+    ->Args({50, 1})
+    ->Args({400, 1})
+    ->Args({50, 0})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // The encoder alone: the exported pictures fed back as raw RGBA to the ffmpeg command with the same
 // settings (x264 veryfast, CRF 18, 4 threads, yuv420p, AAC 192k, faststart).
@@ -174,7 +182,7 @@ void BM_RenderFramePortrait(benchmark::State& state) {
         benchmark::DoNotOptimize(frame->picture().bytes.data());
     }
 }
-BENCHMARK(BM_RenderFramePortrait)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_RenderFramePortrait)->Arg(50)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(120);
 
 }  // namespace
 }  // namespace zorvik
