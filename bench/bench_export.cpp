@@ -1,12 +1,15 @@
-// Video export target: a 60-second 1080 x 1920 story exports within 1.5 x the time the encoder alone
-// (the ffmpeg command, same settings, same number and size of frames) takes, and faster than real
-// time, with the whole process's peak memory under 600 MiB.
+// Video export targets for a 60-second 1080 x 1920 story of a generated deep family, measured in one
+// run against the encoder alone (the ffmpeg command, same settings, same number and size of frames):
+// 50 people within 1.25 x the encoder alone and faster than real time (also on two cores, under
+// `taskset -c 0,1`); 400 people within 1.5 x, with the whole process's peak memory under 600 MiB
+// (run one size per process for a clean peak: --benchmark_filter='/400').
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "application/ports/project_repository.hpp"
 #include "application/projects/project_service.hpp"
@@ -14,12 +17,14 @@
 #include "domain/timeline/timeline_engine.hpp"
 #include "domain/trajectories/life_trajectory_engine.hpp"
 #include "infrastructure/media/video_encoder_ffmpeg.hpp"
+#include "presentation/life/gl_support.hpp"
 #include "presentation/life/video_export_qt.hpp"
-#include "support/story_generator.hpp"
+#include "support/family_generator.hpp"
 #include "support/temp_dir.hpp"
 
 // Qt last: its keyword macros clash with a field name of the story headers.
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 
 namespace zorvik {
@@ -49,10 +54,14 @@ double peak_rss_mib() {
     return usage.ru_maxrss / 1024.0;
 }
 
-// The exported file of the last export run, for the encoder-only comparison.
-std::filesystem::path& exported() {
-    static std::filesystem::path file;
-    return file;
+// The exported file and the export's time per story size, for the encoder-only comparison.
+struct Exported {
+    std::filesystem::path file;
+    double seconds = 0.0;
+};
+std::map<int, Exported>& exported() {
+    static std::map<int, Exported> runs;
+    return runs;
 }
 
 test::TempDir& movies() {
@@ -62,7 +71,8 @@ test::TempDir& movies() {
 
 void BM_Export60sPortrait(benchmark::State& state) {
     app();
-    StoryProject story = generate_story(2026, 40);
+    const int people = static_cast<int>(state.range(0));
+    StoryProject story = generate_family(2026, people);
     story.project_name = "Бенчмарк";
     story.timeline_settings["duration_seconds"] = SECONDS;
     story.visual_settings["video_format"] = "9:16";
@@ -75,17 +85,24 @@ void BM_Export60sPortrait(benchmark::State& state) {
 
     VideoExport::Parts parts = desktop_video_parts();
     parts.backend = make_desktop_video_module(QString::fromStdString(movies().path().string()));
+    // For comparison: drawn on this thread between events, one picture at a time.
+    if (state.range(1) == 0) parts.frames = std::make_shared<LifeVideoFrames>(false);
     int frames = 0;
     for (auto _ : state) {
         VideoExport job(parts);
         Json end;
-        job.on_finished = [&](const Json& s) { end = s; };
+        // Waits in the event loop rather than polling it, so the export's threads have the cores.
+        QEventLoop loop;
+        job.on_finished = [&](const Json& s) {
+            end = s;
+            loop.quit();
+        };
         const auto begin = std::chrono::steady_clock::now();
         if (!job.start(service, geometry).empty()) {
             state.SkipWithError("the export was refused");
             return;
         }
-        while (end.is_null()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (end.is_null()) loop.exec();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.SetIterationTime(seconds);
@@ -93,26 +110,35 @@ void BM_Export60sPortrait(benchmark::State& state) {
             state.SkipWithError(end.dump().c_str());
             return;
         }
-        exported() = FfmpegVideoEncoder::path_of_uri(end["uri"]);
+        if (state.range(1) == 1) exported()[people] = {FfmpegVideoEncoder::path_of_uri(end["uri"]), seconds};
         frames = end.value("total", 0);
         state.counters["fps"] = frames / seconds;
         state.counters["x_realtime"] = SECONDS / seconds;
     }
     state.counters["frames"] = frames;
     state.counters["peak_rss_mib"] = peak_rss_mib();
+    state.counters["drawing_thread"] = gl::OffscreenContext::threads_can_draw() ? 1 : 0;
 }
-BENCHMARK(BM_Export60sPortrait)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Export60sPortrait)
+    ->Args({50, 1})
+    ->Args({400, 1})
+    ->Args({50, 0})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // The encoder alone: the exported pictures fed back as raw RGBA to the ffmpeg command with the same
 // settings (x264 veryfast, CRF 18, 4 threads, yuv420p, AAC 192k, faststart).
 void BM_EncoderOnly60sPortrait(benchmark::State& state) {
-    if (exported().empty()) {
-        state.SkipWithError("needs the export benchmark first");
+    const int people = static_cast<int>(state.range(0));
+    const auto run = exported().find(people);
+    if (run == exported().end()) {
+        state.SkipWithError("needs the export benchmark of the same size first");
         return;
     }
     const auto out = movies().path() / "encoder_only.mp4";
     const std::string command =
-        "ffmpeg -nostdin -v error -y -threads 1 -i '" + exported().string() +
+        "ffmpeg -nostdin -v error -y -threads 1 -i '" + run->second.file.string() +
         "' -filter:v format=rgba -f rawvideo - | ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgba "
         "-s 1080x1920 -r 30 -i - -f lavfi -i anullsrc=r=48000:cl=stereo -t " +
         std::to_string(SECONDS) +
@@ -130,27 +156,33 @@ void BM_EncoderOnly60sPortrait(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.SetIterationTime(seconds);
         state.counters["fps"] = SECONDS * 30 / seconds;
+        state.counters["export_over_encoder"] = run->second.seconds / seconds;
     }
 }
-BENCHMARK(BM_EncoderOnly60sPortrait)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EncoderOnly60sPortrait)
+    ->Arg(50)
+    ->Arg(400)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
-// For reference: drawing and reading back one picture, the export's share of the work on the
-// user-interface thread.
+// For reference: drawing one picture, converting it to planes and reading it back, one after the
+// other on one thread (the pipeline overlaps these steps with the next picture and the encoder).
 void BM_RenderFramePortrait(benchmark::State& state) {
     app();
-    StoryProject story = generate_story(2026, 40);
+    StoryProject story = generate_family(2026, static_cast<int>(state.range(0)));
     story.timeline_settings["duration_seconds"] = SECONDS;
     const TimelineEngine timeline = *TimelineEngine::from_result(TimelineEngine::build(story));
     const LifeTrajectoryEngine geometry(story, timeline);
-    LifeVideoFrames frames;
-    auto frame = frames.create(geometry, story.visual_settings);
+    LifeVideoFrames frames(false);
+    auto frame = frames.create(geometry, story.visual_settings, true);
     int index = 0;
     for (auto _ : state) {
         frame->draw((index++ % (SECONDS * 30)) / 30.0);
-        benchmark::DoNotOptimize(frame->picture().rgba.data());
+        benchmark::DoNotOptimize(frame->picture().bytes.data());
     }
 }
-BENCHMARK(BM_RenderFramePortrait)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_RenderFramePortrait)->Arg(50)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(120);
 
 }  // namespace
 }  // namespace zorvik

@@ -91,7 +91,7 @@ class FakeFrames final : public VideoFrameFactory {
         if (format == "16:9") return {16, 9};
         return {9, 16};
     }
-    std::unique_ptr<VideoFrameSource> create(const LifeTrajectoryEngine&, const Json& visual) override {
+    std::unique_ptr<VideoFrameSource> create(const LifeTrajectoryEngine&, const Json& visual, bool) override {
         ++_log->created;
         const auto [w, h] = resolution(visual);
         return std::make_unique<FakeFrame>(w, h, _log);
@@ -177,6 +177,12 @@ class FakeEncoder final : public VideoEncoderPort {
         ++frames;
         if (frames % 3 == 0) phase = "encoding";
     }
+    bool acceptsPlanes() const override { return planes; }
+    void submitPlanes(std::span<const std::uint8_t> picture, int index,
+                      std::span<const std::uint8_t> sound) override {
+        ++plane_pictures;
+        submitFrame(picture, index, sound);
+    }
     void finishVideo() override {
         ++finishes;
         phase = "finalizing";
@@ -197,6 +203,8 @@ class FakeEncoder final : public VideoEncoderPort {
     bool garbage = false;
     bool cancel_requested = false;
     int fail_at = -1;
+    bool planes = false;
+    int plane_pictures = 0;
     int reads = 0, finishes = 0, cancels = 0;
     std::vector<std::array<int, 3>> begins;
     std::vector<int> submitted;
@@ -459,6 +467,92 @@ TEST_F(ExportFixture, DiscardingTheJobWhileActiveCancelsWithoutFinishing) {
     EXPECT_EQ(next->start(*service, *geometry), "");
     host->run();
     EXPECT_EQ(finished.back()["phase"], "done");
+}
+
+// A source with a drawing thread of its own, played by the test: asked-for pictures stay pending until
+// `finish_one` draws the oldest; planes when asked for them.
+class PipelinedFrame final : public VideoFrameSource {
+  public:
+    PipelinedFrame(int w, int h, bool planes, std::vector<double>* drawn, int* max_ahead)
+        : _w(w), _h(h), _planes(planes), _drawn(drawn), _max_ahead(max_ahead) {}
+    void draw(double seconds) override {
+        _drawn->push_back(seconds);
+        _queue.push_back({seconds, false});
+        *_max_ahead = std::max(*_max_ahead, static_cast<int>(_queue.size()));
+    }
+    VideoPicture picture() override {
+        if (_queue.empty()) return {};
+        if (!_queue.front().second) return {_w, _h, {}, _planes, true};
+        _bytes.assign(_planes ? std::size_t(_w) * _h * 3 / 2 : std::size_t(_w) * _h * 4, 7);
+        return {_w, _h, std::span<const std::uint8_t>(_bytes), _planes};
+    }
+    void release() override { _queue.pop_front(); }
+    int depth() const override { return 3; }
+    void wake_when_ready(std::function<void()> wake) override { _wake = std::move(wake); }
+    // Draws the oldest pending picture and wakes the waiting export; false when nothing waits.
+    bool finish_one() {
+        for (auto& [seconds, done] : _queue)
+            if (!done) {
+                done = true;
+                if (auto wake = std::exchange(_wake, nullptr)) wake();
+                return true;
+            }
+        return false;
+    }
+
+  private:
+    int _w, _h;
+    bool _planes;
+    std::vector<double>* _drawn;
+    int* _max_ahead;
+    std::deque<std::pair<double, bool>> _queue;
+    std::vector<std::uint8_t> _bytes;
+    std::function<void()> _wake;
+};
+
+class PipelinedFrames final : public VideoFrameFactory {
+  public:
+    std::pair<int, int> resolution(const Json&) override { return {8, 4}; }
+    std::unique_ptr<VideoFrameSource> create(const LifeTrajectoryEngine&, const Json&, bool planes) override {
+        auto frame = std::make_unique<PipelinedFrame>(8, 4, planes, &drawn, &max_ahead);
+        last = frame.get();
+        return frame;
+    }
+    std::vector<double> drawn;
+    int max_ahead = 0;  // pictures held at once
+    PipelinedFrame* last = nullptr;
+};
+
+// A drawing thread runs ahead by its depth at most, the loop waits for its wake while a picture is
+// pending, and a module that takes planes gets planes.
+TEST_F(ExportFixture, APipelinedSourceDrawsAheadByItsDepthAndWakesTheLoop) {
+    for (bool planes : {true, false}) {
+        encoder = std::make_shared<FakeEncoder>();
+        encoder->planes = planes;
+        open(short_story(2));
+        auto frames = std::make_shared<PipelinedFrames>();
+        VideoExport job(VideoExport::Parts{encoder, host, frames, std::make_shared<FakeSound>(&sound_log)});
+        Json end;
+        job.on_finished = [&](const Json& s) { end = s; };
+        ASSERT_EQ(job.start(*service, *geometry), "");
+        const int total = job.frame_count();
+        while (end.is_null()) {
+            host->run();  // until the loop waits for a picture
+            ASSERT_TRUE(frames->last);
+            if (!end.is_null()) break;
+            ASSERT_TRUE(frames->last->finish_one()) << "the loop stalled without waiting for a picture";
+            EXPECT_LE(static_cast<int>(frames->drawn.size()) - encoder->frames, 3) << "drawn too far ahead";
+        }
+        EXPECT_EQ(end["phase"], "done") << end.dump();
+        std::vector<int> indexes(total);
+        std::iota(indexes.begin(), indexes.end(), 0);
+        EXPECT_EQ(encoder->submitted, indexes);
+        ASSERT_EQ(frames->drawn.size(), static_cast<std::size_t>(total));
+        for (int i = 0; i < total; ++i) EXPECT_DOUBLE_EQ(frames->drawn[i], i / 30.0);
+        EXPECT_EQ(frames->max_ahead, 3);
+        EXPECT_EQ(encoder->plane_pictures, planes ? total : 0);
+        EXPECT_EQ(encoder->picture_sizes.front(), planes ? 8u * 4u * 3u / 2u : 8u * 4u * 4u);
+    }
 }
 
 }  // namespace

@@ -175,3 +175,129 @@ TEST(GlLayersTest, LinesShowBelowTheMomentJoinFaintlyAndFadeAfterDeath) {
 
 }  // namespace
 }  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+// A zig-zag line in a landscape frame (where turns look sharpest), drawn through the mesh builder, and a
+// straight vertical line beside it to compare with.
+class ZigZag final : public FrameContent {
+  public:
+    static constexpr float W = 882.0F;
+    static constexpr float P = 972.0F;
+    static constexpr float HEAD = 313.2F;
+    static constexpr float LEG = 70.0F;  // logical length of one leg
+    static constexpr double STRAIGHT_X = 150.3;
+
+    ZigZag(double turn, bool light) : light(light) {
+        // Legs alternate between +-turn/2 from the vertical, so every corner turns by `turn`.
+        const double half = turn / 2.0;
+        QPointF at(480.2, 500.1);
+        std::vector<LineSample> samples;
+        for (int k = 0; k <= 6; ++k) {
+            samples.push_back(story_point(at));
+            corners.push_back(at);
+            const double side = k % 2 == 0 ? 1.0 : -1.0;
+            at += QPointF(side * std::sin(half) * LEG, -std::cos(half) * LEG);
+        }
+        std::vector<LineSample> straight;
+        for (double y : {520.0, 400.0, 280.0}) straight.push_back(story_point(QPointF(STRAIGHT_X, y)));
+        std::vector<LineVertex> vertices;
+        std::vector<quint32> indices;
+        const QColor colour("#7fb8ff");
+        for (const auto* line : {&samples, &straight})
+            append_line_strip(vertices, indices, *line, float(colour.redF()), float(colour.greenF()),
+                              float(colour.blueF()), 0.0F);
+        lines.update(std::move(vertices), std::move(indices));
+        auto& p = lines.parameters;
+        p.light_theme = light;
+        p.area_left = 0.0F;
+        p.area_width = W;
+        p.head_y = HEAD;
+        p.pixels_per_progress = P;
+        p.current_progress = 10.0F;
+        p.camera_progress = 0.0F;
+        p.line_width = 2.0F;
+        p.glow_radius = 8.0F;
+    }
+
+    // The path's slope is left out, as where a line's samples turn hard.
+    static LineSample story_point(QPointF screen) {
+        return {screen.x() / W, (HEAD - screen.y()) / P, std::nan(""), 0.0F};
+    }
+
+    void paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice&) override {
+        const QColor base = light ? QColor("#f4f6fa") : SeededStarSky::BASE;
+        f.glClearColor(float(base.redF()), float(base.greenF()), float(base.blueF()), 1.0F);
+        f.glClear(GL_COLOR_BUFFER_BIT);
+        lines.draw(f, view);
+    }
+
+    bool light;
+    LifeLineLayer lines;
+    std::vector<QPointF> corners;
+};
+
+// Distance of the colour at a logical point (interpolated between pixel centres) from the background.
+double contrast_at(const QImage& image, QPointF logical, QColor background) {
+    const double px = logical.x() * 2.0 - 0.5;
+    const double py = logical.y() * 2.0 - 0.5;
+    const int x = int(std::floor(px));
+    const int y = int(std::floor(py));
+    const double fx = px - x;
+    const double fy = py - y;
+    double sum = 0.0;
+    for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+            const QColor c = image.pixelColor(x + dx, y + dy);
+            const double weight = (dx ? fx : 1.0 - fx) * (dy ? fy : 1.0 - fy);
+            sum += weight * (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                             std::abs(c.blue() - background.blue()));
+        }
+    return sum;
+}
+
+// Round the outside of every corner the glow is as strong as beside a straight line at the same
+// distance: no dark notch where the two pieces of a sharp turn meet, nothing brighter where they overlap.
+TEST(GlLayersTest, SharpTurnsKeepTheGlowWholeRoundTheOutsideOfTheCorner) {
+    ASSERT_TRUE(render_testing::gl_available());
+    // Just past the split, a right angle, and a reversal: a line moving sideways at its steepest that
+    // at once moves back (the sharpest turn a trajectory can make).
+    for (double turn : {1.0, 1.6, 3.1}) {
+        for (bool light : {false, true}) {
+            OffscreenFrame frame(QSize(1920, 1080));
+            ASSERT_TRUE(frame.valid());
+            ZigZag zig(turn, light);
+            ASSERT_TRUE(frame.render(zig));
+            const QImage image = frame.image();
+            render_testing::save_frame(image,
+                                       QStringLiteral("gl_zigzag_%1_%2")
+                                           .arg(turn)
+                                           .arg(light ? QStringLiteral("light") : QStringLiteral("dark")));
+            const QColor background = light ? QColor("#f4f6fa") : SeededStarSky::BASE;
+            const auto& c = zig.corners;
+            // The wash on paper is faint beyond the core, so it is looked at closer in.
+            const std::vector<double> distances =
+                light ? std::vector<double>{1.8, 2.6, 3.4} : std::vector<double>{2.0, 3.5, 5.0};
+            for (double distance : distances) {
+                const double reference =
+                    contrast_at(image, QPointF(ZigZag::STRAIGHT_X + distance, 400.0), background);
+                ASSERT_GT(reference, light ? 4.0 : 20.0) << turn << " " << distance;
+                for (std::size_t k = 1; k + 1 < c.size(); ++k) {
+                    // The outside of a corner of this zig-zag points straight sideways.
+                    const double outward = k % 2 == 1 ? 1.0 : -1.0;
+                    const double seen =
+                        contrast_at(image, c[k] + QPointF(outward * distance, 0.0), background);
+                    const std::string where = "turn " + std::to_string(turn) + (light ? " light" : " dark") +
+                                              " corner " + std::to_string(k) + " at " +
+                                              std::to_string(distance);
+                    EXPECT_GT(seen, reference * 0.85) << where;
+                    EXPECT_LT(seen, reference * 1.15 + 2.0) << where;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zorvik

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "gl_test_support.hpp"
+#include "presentation/life/life_renderer.hpp"
 #include "presentation/life/portrait_frame.hpp"
+#include "render_story_support.hpp"
 
 namespace zorvik {
 namespace {
@@ -34,6 +39,68 @@ TEST(PortraitFrameTest, FitRectIsTheLargestCentredRectangleOfTheAspect) {
               QRectF(10, 20 + (600 - 225) / 2.0, 400, 225));
     // An empty or inverted space gives an empty rectangle at its centre, never a negative one.
     EXPECT_EQ(PortraitFrame::fit_rect(QRectF(0, 0, -50, 100), Json::object()).size(), QSizeF(0, 0));
+}
+
+// Limited-range BT.709 of an RGB pixel (0..255), as the encoder's stream is marked.
+struct Yuv {
+    double y, cb, cr;
+};
+Yuv bt709(double r, double g, double b) {
+    const double luma = (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255.0;
+    return {16.0 + 219.0 * luma, 128.0 + 224.0 * ((b / 255.0 - luma) / 1.8556),
+            128.0 + 224.0 * ((r / 255.0 - luma) / 1.5748)};
+}
+
+// The picture read back for the encoder is the still picture: as RGBA byte for byte, and as YUV 4:2:0
+// planes within a rounding step of converting the still on the CPU (chroma from the mean of its 2 x 2
+// pixels), in every format and on both backgrounds.
+TEST(OffscreenFrameTest, PicturesForTheEncoderAreTheStillAsRgbaOrPlanes) {
+    ASSERT_TRUE(render_testing::gl_available());
+    const auto story = render_testing::build_story(5, 8);
+    ASSERT_TRUE(story.geometry);
+    for (const char* format : {"9:16", "16:9", "1:1"}) {
+        for (const char* theme : {"dark", "light"}) {
+            const Json visual{{"video_format", format}, {"theme", theme}};
+            LifeViewport viewport(*story.geometry, visual, false);
+            ASSERT_TRUE(viewport.render(7.0));
+            const QImage still = viewport.image();
+            const int w = still.width();
+            const int h = still.height();
+            std::vector<std::uint8_t> rgba;
+            std::vector<std::uint8_t> planes;
+            // Both slots, in turn, as the export's drawing thread uses them.
+            ASSERT_TRUE(viewport.frame().start_read(0, ReadbackPixels::RGBA));
+            ASSERT_TRUE(viewport.frame().start_read(1, ReadbackPixels::YUV420));
+            ASSERT_TRUE(viewport.frame().finish_read(0, rgba));
+            ASSERT_TRUE(viewport.frame().finish_read(1, planes));
+            ASSERT_EQ(rgba.size(), std::size_t(w) * h * 4);
+            EXPECT_EQ(0, std::memcmp(rgba.data(), still.constBits(), rgba.size())) << format << theme;
+
+            const Yuv420Layout layout = Yuv420Layout::of(still.size());
+            ASSERT_EQ(planes.size(), layout.total);
+            ASSERT_EQ(layout.total, std::size_t(w) * h * 3 / 2);
+            double worst = 0.0;
+            auto at = [&](int x, int y, int c) { return double(still.constScanLine(y)[x * 4 + c]); };
+            for (int y = 0; y < h; y += 3)
+                for (int x = 0; x < w; x += 3) {
+                    const Yuv expected = bt709(at(x, y, 0), at(x, y, 1), at(x, y, 2));
+                    worst = std::max(worst, std::abs(planes[std::size_t(y) * w + x] - expected.y));
+                }
+            for (int cy = 0; cy < h / 2; cy += 3)
+                for (int cx = 0; cx < w / 2; cx += 3) {
+                    double mean[3] = {0, 0, 0};
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx)
+                            for (int c = 0; c < 3; ++c) mean[c] += at(cx * 2 + dx, cy * 2 + dy, c) / 4.0;
+                    const Yuv expected = bt709(mean[0], mean[1], mean[2]);
+                    const std::uint8_t* row =
+                        planes.data() + layout.luma_bytes + std::size_t(cy) * layout.stride;
+                    worst = std::max(worst, std::abs(row[cx] - expected.cb));
+                    worst = std::max(worst, std::abs(row[layout.red_offset + cx] - expected.cr));
+                }
+            EXPECT_LE(worst, 1.0) << format << " " << theme;
+        }
+    }
 }
 
 }  // namespace

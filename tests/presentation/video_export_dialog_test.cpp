@@ -74,7 +74,7 @@ class ScriptedModule final : public VideoEncoderPort {
 class TinyFrames final : public VideoFrameFactory {
   public:
     std::pair<int, int> resolution(const Json&) override { return {4, 4}; }
-    std::unique_ptr<VideoFrameSource> create(const LifeTrajectoryEngine&, const Json&) override {
+    std::unique_ptr<VideoFrameSource> create(const LifeTrajectoryEngine&, const Json&, bool) override {
         struct Frame final : VideoFrameSource {
             std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(64, 0);
             void draw(double) override {}

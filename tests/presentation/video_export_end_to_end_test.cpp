@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
 #include <chrono>
 
@@ -27,16 +28,19 @@ Json export_story(testing::ExportStory& story, const std::filesystem::path& movi
     VideoExport job(parts);
     Json result;
     bool ended = false;
+    // Waiting in the event loop leaves the cores to the drawing thread and the encoder.
+    QEventLoop loop;
     job.on_progress = [&](const Json& state) {
         if (on_progress) on_progress(job, state);
     };
     job.on_finished = [&](const Json& state) {
         result = state;
         ended = true;
+        loop.quit();
     };
     const std::string refusal = job.start(*story.service, *story.geometry);
     if (!refusal.empty()) return Json{{"refusal", refusal}};
-    while (!ended) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!ended) loop.exec();
     return result;
 }
 

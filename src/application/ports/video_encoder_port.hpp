@@ -40,6 +40,18 @@ class VideoEncoderPort {
     // little-endian floats. Afterwards the status counts the frame or no longer reports "ready".
     virtual void submitFrame(std::span<const std::uint8_t> picture, int index,
                              std::span<const std::uint8_t> sound) = 0;
+    // Whether the module also takes pictures as YUV 4:2:0 planes (`submitPlanes`), which saves it
+    // the colour conversion and carries 1.5 bytes a pixel instead of 4.
+    virtual bool acceptsPlanes() const { return false; }
+    // Like `submitFrame`, with the picture as 8-bit limited-range BT.709 YUV 4:2:0, top row first:
+    // the luma plane (width x height bytes), then height / 2 rows of width bytes, each holding one
+    // chroma row's blue difference (width / 2 bytes) followed by its red difference.
+    virtual void submitPlanes(std::span<const std::uint8_t> planes, int index,
+                              std::span<const std::uint8_t> sound) {
+        (void)planes;
+        (void)index;
+        (void)sound;
+    }
     // After the last frame: completes and saves the file.
     virtual void finishVideo() = 0;
     virtual void cancelVideo() = 0;

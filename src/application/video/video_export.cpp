@@ -1,5 +1,6 @@
 #include "application/video/video_export.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -46,7 +47,10 @@ std::string VideoExport::start(ProjectService& service, const LifeTrajectoryEngi
     _screen_was_on = _parts.host->keep_screen_on();
     _parts.host->set_keep_screen_on(true);
     _sound = std::move(built.source);
-    _frame = _parts.frames->create(geometry, visual);
+    _planes = _parts.backend->acceptsPlanes();
+    _asked = 0;
+    _released = 0;
+    _frame = _parts.frames->create(geometry, visual, _planes);
     _generation = std::make_shared<int>(0);
     _schedule_next_frame([this] { _loop(); });
     return "";
@@ -112,19 +116,51 @@ void VideoExport::_loop() {
 }
 
 void VideoExport::_render_frame(int index) {
-    if (_frame) _frame->draw(static_cast<double>(index) / FPS);
+    if (!_frame) return;
+    // Pictures of the frames the module has counted are done with.
+    while (_released < index && _released < _asked) {
+        _frame->release();
+        ++_released;
+    }
+    if (index != _released) {
+        // The module asks for a frame out of order: none of the pictures in hand is it.
+        _render_error = ERROR_FRAME;
+        cancel();
+        _schedule_after(BUSY_WAIT, [this] { _loop(); });
+        return;
+    }
+    const int depth = std::max(1, _frame->depth());
+    while (_asked < _frame_count && _asked < index + depth) {
+        _frame->draw(static_cast<double>(_asked) / FPS);
+        ++_asked;
+    }
     _schedule_next_frame([this, index] {
-        if (!_active) return;
-        _submit_frame(index);
-        _loop();
+        if (_active) _take_frame(index);
     });
 }
 
-void VideoExport::_submit_frame(int index) {
-    const VideoPicture picture = _frame ? _frame->picture() : VideoPicture{};
-    const std::size_t expected = static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height) * 4;
-    if (picture.rgba.empty() || picture.width != _width || picture.height != _height ||
-        picture.rgba.size() != expected) {
+void VideoExport::_take_frame(int index) {
+    const VideoPicture picture = _frame->picture();
+    if (picture.pending) {
+        // The drawing thread wakes the loop; the step runs on this thread only while this run lives.
+        std::weak_ptr<int> alive = _generation;
+        std::shared_ptr<VideoExportHost> host = _parts.host;
+        _frame->wake_when_ready([host, alive, this, index] {
+            host->post([alive, this, index] {
+                if (!alive.expired() && _active) _take_frame(index);
+            });
+        });
+        return;
+    }
+    _submit_frame(index, picture);
+    _loop();
+}
+
+void VideoExport::_submit_frame(int index, const VideoPicture& picture) {
+    const auto pixels = static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height);
+    const std::size_t expected = picture.planes ? pixels + pixels / 2 : pixels * 4;
+    if (picture.bytes.empty() || picture.width != _width || picture.height != _height ||
+        picture.bytes.size() != expected || (picture.planes && !_planes)) {
         _render_error = ERROR_FRAME;
         cancel();
         return;
@@ -137,7 +173,11 @@ void VideoExport::_submit_frame(int index) {
         return;
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(_samples.data());
-    _parts.backend->submitFrame(picture.rgba, index, std::span(bytes, _samples.size() * sizeof(float)));
+    const std::span sound(bytes, _samples.size() * sizeof(float));
+    if (picture.planes)
+        _parts.backend->submitPlanes(picture.bytes, index, sound);
+    else
+        _parts.backend->submitFrame(picture.bytes, index, sound);
 }
 
 void VideoExport::_end(Json state) {

@@ -17,21 +17,34 @@ class ProjectService;
 class TimelineEngine;
 struct StoryProject;
 
-// A picture read back from the export's frame: 8-bit RGBA, top row first, no row gaps.
+// A picture read back from the export's frame, top row first, no row gaps: 8-bit RGBA, or 8-bit
+// YUV 4:2:0 planes as the encoder port describes them (VideoEncoderPort::submitPlanes).
 struct VideoPicture {
     int width = 0;
     int height = 0;
-    std::span<const std::uint8_t> rgba;
+    std::span<const std::uint8_t> bytes;
+    bool planes = false;
+    // Still being drawn: ask again once the source has called the wake of `wake_when_ready`.
+    bool pending = false;
 };
 
-// The export's off-screen frame with its renderer (no playback timer).
+// The export's off-screen frame with its renderer (no playback timer). Frames are asked for in
+// order; a source with a drawing thread of its own draws up to `depth()` of them ahead, while the
+// earlier ones are read back and encoded.
 class VideoFrameSource {
   public:
     virtual ~VideoFrameSource() = default;
-    // Shows the second and draws it once.
+    // Asks for the picture of a second (shown and drawn once).
     virtual void draw(double seconds) = 0;
-    // The last drawn picture; empty when there is none. Valid until the next draw.
+    // The oldest asked-for picture not yet released; empty when it failed. Valid until released.
     virtual VideoPicture picture() = 0;
+    // Done with the oldest picture.
+    virtual void release() {}
+    // Pictures that may be asked for beyond the oldest one not yet released, plus one.
+    virtual int depth() const { return 1; }
+    // Calls `wake`, from any thread, once the oldest picture is no longer pending (at once when it
+    // is not).
+    virtual void wake_when_ready(std::function<void()> wake) { wake(); }
 };
 
 // Makes the frames of a story's output format.
@@ -40,8 +53,10 @@ class VideoFrameFactory {
     virtual ~VideoFrameFactory() = default;
     // The output resolution of the visual settings.
     virtual std::pair<int, int> resolution(const Json& visual) = 0;
-    virtual std::unique_ptr<VideoFrameSource> create(const LifeTrajectoryEngine& geometry,
-                                                     const Json& visual) = 0;
+    // `planes`: the pictures are wanted as YUV 4:2:0 planes, when the source can make them (it
+    // says so in each picture).
+    virtual std::unique_ptr<VideoFrameSource> create(const LifeTrajectoryEngine& geometry, const Json& visual,
+                                                     bool planes) = 0;
 };
 
 // The soundtrack of the export, rendered block after block in order.
@@ -71,13 +86,16 @@ class VideoExportHost {
     virtual void next_frame(std::function<void()> step) = 0;
     // Runs `step` after `seconds`.
     virtual void after(double seconds, std::function<void()> step) = 0;
+    // Runs `step` on the user-interface thread soon; may be called from any thread.
+    virtual void post(std::function<void()> step) { next_frame(std::move(step)); }
     virtual bool keep_screen_on() const = 0;
     virtual void set_keep_screen_on(bool keep_on) = 0;
 };
 
-// Turns the active story into a video of its whole playback through the encoder module, one frame
-// at a time and only when the module asks for it. Runs on the user-interface thread as a chain of
-// short steps, so the app stays responsive. One export at a time in the whole process.
+// Turns the active story into a video of its whole playback through the encoder module, paced by
+// the module's status: a frame goes in only when the module asks for it, and the frame source draws
+// at most its depth ahead of that. Runs on the user-interface thread as a chain of short steps, so
+// the app stays responsive. One export at a time in the whole process.
 class VideoExport {
   public:
     static constexpr int FPS = VideoEncoderPort::FPS;
@@ -127,7 +145,8 @@ class VideoExport {
     void _schedule_after(double seconds, std::function<void()> step);
     void _loop();
     void _render_frame(int index);
-    void _submit_frame(int index);
+    void _take_frame(int index);
+    void _submit_frame(int index, const VideoPicture& picture);
     void _end(Json state);
     void _clean_up();
 
@@ -141,6 +160,9 @@ class VideoExport {
     int _width = 0;
     int _height = 0;
     int _bad_statuses = 0;
+    bool _planes = false;
+    int _asked = 0;     // frames asked of the source
+    int _released = 0;  // frames done with
     std::unique_ptr<VideoFrameSource> _frame;
     std::unique_ptr<VideoSoundSource> _sound;
     std::vector<float> _samples;

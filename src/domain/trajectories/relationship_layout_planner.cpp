@@ -607,9 +607,13 @@ double RelationshipLayoutPlanner::_drift_hash(int index, bool value, std::int64_
     const std::uint64_t key = (static_cast<std::uint64_t>(index) << 33) |
                               (static_cast<std::uint64_t>(value) << 32) |
                               static_cast<std::uint32_t>(static_cast<std::int32_t>(k));
-    const auto cached = _motion_hashes.find(key);
-    if (cached != _motion_hashes.end()) return cached->second;
+    {
+        std::lock_guard lock(_motion_lock.mutex);
+        const auto cached = _motion_hashes.find(key);
+        if (cached != _motion_hashes.end()) return cached->second;
+    }
     const double hash = _motion_hash(text());
+    std::lock_guard lock(_motion_lock.mutex);
     _motion_hashes.emplace(key, hash);
     return hash;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -118,8 +119,16 @@ class RelationshipLayoutPlanner {
     std::vector<DayWindow> _encounter_windows;
     std::unordered_map<std::string, int> _record_places;
     std::vector<int> _encounter_records;
-    // H of the drift texts "<id>:time:<k>" and "<id>:value:<k>", keyed by (line, kind, k).
+    // H of the drift texts "<id>:time:<k>" and "<id>:value:<k>", keyed by (line, kind, k). Filled by
+    // queries, which several threads may make at once (the preview and the export's drawing thread).
+    struct CacheLock {
+        std::mutex mutex;
+        CacheLock() = default;
+        CacheLock(const CacheLock&) {}
+        CacheLock& operator=(const CacheLock&) { return *this; }
+    };
     mutable std::unordered_map<std::uint64_t, double> _motion_hashes;
+    mutable CacheLock _motion_lock;
 };
 
 }  // namespace zorvik

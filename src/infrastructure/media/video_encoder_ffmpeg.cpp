@@ -155,11 +155,28 @@ class FfmpegVideoEncoder::Session {
         return header >= 0;
     }
 
-    bool add(const std::vector<std::uint8_t>& rgba, const std::vector<float>& sound) {
+    bool add(const std::vector<std::uint8_t>& picture, bool planes, const std::vector<float>& sound) {
         if (av_frame_make_writable(_picture) < 0) return false;
-        const std::uint8_t* source[1] = {rgba.data()};
-        const int stride[1] = {_width * 4};
-        sws_scale(_scale, source, stride, 0, _height, _picture->data, _picture->linesize);
+        if (planes) {
+            // Luma rows, then chroma rows holding the blue and the red difference side by side.
+            const auto w = static_cast<std::size_t>(_width);
+            const std::uint8_t* luma = picture.data();
+            const std::uint8_t* chroma = luma + w * static_cast<std::size_t>(_height);
+            for (int y = 0; y < _height; ++y)
+                std::memcpy(_picture->data[0] + static_cast<std::ptrdiff_t>(y) * _picture->linesize[0],
+                            luma + w * y, w);
+            for (int y = 0; y < _height / 2; ++y) {
+                const std::uint8_t* row = chroma + w * y;
+                std::memcpy(_picture->data[1] + static_cast<std::ptrdiff_t>(y) * _picture->linesize[1], row,
+                            w / 2);
+                std::memcpy(_picture->data[2] + static_cast<std::ptrdiff_t>(y) * _picture->linesize[2],
+                            row + w / 2, w / 2);
+            }
+        } else {
+            const std::uint8_t* source[1] = {picture.data()};
+            const int stride[1] = {_width * 4};
+            sws_scale(_scale, source, stride, 0, _height, _picture->data, _picture->linesize);
+        }
         _picture->pts = _next_picture++;
         if (!_encode(_video, _video_stream, _picture)) return false;
 
@@ -317,9 +334,20 @@ std::string FfmpegVideoEncoder::videoStatus() {
 
 void FfmpegVideoEncoder::submitFrame(std::span<const std::uint8_t> picture, int index,
                                      std::span<const std::uint8_t> sound) {
+    _submit(picture, false, index, sound);
+}
+
+void FfmpegVideoEncoder::submitPlanes(std::span<const std::uint8_t> planes, int index,
+                                      std::span<const std::uint8_t> sound) {
+    _submit(planes, true, index, sound);
+}
+
+void FfmpegVideoEncoder::_submit(std::span<const std::uint8_t> picture, bool planes, int index,
+                                 std::span<const std::uint8_t> sound) {
     std::lock_guard lock(_mutex);
     if (_phase != VideoPhase::READY || index != _frames || _frames >= _total) return;
-    if (picture.size() != static_cast<std::size_t>(_width) * _height * 4 || sound.size() != SOUND_BYTES) {
+    const auto pixels = static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height);
+    if (picture.size() != (planes ? pixels + pixels / 2 : pixels * 4) || sound.size() != SOUND_BYTES) {
         _abort_locked(MESSAGE_FRAME);
         return;
     }
@@ -329,6 +357,7 @@ void FfmpegVideoEncoder::submitFrame(std::span<const std::uint8_t> picture, int 
         _spare.pop_back();
     }
     item.picture.assign(picture.begin(), picture.end());
+    item.planes = planes;
     item.sound.resize(SOUND_FRAMES_PER_PICTURE * 2);
     std::memcpy(item.sound.data(), sound.data(), SOUND_BYTES);
     _queue.push_back(std::move(item));
@@ -413,7 +442,7 @@ void FfmpegVideoEncoder::_run(std::unique_ptr<Session> session) {
             _queue.pop_front();
             if (_phase == VideoPhase::ENCODING && !_finish) _phase = VideoPhase::READY;
             lock.unlock();
-            const bool added = session->add(item.picture, item.sound);
+            const bool added = session->add(item.picture, item.planes, item.sound);
             lock.lock();
             if (_spare.size() < static_cast<std::size_t>(_options.queue_frames))
                 _spare.push_back(std::move(item));

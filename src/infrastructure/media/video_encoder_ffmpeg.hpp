@@ -31,7 +31,8 @@ struct FfmpegVideoEncoderOptions {
 };
 
 // The desktop video encoder module: H.264 (yuv420p) and AAC 48 kHz stereo in an MP4 with its index
-// at the front, encoded on a thread of its own. The file grows under a hidden temporary name in the
+// at the front, encoded on a thread of its own. It takes RGBA pictures (converted here) or YUV 4:2:0
+// planes as they are. The file grows under a hidden temporary name in the
 // target folder and gets its readable name only once it is complete, so a cancelled or failed
 // export leaves nothing behind.
 class FfmpegVideoEncoder final : public VideoEncoderPort {
@@ -47,6 +48,9 @@ class FfmpegVideoEncoder final : public VideoEncoderPort {
     std::string videoStatus() override;
     void submitFrame(std::span<const std::uint8_t> picture, int index,
                      std::span<const std::uint8_t> sound) override;
+    bool acceptsPlanes() const override { return true; }
+    void submitPlanes(std::span<const std::uint8_t> planes, int index,
+                      std::span<const std::uint8_t> sound) override;
     void finishVideo() override;
     void cancelVideo() override;
     void openVideo(const std::string& uri, bool share) override;
@@ -66,11 +70,14 @@ class FfmpegVideoEncoder final : public VideoEncoderPort {
   private:
     struct Item {
         std::vector<std::uint8_t> picture;
+        bool planes = false;  // YUV 4:2:0 as submitPlanes takes it, else RGBA
         std::vector<float> sound;
     };
     class Session;
 
     void _run(std::unique_ptr<Session> session);
+    void _submit(std::span<const std::uint8_t> picture, bool planes, int index,
+                 std::span<const std::uint8_t> sound);
     void _abort_locked(const std::string& message);
     void _join();
     void _remove_abandoned() const;

@@ -46,18 +46,46 @@ OffscreenContext* OffscreenContext::instance() {
     return g_context;
 }
 
-OffscreenContext::OffscreenContext() {
+OffscreenContext::OffscreenContext() : OffscreenContext(true) {
+    if (_surface->isValid()) _create_context(QOpenGLContext::globalShareContext());
+}
+
+OffscreenContext::OffscreenContext(bool) {
+    _surface = std::make_unique<QOffscreenSurface>();
+    _surface->setFormat(wanted_format());
+    _surface->create();
+    if (!_surface->isValid()) _failure = QStringLiteral("no off-screen surface for OpenGL");
+}
+
+std::unique_ptr<OffscreenContext> OffscreenContext::for_thread() {
+    if (QCoreApplication::instance() == nullptr) return nullptr;
+    return std::unique_ptr<OffscreenContext>(new OffscreenContext(true));
+}
+
+bool OffscreenContext::threads_can_draw() {
+    return QOpenGLContext::supportsThreadedOpenGL();
+}
+
+bool OffscreenContext::open() {
+    if (!_context && _surface && _surface->isValid()) _create_context(nullptr);
+    return make_current();
+}
+
+void OffscreenContext::close() {
+    if (_context) _context->doneCurrent();
+    _context.reset();
+    _valid = false;
+}
+
+void OffscreenContext::_create_context(QOpenGLContext* share) {
     _context = std::make_unique<QOpenGLContext>();
     _context->setFormat(wanted_format());
-    if (QOpenGLContext* shared = QOpenGLContext::globalShareContext()) _context->setShareContext(shared);
+    if (share != nullptr) _context->setShareContext(share);
     if (!_context->create()) {
         _failure = QStringLiteral("no OpenGL context (on Linux without a display run under xvfb-run)");
         return;
     }
-    _surface = std::make_unique<QOffscreenSurface>();
-    _surface->setFormat(_context->format());
-    _surface->create();
-    if (!_surface->isValid() || !_context->makeCurrent(_surface.get())) {
+    if (!_context->makeCurrent(_surface.get())) {
         _failure = QStringLiteral("the OpenGL context cannot be made current");
         return;
     }
@@ -84,7 +112,8 @@ bool OffscreenContext::make_current() {
 }
 
 std::uint64_t& draw_call_counter() {
-    static std::uint64_t count = 0;
+    // Per thread: the export draws on a thread of its own beside the preview.
+    static thread_local std::uint64_t count = 0;
     return count;
 }
 

@@ -34,29 +34,42 @@ struct QuadVertex {
 
 namespace gl {
 
-// The one GL context of the off-screen frames. Desktop: OpenGL 3.3 core; phones: OpenGL ES 3.0.
-// Created on first use and kept until the application ends, so every frame and every layer shares
-// its buffers, programs and textures.
+// A GL context with an off-screen surface. Desktop: OpenGL 3.3 core; phones: OpenGL ES 3.0.
+// `instance()` is the one context of the user-interface thread's off-screen frames, created on first
+// use and kept until the application ends, so every such frame and layer shares its buffers,
+// programs and textures. A drawing thread has a context of its own (`for_thread`).
 class OffscreenContext final {
   public:
     static OffscreenContext* instance();
+    // Made on the user-interface thread (where surfaces must be made); the drawing thread then calls
+    // `open()` before its first use and `close()` after its last, and the user-interface thread
+    // discards it.
+    static std::unique_ptr<OffscreenContext> for_thread();
+    // Whether this platform draws with GL on threads other than the user-interface thread.
+    static bool threads_can_draw();
 
     bool valid() const { return _valid; }
     bool make_current();
     QOpenGLContext* context() const { return _context.get(); }
     QString failure() const { return _failure; }
+    // On the drawing thread: creates the context there and makes it current; false when it cannot.
+    bool open();
+    // On the drawing thread, after its GL objects are gone: releases and discards the context.
+    void close();
 
     ~OffscreenContext();
 
   private:
     OffscreenContext();
+    explicit OffscreenContext(bool surface_only);
+    void _create_context(QOpenGLContext* share);
     std::unique_ptr<QOpenGLContext> _context;
     std::unique_ptr<QOffscreenSurface> _surface;
     bool _valid = false;
     QString _failure;
 };
 
-// Draw calls issued by the layers since start (for the benchmark's report).
+// Draw calls issued by the layers of this thread since start (for the benchmark's report).
 std::uint64_t& draw_call_counter();
 
 // The GLSL text of one stage: the version prefix of the current context, then the shared source.

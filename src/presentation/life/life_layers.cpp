@@ -1,10 +1,63 @@
 #include "presentation/life/life_layers.hpp"
 
 #include <QOpenGLExtraFunctions>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace zorvik {
 
 namespace {
+
+std::optional<double> chord_angle(const LineSample& a, const LineSample& b) {
+    const double dy = b.y - a.y;
+    const double dx = b.x - a.x;
+    if (!(dy > 0.0) && dx == 0.0) return std::nullopt;
+    return std::atan2(dx * LINE_TURN_ASPECT, dy);
+}
+
+double angle_of_slope(double slope) {
+    return std::atan2(slope * LINE_TURN_ASPECT, 1.0);
+}
+
+double slope_of_angle(double angle, double aspect = LINE_TURN_ASPECT) {
+    const double limited = std::clamp(angle, -1.56, 1.56);
+    return std::tan(limited) / aspect;
+}
+
+// Slopes of the rim of a round join, for either half of the disc. The shader turns a slope into a
+// direction with the frame's own aspect, so the rim is spaced evenly for the widest and for the
+// tallest frame alike (its chords stay within a few per cent of the true radius in every format).
+const std::vector<float>& round_join_slopes() {
+    static const std::vector<float> slopes = [] {
+        std::vector<float> out;
+        constexpr int STEPS = 16;
+        for (double aspect : {LINE_TURN_ASPECT, 0.27})
+            for (int i = 0; i <= STEPS; ++i)
+                out.push_back(static_cast<float>(slope_of_angle(-1.56 + 3.12 * i / STEPS, aspect)));
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }();
+    return slopes;
+}
+
+// A disc around a sample: a centre vertex (side 0) and a rim of round-join vertices (side +-2: the
+// shader offsets them by the full reach and measures the glow radially).
+void append_round_join(std::vector<LineVertex>& vertices, std::vector<quint32>& indices, const LineSample& at,
+                       float r, float g, float b, float join) {
+    const auto centre = static_cast<quint32>(vertices.size());
+    const auto x = static_cast<float>(at.x);
+    const auto y = static_cast<float>(at.y);
+    vertices.push_back({x, y, 0.0F, 0.0F, r, g, b, join, at.fade});
+    const std::vector<float>& slopes = round_join_slopes();
+    // Right half from the top down, then the left half from the bottom up: one turn around the disc.
+    for (float side : {2.0F, -2.0F})
+        for (float slope : slopes) vertices.push_back({x, y, side, slope, r, g, b, join, at.fade});
+    const auto rim = static_cast<quint32>(slopes.size() * 2);
+    for (quint32 k = 0; k < rim; ++k)
+        for (quint32 i : {centre, centre + 1 + k, centre + 1 + (k + 1) % rim}) indices.push_back(i);
+}
 
 // Shared by the three quad layers: load once, then upload on change and draw in one call.
 bool initialize_quads(std::unique_ptr<QOpenGLShaderProgram>& program, gl::QuadMesh& mesh, bool& failed,
@@ -28,6 +81,50 @@ void upload_quads(gl::QuadMesh& mesh, std::vector<QuadVertex>& vertices, std::ve
 }
 
 }  // namespace
+
+void append_line_strip(std::vector<LineVertex>& vertices, std::vector<quint32>& indices,
+                       const std::vector<LineSample>& samples, float r, float g, float b, float join) {
+    struct Section {
+        const LineSample* sample;
+        double slope;
+        bool starts_piece = false;
+    };
+    std::vector<Section> sections;
+    std::vector<const LineSample*> turns;
+    sections.reserve(samples.size() + 4);
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        const LineSample& sample = samples[k];
+        double slope = sample.slope;
+        std::optional<double> in;
+        std::optional<double> out;
+        if (k > 0) in = chord_angle(samples[k - 1], sample);
+        if (k + 1 < samples.size()) out = chord_angle(sample, samples[k + 1]);
+        if (in && out && std::abs(*in - *out) > LINE_SHARP_TURN) {
+            sections.push_back({&sample, slope_of_angle(*in)});
+            sections.push_back({&sample, slope_of_angle(*out), true});
+            turns.push_back(&sample);
+            continue;
+        }
+        if (in || out) {
+            const double reference = in && out ? (*in + *out) / 2.0 : (in ? *in : *out);
+            if (!std::isfinite(slope) || std::abs(angle_of_slope(slope) - reference) > LINE_SHARP_TURN)
+                slope = slope_of_angle(reference);
+        }
+        sections.push_back({&sample, std::isfinite(slope) ? slope : 0.0});
+    }
+    if (sections.size() < 2) return;
+    const auto first = static_cast<quint32>(vertices.size());
+    for (const Section& section : sections)
+        for (float side : {-1.0F, 1.0F})
+            vertices.push_back({static_cast<float>(section.sample->x), static_cast<float>(section.sample->y),
+                                side, static_cast<float>(section.slope), r, g, b, join,
+                                section.sample->fade});
+    for (std::size_t k = 0; k + 1 < sections.size(); ++k) {
+        if (sections[k + 1].starts_piece) continue;
+        gl::append_quad_indices(indices, first + 2 * static_cast<quint32>(k));
+    }
+    for (const LineSample* turn : turns) append_round_join(vertices, indices, *turn, r, g, b, join);
+}
 
 bool LifeLineLayer::initialize() {
     if (_program) return true;

@@ -18,6 +18,26 @@ struct LineVertex {
     float fade;         // 1 - continuation opacity
 };
 
+// One path sample of a life line as the mesh takes it.
+struct LineSample {
+    double x = 0.0, y = 0.0;  // story point
+    double slope = 0.0;       // dx per unit of y of the path there; may be missing (not finite)
+    float fade = 0.0F;        // 1 - continuation opacity
+};
+
+// Turns of a line are judged in a frame whose width per unit of story is 0.9 of its height per unit
+// (the widest format), where a turn looks sharpest. Above this turn (radians) the strip is split.
+inline constexpr double LINE_TURN_ASPECT = 0.9;
+inline constexpr double LINE_SHARP_TURN = 0.9;
+
+// Appends one line's strip to the mesh: a cross-section per sample, square to the path. Where the
+// line turns harder than LINE_SHARP_TURN the strip is split into two pieces, each square to its own
+// side of the turn (so it never folds into wings), and a round join (a disc of the strip's reach
+// around the sample) closes the outside of the turn, so the glow keeps its width all round.
+// `join` is the join fraction of an external track (0 otherwise).
+void append_line_strip(std::vector<LineVertex>& vertices, std::vector<quint32>& indices,
+                       const std::vector<LineSample>& samples, float r, float g, float b, float join);
+
 // All life lines as one triangle mesh in story coordinates, built once; the camera moves it by
 // uniforms only.
 class LifeLineLayer final {

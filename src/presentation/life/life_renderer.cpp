@@ -17,11 +17,6 @@ namespace zorvik {
 
 namespace {
 
-// Turns of a line are judged in a frame whose width per unit of story is 0.9 of its height per unit
-// (the widest format), where a turn looks sharpest.
-constexpr double TURN_ASPECT = 0.9;
-constexpr double SHARP_TURN = 0.9;  // radians
-
 QColor to_qcolor(const Rgba& c) {
     return QColor::fromRgbF(
         static_cast<float>(std::clamp(c.r, 0.0, 1.0)), static_cast<float>(std::clamp(c.g, 0.0, 1.0)),
@@ -161,71 +156,21 @@ void LifeRenderer::_build_lines() {
             const double join_day = std::isnan(track.join_day) ? track.birth_day : track.join_day;
             join = std::clamp((join_day - start_day) / span, 0.0, 1.0);
         }
-        // Cross-sections of the strip: one per sample, two at a sharp turn (one square to each side of
-        // the turn, left unjoined), so the strip never folds into wings where a line turns hard (at a
-        // birth point, say); the two ends simply butt against each other there.
-        struct Section {
-            Point point;
-            double slope;
-            float fade;
-            bool starts_piece = false;
-        };
-        std::vector<Section> sections;
-        for (std::size_t k = 0; k < samples.size(); ++k) {
-            const Point& sample = samples[k];
+        std::vector<LineSample> line;
+        line.reserve(samples.size());
+        for (const Point& sample : samples) {
             const double day = start_day + sample.y * span;
             double slope = g.plan.slope_at(track.index, day) * span;
             if (continues && sample.y > 1.0) slope = memory.future_slope(track.person_id, sample.y - 1.0);
-            const float fade = static_cast<float>(1.0 - g.continuation_opacity(track, day));
-            std::optional<double> in;
-            std::optional<double> out;
-            if (k > 0) in = _chord_angle(samples[k - 1], sample);
-            if (k + 1 < samples.size()) out = _chord_angle(sample, samples[k + 1]);
-            if (in && out && std::abs(*in - *out) > SHARP_TURN) {
-                sections.push_back({sample, _slope_of_angle(*in), fade});
-                sections.push_back({sample, _slope_of_angle(*out), fade, true});
-                continue;
-            }
-            if (in || out) {
-                const double reference = in && out ? (*in + *out) / 2.0 : (in ? *in : *out);
-                if (!std::isfinite(slope) || std::abs(_angle_of_slope(slope) - reference) > SHARP_TURN)
-                    slope = _slope_of_angle(reference);
-            }
-            sections.push_back({sample, std::isfinite(slope) ? slope : 0.0, fade});
+            line.push_back(
+                {sample.x, sample.y, slope, static_cast<float>(1.0 - g.continuation_opacity(track, day))});
         }
-        const auto first = static_cast<quint32>(vertices.size());
-        for (const Section& section : sections) {
-            for (float side : {-1.0F, 1.0F}) {
-                vertices.push_back({static_cast<float>(section.point.x), static_cast<float>(section.point.y),
-                                    side, static_cast<float>(section.slope),
-                                    static_cast<float>(track.color.r), static_cast<float>(track.color.g),
-                                    static_cast<float>(track.color.b), static_cast<float>(join),
-                                    section.fade});
-            }
-        }
-        for (std::size_t k = 0; k + 1 < sections.size(); ++k) {
-            if (sections[k + 1].starts_piece) continue;
-            gl::append_quad_indices(indices, first + 2 * static_cast<quint32>(k));
-        }
+        append_line_strip(vertices, indices, line, static_cast<float>(track.color.r),
+                          static_cast<float>(track.color.g), static_cast<float>(track.color.b),
+                          static_cast<float>(join));
     }
     if (indices.empty()) vertices.clear();
     _lines.update(std::move(vertices), std::move(indices));
-}
-
-std::optional<double> LifeRenderer::_chord_angle(const Point& a, const Point& b) {
-    const double dy = b.y - a.y;
-    const double dx = b.x - a.x;
-    if (!(dy > 0.0) && dx == 0.0) return std::nullopt;
-    return std::atan2(dx * TURN_ASPECT, dy);
-}
-
-double LifeRenderer::_angle_of_slope(double slope) {
-    return std::atan2(slope * TURN_ASPECT, 1.0);
-}
-
-double LifeRenderer::_slope_of_angle(double angle) {
-    const double limited = std::clamp(angle, -1.56, 1.56);
-    return std::tan(limited) / TURN_ASPECT;
 }
 
 void LifeRenderer::_layout_scene() {
@@ -418,6 +363,11 @@ void LifeRenderer::_draw_overlay(QPainter& painter) {
 }
 
 void LifeRenderer::paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice& device) {
+    paint_frame_with(f, view, device, nullptr);
+}
+
+void LifeRenderer::paint_frame_with(QOpenGLExtraFunctions& f, const LayerView& view,
+                                    QOpenGLPaintDevice& device, FrameTargets* targets) {
     const QColor fill = _light_theme ? LIGHT_BACKGROUND : SeededStarSky::BASE;
     f.glClearColor(static_cast<float>(fill.redF()), static_cast<float>(fill.greenF()),
                    static_cast<float>(fill.blueF()), 1.0F);
@@ -440,11 +390,18 @@ void LifeRenderer::paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, 
     _draw_own(painter);
 
     painter.beginNativePainting();
+    // Lines, heads, pulses and stars smooth their own edges: on a multisampled frame they draw on its
+    // plain target, which spares the blending of every sample under the wide glows. Only the finale's
+    // names and links go back to the samples.
+    if (targets != nullptr) framebuffer = static_cast<GLint>(targets->plain());
     reset_gl_state(f, view, framebuffer);
     _lines.draw(f, view);
     _heads.draw(f, view);
     _pulses.draw(f, view);
     _stars.draw(f, view);
+    if (targets != nullptr && finale_of(scene).label_opacity > 0.0)
+        framebuffer = static_cast<GLint>(targets->multisampled());
+    reset_gl_state(f, view, framebuffer);
     painter.endNativePainting();
 
     _draw_overlay(painter);
@@ -452,8 +409,9 @@ void LifeRenderer::paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, 
 }
 
 LifeViewport::LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer,
-                           int samples)
-    : _frame(PortraitFrame::resolution(visual), samples), _renderer(PortraitFrame::logical_size(visual)) {
+                           int samples, gl::OffscreenContext* context)
+    : _frame(PortraitFrame::resolution(visual), samples, context),
+      _renderer(PortraitFrame::logical_size(visual)) {
     _renderer.frame_mode = true;
     _renderer.show_playback_timer = playback_timer;
     _renderer.setup(geometry, visual);

@@ -115,14 +115,13 @@ class LifeRenderer final : public FrameContent {
     QRectF paper_rect() const { return _paper_visible ? _paper_rect : QRectF(); }
 
     void paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice& device) override;
+    void paint_frame_with(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice& device,
+                          FrameTargets* targets) override;
 
   private:
     void _sync_background();
     void _update_paper();
     void _build_lines();
-    static std::optional<double> _chord_angle(const Point& a, const Point& b);
-    static double _angle_of_slope(double slope);
-    static double _slope_of_angle(double angle);
     void _layout_scene();
     void _update_heads();
     void _update_pulses();
@@ -158,9 +157,10 @@ class LifeRenderer final : public FrameContent {
 // An off-screen frame of a story's output format with its renderer set up (frame mode on).
 class LifeViewport final {
   public:
-    // `samples`: multisampling of the frame (0 for none).
+    // `samples`: multisampling of the frame (0 for none); `context`: that of the drawing thread (the
+    // user-interface thread's when null).
     LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer,
-                 int samples = 4);
+                 int samples = 4, gl::OffscreenContext* context = nullptr);
     bool valid() const { return _frame.valid(); }
     LifeRenderer& renderer() { return _renderer; }
     OffscreenFrame& frame() { return _frame; }

@@ -1,6 +1,7 @@
 #include "presentation/life/seeded_star_sky.hpp"
 
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 #include "presentation/life/gl_support.hpp"
@@ -12,6 +13,12 @@ namespace {
 std::vector<std::shared_ptr<const SkyGeometry>>& cache() {
     static std::vector<std::shared_ptr<const SkyGeometry>> entries;
     return entries;
+}
+
+// The export draws its sky on a thread of its own beside the preview's.
+std::mutex& cache_mutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 struct Builder {
@@ -179,6 +186,7 @@ void SeededStarSky::update_frame(QSizeF field_size, QPointF world_origin, double
                            world_origin.y() + field_size.height() + 12.0};
     if (!_geometry || !_geometry->region.encloses(required)) {
         std::shared_ptr<const SkyGeometry> found;
+        std::lock_guard lock(cache_mutex());
         for (const auto& entry : cache()) {
             if (entry->seed == _sky_seed && entry->region.encloses(required)) {
                 found = entry;
@@ -209,6 +217,7 @@ const std::vector<std::shared_ptr<const SkyGeometry>>& SeededStarSky::geometry_c
 }
 
 void SeededStarSky::clear_geometry_cache() {
+    std::lock_guard lock(cache_mutex());
     cache().clear();
 }
 

@@ -19,6 +19,7 @@ class QtVideoExportHost final : public VideoExportHost {
     ~QtVideoExportHost() override;
     void next_frame(std::function<void()> step) override;
     void after(double seconds, std::function<void()> step) override;
+    void post(std::function<void()> step) override;
     bool keep_screen_on() const override;
     void set_keep_screen_on(bool keep_on) override;
 
@@ -26,12 +27,23 @@ class QtVideoExportHost final : public VideoExportHost {
     std::unique_ptr<QObject> _context;  // timers die with it
 };
 
-// Off-screen frames of the story's format with the playback renderer, timer hidden.
+// Off-screen frames of the story's format with the playback renderer, timer hidden. Where the
+// platform lets threads draw, each frame source draws on a thread of its own with its own GL context:
+// the picture of frame N + 1 is drawn while N is read back (through pixel buffers, converted to YUV
+// 4:2:0 on the GPU when planes are wanted) and encoded. What it holds at most: one multisampled
+// frame with its resolved copy and the converted picture on the GPU, two pixel buffers being read,
+// and DEPTH pictures in memory (3.1 MB each for 1080 x 1920 planes).
 class LifeVideoFrames final : public VideoFrameFactory {
   public:
+    static constexpr int DEPTH = 3;
+    // `threaded` false: drawn on the calling thread when asked for (also where threads cannot draw).
+    explicit LifeVideoFrames(bool threaded = true) : _threaded(threaded) {}
     std::pair<int, int> resolution(const Json& visual) override;
-    std::unique_ptr<VideoFrameSource> create(const LifeTrajectoryEngine& geometry,
-                                             const Json& visual) override;
+    std::unique_ptr<VideoFrameSource> create(const LifeTrajectoryEngine& geometry, const Json& visual,
+                                             bool planes) override;
+
+  private:
+    bool _threaded;
 };
 
 // The desktop encoder module: videos go to `movies_folder`/Zorvik (the user's Movies folder when
