@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -318,6 +319,13 @@ inline void press(QWidget* root, const QString& name) {
     ASSERT_NE(button, nullptr) << name.toStdString();
     ASSERT_TRUE(button->isEnabled()) << name.toStdString();
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The texts of a list's rows, top to bottom.
+inline QStringList rows_of(QListWidget* list) {
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+    return rows;
 }
 
 }  // namespace zorvik::editor_testing

@@ -18,6 +18,7 @@ namespace zorvik {
 namespace {
 
 using editor_testing::q;
+using editor_testing::rows_of;
 
 void touch(const QString& path) {
     QFile file(path);
@@ -29,12 +30,6 @@ QListWidgetItem* row_named(QListWidget* list, const QString& text) {
     for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->text() == text) return list->item(i);
     return nullptr;
-}
-
-QStringList rows_of(QListWidget* list) {
-    QStringList rows;
-    for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
-    return rows;
 }
 
 void tap(QListWidget* list, QListWidgetItem* item) {

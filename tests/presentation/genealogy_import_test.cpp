@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +12,7 @@
 #include "application/projects/project_service.hpp"
 #include "editor_test_support.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
+#include "presentation/editors/file_picker.hpp"
 #include "presentation/editors/genealogy_import_dialog.hpp"
 #include "presentation/editors/story_data_settings_editor.hpp"
 #include "support/temp_dir.hpp"
@@ -22,6 +22,7 @@ namespace zorvik {
 namespace {
 
 using editor_testing::q;
+using editor_testing::rows_of;
 
 const char* const FAMILY =
     "0 HEAD\n1 CHAR UTF-8\n"
@@ -57,17 +58,31 @@ struct ImportFixture {
 TEST(GenealogyImportFlow, PickChooseReviewAndStore) {
     ImportFixture f;
     snap(&f.form, "story_data_form.png");
-    test::write_bytes(f.folder / "petrov.ged", FAMILY);
+    // The app's own picker, opening where the last file was taken from and listing only family files.
+    const auto trees = f.folder / "trees";
+    test::write_bytes(trees / "petrov.ged", FAMILY);
+    test::write_bytes(trees / "notes.txt", "");
+    test::write_bytes(trees / "story.json", "{}");
+    test::write_bytes(trees / "volkov.gramps", "");
+    FilePickerDialog::remember_folder(q(trees.string()));
     ASSERT_NE(f.form.genealogy_button, nullptr);
     EXPECT_EQ(f.form.genealogy_button->text(), "Импортировать из GEDCOM или Gramps…");
     QTest::mouseClick(f.form.genealogy_button, Qt::LeftButton);
-    QFileDialog* picker = f.form.genealogy->picker();
+    auto* picker = qobject_cast<FilePickerDialog*>(f.form.genealogy->picker());
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->objectName(), GenealogyImportFlow::PICKER_NAME);
-    EXPECT_TRUE(picker->nameFilters().join(";").contains("*.ged"));
-    EXPECT_TRUE(picker->nameFilters().join(";").contains("*.gramps"));
-    picker->selectFile(q((f.folder / "petrov.ged").string()));
-    static_cast<QDialog*>(picker)->accept();
+    EXPECT_EQ(picker->windowTitle(), "Импорт из GEDCOM или Gramps");
+    EXPECT_EQ(picker->name_field(), nullptr);
+    EXPECT_EQ(picker->accept_button()->text(), "Открыть");
+    EXPECT_EQ(picker->folder(), q(trees.string()));
+    EXPECT_EQ(rows_of(picker->list()), (QStringList{"Папка выше", "petrov.ged", "volkov.gramps"}));
+    EXPECT_LE(picker->width(), f.form.width());
+    // A second press while it is open opens nothing more.
+    f.form.genealogy->start();
+    EXPECT_EQ(f.form.findChildren<QDialog*>().size(), 1);
+    picker->select_file(q((trees / "petrov.ged").string()));
+    picker->accept();
+    EXPECT_EQ(f.form.genealogy->picker(), nullptr);
 
     GenealogyImportDialog* dialog = f.form.genealogy->dialog();
     ASSERT_NE(dialog, nullptr);

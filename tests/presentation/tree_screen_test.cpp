@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -13,7 +13,9 @@
 
 #include "application/projects/project_service.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
+#include "editor_test_support.hpp"
 #include "presentation/device/fake_device.hpp"
+#include "presentation/editors/file_picker.hpp"
 #include "presentation/screens/tree_screen.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "presentation/tree/family_tree_canvas.hpp"
@@ -167,17 +169,20 @@ TEST_F(TreeScreenTest, ExportThroughTheSaveDialog) {
     screen->bind_context(service.get());
     show();
     QTest::mouseClick(button(QStringLiteral("Экспорт PNG")), Qt::LeftButton);
-    QFileDialog* picker = screen->findChild<QFileDialog*>(QStringLiteral("TreePngPicker"));
+    // The app's own save picker, phone-wide, in Documents, proposing the story's name.
+    auto* picker = qobject_cast<FilePickerDialog*>(screen->picker());
     ASSERT_NE(picker, nullptr);
-    EXPECT_EQ(picker->acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_EQ(picker->nameFilters(), QStringList{QStringLiteral("Изображение древа (*.png)")});
-    ASSERT_FALSE(picker->selectedFiles().isEmpty());
-    EXPECT_EQ(QFileInfo(picker->selectedFiles().first()).fileName(),
-              QStringLiteral("Никитины_ 1915_2026 — древо.png"));
+    EXPECT_EQ(picker->objectName(), QStringLiteral("TreePngPicker"));
+    EXPECT_EQ(picker->windowTitle(), QStringLiteral("Экспорт древа в PNG"));
+    ASSERT_NE(picker->name_field(), nullptr);
+    EXPECT_EQ(picker->name_field()->text(), QStringLiteral("Никитины_ 1915_2026 — древо.png"));
+    EXPECT_EQ(picker->folder(), FilePickerDialog::documents_folder());
+    QTest::qWait(20);
+    EXPECT_LE(picker->width(), window.width());
 
-    // A second press while the dialog is open does nothing; cancelling closes it.
+    // A second press while the picker is open does nothing; cancelling closes it.
     screen->export_png();
-    EXPECT_EQ(screen->findChildren<QFileDialog*>().size(), 1);
+    EXPECT_EQ(screen->findChildren<QDialog*>().size(), 1);
     picker->reject();
     QTest::qWait(20);
     EXPECT_EQ(screen->picker(), nullptr);
@@ -189,13 +194,19 @@ TEST_F(TreeScreenTest, ExportThroughTheSaveDialog) {
     EXPECT_FALSE(std::filesystem::exists(plain));
     EXPECT_FALSE(screen->exporting());
 
-    // Chosen in the dialog: a real PNG of the tree's full size.
+    // Chosen in the picker, which lists only PNG images: a real PNG of the tree's full size, under
+    // the name as typed.
+    const auto images = folder / "images";
+    test::write_bytes(images / "old.png", "");
+    test::write_bytes(images / "photo.jpg", "");
     screen->export_png();
-    picker = screen->picker();
+    picker = qobject_cast<FilePickerDialog*>(screen->picker());
     ASSERT_NE(picker, nullptr);
-    const QString path = QString::fromStdString((folder / "Древо.PNG").string());
-    picker->selectFile(path);
-    static_cast<QDialog*>(picker)->accept();
+    picker->set_folder(QString::fromStdString(images.string()));
+    EXPECT_EQ(editor_testing::rows_of(picker->list()), (QStringList{"Папка выше", "old.png"}));
+    picker->name_field()->setText(QStringLiteral("Древо.PNG"));
+    const QString path = QString::fromStdString((images / "Древо.PNG").string());
+    picker->accept();
     EXPECT_TRUE(screen->exporting());
     EXPECT_EQ(screen->message_line()->text(), QStringLiteral("Создание PNG…"));
     screen->export_png();  // ignored while exporting

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +10,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -20,6 +18,7 @@
 #include "application/projects/project_service.hpp"
 #include "domain/models/model_identity.hpp"
 #include "infrastructure/genealogy/family_file_reader.hpp"
+#include "presentation/editors/file_picker.hpp"
 #include "presentation/theme/app_theme.hpp"
 
 namespace zorvik {
@@ -339,23 +338,19 @@ GenealogyImportFlow::GenealogyImportFlow(ProjectService* service, QWidget* owner
 
 void GenealogyImportFlow::start() {
     if (_picker || _dialog) return;
-    auto* picker = new QFileDialog(_owner);
-    picker->setObjectName(PICKER_NAME);
-    picker->setWindowTitle(QStringLiteral("Импорт из GEDCOM или Gramps"));
-    picker->setAcceptMode(QFileDialog::AcceptOpen);
-    picker->setFileMode(QFileDialog::ExistingFile);
-    picker->setNameFilters({QStringLiteral("Семейные древа (*.ged *.gramps)"),
-                            QStringLiteral("GEDCOM (*.ged)"), QStringLiteral("Gramps XML (*.gramps)")});
-    picker->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->resize(720, 520);
-    _picker = picker;
-    connect(picker, &QDialog::finished, this, [this, picker](int outcome) {
-        const QString path = picker->selectedFiles().value(0);
+    FilePickerOptions options;
+    options.object_name = PICKER_NAME;
+    options.title = QStringLiteral("Импорт из GEDCOM или Gramps");
+    options.filter_caption = QStringLiteral("Семейные древа");
+    options.patterns = {QStringLiteral("*.ged"), QStringLiteral("*.gramps")};
+    // A family file is most likely where the last file was taken from.
+    options.folder = FilePickerDialog::last_folder();
+    // The picker closes first; only then is the chosen file read.
+    _picker = open_file_picker(_owner, options, [this](const QString& path) {
         _picker = nullptr;
-        if (outcome == QDialog::Accepted && !path.isEmpty()) import_from(path);
+        import_from(path);
     });
-    picker->open();
+    connect(_picker, &QDialog::finished, this, [this] { _picker = nullptr; });
 }
 
 void GenealogyImportFlow::import_from(const QString& path) {

@@ -14,7 +14,6 @@
 #include "application/genealogy/tree_selection.hpp"
 
 class QCheckBox;
-class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -106,7 +105,7 @@ class GenealogyImportFlow : public QObject {
 
     void start();                           // opens the picker
     void import_from(const QString& path);  // reads the file and opens the dialog
-    QFileDialog* picker() const { return _picker; }
+    QDialog* picker() const { return _picker; }
     GenealogyImportDialog* dialog() const { return _dialog; }
 
   signals:
@@ -115,7 +114,7 @@ class GenealogyImportFlow : public QObject {
   private:
     ProjectService* _service;
     QWidget* _owner;
-    QPointer<QFileDialog> _picker;
+    QPointer<QDialog> _picker;
     QPointer<GenealogyImportDialog> _dialog;
 };
 

@@ -1,6 +1,5 @@
 #include "presentation/screens/tree_screen.hpp"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageWriter>
@@ -17,6 +16,7 @@
 
 #include "application/projects/project_service.hpp"
 #include "domain/genealogy/family_graph.hpp"
+#include "presentation/editors/file_picker.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "presentation/tree/family_tree_canvas.hpp"
 #include "presentation/tree/family_tree_png.hpp"
@@ -195,25 +195,29 @@ void TreeScreen::_show_message(const QString& text) {
 
 void TreeScreen::export_png() {
     if (_exporting || _picker || _layout.empty()) return;
-    auto* picker = new QFileDialog(this);
-    picker->setObjectName(QStringLiteral("TreePngPicker"));
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->setAcceptMode(QFileDialog::AcceptSave);
-    picker->setFileMode(QFileDialog::AnyFile);
-    picker->setNameFilter(QStringLiteral("Изображение древа (*.png)"));
-    picker->selectFile(suggested_file_name(_story_name));
-    picker->resize(PICKER_WIDTH, PICKER_HEIGHT);
-    connect(picker, &QFileDialog::fileSelected, this, &TreeScreen::save_to);
-    // Closed (chosen or cancelled): a new export may start at once, before the dialog is deleted.
-    connect(picker, &QDialog::finished, this, [this, picker] {
+    FilePickerOptions options;
+    options.object_name = QStringLiteral("TreePngPicker");
+    options.title = QStringLiteral("Экспорт древа в PNG");
+    options.saving = true;
+    options.filter_caption = QStringLiteral("Изображение древа");
+    options.patterns = {QStringLiteral("*.png")};
+    options.mime_type = QStringLiteral("image/png");
+    options.suffix = QStringLiteral("png");
+    options.folder = FilePickerDialog::documents_folder();
+    options.file_name = suggested_file_name(_story_name);
+    // The picker closes first; only then does the chosen path go to the export.
+    _picker = open_file_picker(this, options, [this](const QString& path) {
+        _picker = nullptr;
+        save_to(path);
+    });
+    // Closed (chosen or cancelled): a new export may start at once, before the picker is deleted.
+    connect(_picker, &QDialog::finished, this, [this, picker = _picker.data()] {
         if (_picker == picker) _picker = nullptr;
     });
-    _picker = picker;
-    picker->open();
 }
 
 void TreeScreen::save_to(const QString& path) {
-    if (QFileDialog* picker = _picker) {
+    if (QDialog* picker = _picker) {
         _picker = nullptr;
         picker->close();
     }

@@ -10,7 +10,7 @@
 #include "domain/genealogy/family_tree_layout.hpp"
 #include "presentation/screens/stage_screen.hpp"
 
-class QFileDialog;
+class QDialog;
 class QLabel;
 
 namespace zorvik {
@@ -25,8 +25,6 @@ class TreeScreen : public StageScreen {
     static constexpr int BUTTON_FONT = 14;
     static constexpr int MESSAGE_FONT = 13;
     static constexpr int MIN_CANVAS_HEIGHT = 200;
-    static constexpr int PICKER_WIDTH = 720;
-    static constexpr int PICKER_HEIGHT = 520;
     static constexpr int ZOOM_BUTTON = 44;
     static constexpr int ZOOM_FONT = 22;
     static constexpr int ZOOM_SPACING = 8;
@@ -49,7 +47,7 @@ class TreeScreen : public StageScreen {
 
     FamilyTreeCanvas* canvas() const { return _canvas; }
     QLabel* message_line() const { return _message; }
-    QFileDialog* picker() const { return _picker; }
+    QDialog* picker() const { return _picker; }
     bool exporting() const { return _exporting; }
     // The layout is being built off the interface thread; the tree shows once it is ready.
     bool building() const { return _building; }
@@ -71,7 +69,7 @@ class TreeScreen : public StageScreen {
 
     QPointer<FamilyTreeCanvas> _canvas;
     QPointer<QLabel> _message;
-    QPointer<QFileDialog> _picker;
+    QPointer<QDialog> _picker;
     FamilyTreeLayoutRecord _layout;
     QString _story_name;
     bool _light = false;
