@@ -30,6 +30,9 @@ class EventTrajectoryPlan {
 
     double x_at(int index, double day) const;
     double slope_at(int index, double day) const;
+    // A line's value and slope at knot `k` (days[k]).
+    double knot_value(int index, std::size_t k) const { return values[k][index]; }
+    double knot_slope(int index, std::size_t k) const { return slopes[k][index]; }
     static double smoother(double t);
 
     std::vector<double> days;
