@@ -1,60 +1,26 @@
 #include "support/story_generator.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <deque>
-#include <limits>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "domain/calendar/calendar_date.hpp"
-#include "domain/support/seeded_random.hpp"
+#include "support/story_builder.hpp"
 
 namespace zorvik {
 
 namespace {
 
-constexpr std::int64_t YEAR = 365;
-constexpr std::int64_t NO_DEATH = std::numeric_limits<std::int64_t>::max();
+using namespace generated;
 
-// Male forms; the female form adds "а" and the family's name adds "ых".
-constexpr std::array<const char*, 16> SURNAMES = {
-    "Соколов",  "Лебедев", "Орлов",    "Морозов", "Волков",  "Зайцев", "Белов", "Ковалёв",
-    "Кузнецов", "Попов",   "Васильев", "Смирнов", "Никитин", "Фомин",  "Ильин", "Голубев"};
-constexpr std::array<const char*, 20> MALE_NAMES = {"Иван",    "Пётр",    "Алексей", "Николай",    "Михаил",
-                                                    "Сергей",  "Андрей",  "Дмитрий", "Фёдор",      "Григорий",
-                                                    "Василий", "Павел",   "Егор",    "Константин", "Матвей",
-                                                    "Лев",     "Тимофей", "Степан",  "Илья",       "Борис"};
-constexpr std::array<const char*, 20> FEMALE_NAMES = {
-    "Анна",   "Мария", "Елена",  "Ольга", "Татьяна", "Наталья", "Екатерина", "Софья",  "Вера", "Надежда",
-    "Любовь", "Дарья", "Ксения", "Алёна", "Варвара", "Полина",  "Зоя",       "Галина", "Нина", "Евдокия"};
-constexpr std::array<const char*, 8> COLORS = {"#70ddceff", "#f2a65aff", "#8fb8f0ff", "#e58fb4ff",
-                                               "#b7e07aff", "#c9a0f2ff", "#f0d26bff", "#7ac7e0ff"};
-
-struct Life {
-    std::int64_t birth = 0;
-    std::int64_t death = NO_DEATH;
-    bool male = false;
-    std::size_t surname = 0;
-};
-
-class Builder {
+class Builder : StoryBuilder {
   public:
-    Builder(std::uint64_t seed, int people) : _random(static_cast<std::int64_t>(seed)), _people(people) {
+    Builder(std::uint64_t seed, int people) : StoryBuilder(seed), _people(people) {
         const std::int64_t span = _random.uniform_int(100, 200);
         _start = CalendarDate::days_before_year(2026 - span);
         _end = CalendarDate::ordinal("2026-06-30");
-        const std::int64_t day = CalendarDate::ordinal("2024-01-01") + static_cast<std::int64_t>(seed % 700);
-        const auto second = static_cast<int>((seed / 700) % 86400);
-        _created_at = timestamp(day, second);
-        _updated_at = timestamp(day + 30, second);
-
-        _project.project_id = make_id();
-        _project.sky_seed = static_cast<std::int64_t>(seed % 2147483646ULL) + 1;
-        _project.created_at = _created_at;
-        _project.updated_at = _updated_at;
+        start_project();
     }
 
     StoryProject build(int events) {
@@ -79,49 +45,9 @@ class Builder {
     }
 
   private:
-    // ---- Randomness
-
-    std::int64_t span(std::int64_t low, std::int64_t high) { return _random.uniform_int(low, high); }
-    bool chance(double probability) { return _random.next_double() < probability; }
-    std::size_t pick(std::size_t count) {
-        return static_cast<std::size_t>(_random.uniform_int(0, static_cast<std::int64_t>(count) - 1));
-    }
-
-    std::string make_id() {
-        std::array<std::uint8_t, 16> bytes{};
-        for (std::size_t i = 0; i < 16; i += 4) {
-            const std::uint32_t word = _random.next_u32();
-            for (std::size_t k = 0; k < 4; ++k) bytes[i + k] = static_cast<std::uint8_t>(word >> (8U * k));
-        }
-        bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
-        bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
-        static const char* HEX = "0123456789abcdef";
-        std::string id;
-        for (std::size_t i = 0; i < 16; ++i) {
-            if (i == 4 || i == 6 || i == 8 || i == 10) id.push_back('-');
-            id.push_back(HEX[bytes[i] >> 4U]);
-            id.push_back(HEX[bytes[i] & 0x0FU]);
-        }
-        return id;
-    }
-
-    static std::string timestamp(std::int64_t day, int second) {
-        char clock[32];
-        std::snprintf(clock, sizeof clock, "T%02d:%02d:%02dZ", second / 3600, second / 60 % 60, second % 60);
-        return CalendarDate::from_ordinal(day) + clock;
-    }
-
     // ---- People
 
     bool room() const { return static_cast<int>(_lives.size()) < _people; }
-
-    Life plan_life(std::int64_t birth, bool male, std::size_t surname, bool may_die_young = true) {
-        Life life{birth, NO_DEATH, male, surname};
-        const bool young = chance(0.04) && may_die_young;
-        const std::int64_t age = young ? span(1 * YEAR, 30 * YEAR) : span(50 * YEAR, 97 * YEAR);
-        if (birth + age <= _end) life.death = birth + age;
-        return life;
-    }
 
     // Arguments that draw are taken in separate statements: their order must not depend on the compiler.
     Life plan_founder(std::int64_t latest_years) {
@@ -131,69 +57,12 @@ class Builder {
         return plan_life(birth, male, surname, false);
     }
 
-    std::int64_t limit(std::size_t person) const { return std::min(_lives[person].death, _end); }
-
-    std::size_t add_person(const Life& life, bool is_main) {
-        Person person;
-        person.person_id = make_id();
-        const char* first =
-            life.male ? MALE_NAMES[pick(MALE_NAMES.size())] : FEMALE_NAMES[pick(FEMALE_NAMES.size())];
-        person.name = std::string(first) + " " + SURNAMES[life.surname] + (life.male ? "" : "а");
-        person.birth_date = CalendarDate::from_ordinal(life.birth);
-        if (life.death != NO_DEATH) person.death_date = CalendarDate::from_ordinal(life.death);
-        person.line_color = COLORS[pick(COLORS.size())];
-        person.is_main = is_main;
-        person.created_at = _created_at;
-        person.updated_at = _updated_at;
-        _project.persons.push_back(std::move(person));
-        _lives.push_back(life);
-        return _lives.size() - 1;
-    }
-
-    const std::string& id_of(std::size_t person) const { return _project.persons[person].person_id; }
-
     // ---- Events
-
-    // False when the same event already exists (it would be a duplicate), so nothing was added.
-    bool add_pair(const char* type, std::int64_t day, std::size_t a, std::size_t b,
-                  const std::string& relationship, const char* category) {
-        StoryEvent event;
-        event.event_type = type;
-        event.event_date = CalendarDate::from_ordinal(day);
-        event.participants = {id_of(a), id_of(b)};
-        event.participant_roles = {{"person_1", id_of(a)}, {"person_2", id_of(b)}};
-        event.parameters = Json{{"relationship_id", relationship}, {"relationship_category", category}};
-        return add_event(std::move(event));
-    }
-
-    bool add_event(StoryEvent event) {
-        std::vector<std::string> people = event.participants;
-        std::sort(people.begin(), people.end());
-        std::string signature = event.event_type + "|" + event.event_date;
-        for (const auto& person : people) signature += "|" + person;
-        signature += "|" + event.relationship_category();
-        if (!_signatures.insert(signature).second) return false;
-        event.event_id = make_id();
-        event.created_at = _created_at;
-        event.updated_at = _updated_at;
-        _project.events.push_back(std::move(event));
-        return true;
-    }
 
     std::size_t add_child(std::int64_t birth, std::size_t parent_1, const std::size_t* parent_2,
                           std::size_t surname) {
         const std::size_t child = add_person(plan_life(birth, chance(0.5), surname), false);
-        StoryEvent event;
-        event.event_type = "childbirth";
-        event.event_date = CalendarDate::from_ordinal(birth);
-        event.participants = {id_of(parent_1)};
-        event.participant_roles = {{"parent_1", id_of(parent_1)}, {"child", id_of(child)}};
-        if (parent_2) {
-            event.participants.push_back(id_of(*parent_2));
-            event.participant_roles["parent_2"] = id_of(*parent_2);
-        }
-        event.participants.push_back(id_of(child));
-        add_event(std::move(event));
+        add_childbirth(child, parent_1, parent_2);
         _queue.push_back(child);
         return child;
     }
@@ -345,16 +214,8 @@ class Builder {
         }
     }
 
-    SeededRandom _random;
     int _people;
-    std::int64_t _start = 0;
-    std::int64_t _end = 0;
-    std::string _created_at;
-    std::string _updated_at;
-    StoryProject _project;
-    std::vector<Life> _lives;  // parallel to the project's persons
     std::deque<std::size_t> _queue;
-    std::unordered_set<std::string> _signatures;
     bool _founders_married = false;
 };
 

@@ -1,5 +1,7 @@
-// make_story --people N --seed S --out FILE [--events E]
-// Writes the deterministic generated family story as a story JSON file that the app can import.
+// make_story --people N --seed S --out FILE [--events E] [--shape wide|deep]
+// Writes a deterministic generated family story as a story JSON file that the app can import: "wide"
+// (the default) is a family of one to two centuries, "deep" one as genealogy files bring it, over up
+// to 18 generations with spouses marrying in (--events does not apply to it).
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +9,7 @@
 
 #include "infrastructure/persistence/project_codec.hpp"
 #include "infrastructure/persistence/store_file_system.hpp"
+#include "support/family_generator.hpp"
 #include "support/story_generator.hpp"
 
 namespace {
@@ -18,7 +21,8 @@ bool read_number(const char* text, long long& value) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: make_story --people N --seed S --out FILE [--events E]\n");
+    std::fprintf(stderr,
+                 "usage: make_story --people N --seed S --out FILE [--events E] [--shape wide|deep]\n");
     return 2;
 }
 
@@ -29,6 +33,7 @@ int main(int argc, char** argv) {
     long long seed = -1;
     long long events = -1;
     std::string out;
+    std::string shape = "wide";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         long long* target = flag == "--people"   ? &people
@@ -37,15 +42,19 @@ int main(int argc, char** argv) {
                                                  : nullptr;
         if (flag == "--out") {
             out = argv[i + 1];
+        } else if (flag == "--shape") {
+            shape = argv[i + 1];
         } else if (!target || !read_number(argv[i + 1], *target) || *target < 0) {
             return usage();
         }
     }
     if (argc % 2 == 0 || people < 0 || seed < 0 || out.empty() || people > 100000) return usage();
+    if (shape != "wide" && shape != "deep") return usage();
     const auto story =
-        events >= 0 ? zorvik::generate_story(static_cast<std::uint64_t>(seed), static_cast<int>(people),
-                                             static_cast<int>(events))
-                    : zorvik::generate_story(static_cast<std::uint64_t>(seed), static_cast<int>(people));
+        shape == "deep" ? zorvik::generate_family(static_cast<std::uint64_t>(seed), static_cast<int>(people))
+        : events >= 0   ? zorvik::generate_story(static_cast<std::uint64_t>(seed), static_cast<int>(people),
+                                                 static_cast<int>(events))
+                        : zorvik::generate_story(static_cast<std::uint64_t>(seed), static_cast<int>(people));
     const auto encoded = zorvik::ProjectCodec::encode(story);
     if (!encoded.ok) {
         std::fprintf(stderr, "make_story: %s\n", encoded.message.c_str());

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "domain/models/story_project.hpp"
+
+namespace zorvik {
+
+struct FamilyOptions {
+    // The founding couple of each clan is marked main (its descendants are shown from birth, spouses
+    // who marry in from the day they join). Without main flags everyone is shown from birth.
+    bool main_flags = true;
+};
+
+// Families as genealogy files bring them: deep rather than wide. Up to seven clans (about one more
+// per 180 people) founded over the first half of the story, each growing through few continuing
+// lines per generation (3 + 0.45·√people generations, at most 18, about 28 years apart: 1,150 people
+// span some 540 years); every spouse marries in from outside or from another clan, some widowed
+// people remarry (half-siblings), some couples part and a few make up, some marry and stay childless,
+// twins, and many children die young in the early centuries. The story holds exactly `people`
+// persons (a few who fit no family stay on their own); it passes ProjectValidator::validate_for_edit, and the
+// same arguments give a byte-identical story on every platform.
+StoryProject generate_family(std::uint64_t seed, int people, FamilyOptions options = {});
+
+}  // namespace zorvik
