@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "domain/trajectories/life_trajectory_engine.hpp"
+#include "support/family_generator.hpp"
 #include "support/story_generator.hpp"
 #include "trajectory_test_support.hpp"
 
@@ -229,82 +230,49 @@ Digests digest_of(const StoryProject& story) {
     return out;
 }
 
+enum class Kind { wide, everyone_shown, deep, deep_everyone_shown };
+
 struct Case {
     std::uint64_t seed;
     int people;
-    bool everyone_shown;  // no main flags: every line is shown from birth
+    Kind kind;
     Digests expected;
 };
 
+// Wide, shallow families of one or two centuries, or deep ones of many generations; "everyone
+// shown" drops the main flags, so every line is shown from birth.
 StoryProject story_of(const Case& c) {
+    if (c.kind == Kind::deep || c.kind == Kind::deep_everyone_shown)
+        return generate_family(c.seed, c.people, FamilyOptions{c.kind == Kind::deep});
     StoryProject story = generate_story(c.seed, c.people);
-    if (c.everyone_shown)
+    if (c.kind == Kind::everyone_shown)
         for (Person& person : story.persons) person.is_main = false;
     return story;
 }
 
+const char* name_of(Kind kind) {
+    switch (kind) {
+        case Kind::wide: return "Kind::wide";
+        case Kind::everyone_shown: return "Kind::everyone_shown";
+        case Kind::deep: return "Kind::deep";
+        case Kind::deep_everyone_shown: return "Kind::deep_everyone_shown";
+    }
+    return "";
+}
+
 const std::vector<Case>& cases() {
     static const std::vector<Case> table = {
-        {11,
-         10,
-         false,
-         {{},
-          "a8b15f8e67ce8516",
-          "171430628b48940c",
-          "43e8226f163cc767",
-          "36f2932b8bdc28d4",
-          "836e2de8de56d729",
-          "8fa69dd4591eb919"}},
-        {12,
-         10,
-         true,
-         {{},
-          "212a0746489c9524",
-          "e1adca71607a1441",
-          "56d240c5d0734e7f",
-          "0bd5890f491a8434",
-          "b460c078b803db65",
-          "305eacb34498d231"}},
-        {21,
-         40,
-         false,
-         {{},
-          "f6e62011821b22ad",
-          "db7557e17fe82df5",
-          "5fa6de47720b040b",
-          "8597f3c587e59578",
-          "03112fd26ce728ff",
-          "4b5a6d8f70dc82bf"}},
-        {22,
-         60,
-         true,
-         {{},
-          "05e4e9026f15eee7",
-          "2a1c1d6c40129615",
-          "aa7b5576a864e27f",
-          "f721b06672e9d1b7",
-          "b265d2a4d6c0d777",
-          "7902a95f4293393f"}},
-        {31,
-         150,
-         false,
-         {{},
-          "cdd9debe406cd7cd",
-          "d45570f91dbe9dd0",
-          "b547001b6e7c9384",
-          "da5ed2b12b7d5bbf",
-          "0f7156ac1fb53618",
-          "ec822f9972e965e8"}},
-        {41,
-         400,
-         false,
-         {{},
-          "4dda47a7e48bf34f",
-          "6f8a6acc06f2f3a6",
-          "b995fe589998ca5f",
-          "284d9140745600ab",
-          "a919df21859507a9",
-          "9c67ab366586f96c"}},
+    // clang-format off
+        {11, 10, Kind::wide, {{}, "a8b15f8e67ce8516", "171430628b48940c", "43e8226f163cc767", "36f2932b8bdc28d4", "836e2de8de56d729", "8fa69dd4591eb919"}},
+        {12, 10, Kind::everyone_shown, {{}, "212a0746489c9524", "e1adca71607a1441", "56d240c5d0734e7f", "0bd5890f491a8434", "b460c078b803db65", "305eacb34498d231"}},
+        {21, 40, Kind::wide, {{}, "f6e62011821b22ad", "db7557e17fe82df5", "5fa6de47720b040b", "8597f3c587e59578", "03112fd26ce728ff", "4b5a6d8f70dc82bf"}},
+        {22, 60, Kind::everyone_shown, {{}, "05e4e9026f15eee7", "2a1c1d6c40129615", "aa7b5576a864e27f", "f721b06672e9d1b7", "b265d2a4d6c0d777", "7902a95f4293393f"}},
+        {31, 150, Kind::wide, {{}, "cdd9debe406cd7cd", "d45570f91dbe9dd0", "b547001b6e7c9384", "da5ed2b12b7d5bbf", "0f7156ac1fb53618", "ec822f9972e965e8"}},
+        {51, 90, Kind::deep, {{}, "a05f7067024ec1ba", "82671e7f5a4e6a0d", "a544b24cfddd2a04", "b5c66e279ec472b0", "762a2e2fc3013e2f", "e5b5b58f81230a20"}},
+        {52, 200, Kind::deep, {{}, "d8e40ec799bd0289", "2291a66b2fbe76e9", "e825a54a807a78f3", "23d31c0089da58d2", "e356f90e96f618c0", "c5a1b300feda0e12"}},
+        {53, 120, Kind::deep_everyone_shown, {{}, "7bc665c925c14e68", "a0eca60d309b4f3e", "b879584a7f359c88", "46bcb4e5a2652409", "38479cc7b58cd2a6", "633ddb60b49b437e"}},
+        {41, 400, Kind::wide, {{}, "4dda47a7e48bf34f", "6f8a6acc06f2f3a6", "b995fe589998ca5f", "284d9140745600ab", "a919df21859507a9", "9c67ab366586f96c"}},
+        // clang-format on
     };
     return table;
 }
@@ -321,7 +289,7 @@ TEST(GeometryDigest, EveryNumberOfTheGeometryStaysBitForBit) {
         if (!same)
             std::printf(
                 "        {%" PRIu64 ", %d, %s, {{}, \"%s\", \"%s\", \"%s\", \"%s\", \"%s\", \"%s\"}},\n",
-                c.seed, c.people, c.everyone_shown ? "true" : "false", d.knots.c_str(), d.lines.c_str(),
+                c.seed, c.people, name_of(c.kind), d.knots.c_str(), d.lines.c_str(),
                 d.paths.c_str(), d.effects.c_str(), d.scenes.c_str(), d.finale.c_str());
         EXPECT_EQ(d.knots, c.expected.knots) << "knot days or the clock";
         EXPECT_EQ(d.lines, c.expected.lines) << "knot values or slopes";
