@@ -108,23 +108,27 @@ TEST(EventTrajectoryPlan, InterpolationNeverOvershootsTheKnots) {
     ASSERT_GT(plan.contacts.size(), 5u);
     for (const Track& track : built.engine.tracks) {
         const int i = track.index;
-        EXPECT_EQ(plan.x_at(i, plan.days.front() - 1000.0), plan.values.front()[i]);
-        EXPECT_EQ(plan.slope_at(i, plan.days.front() - 1000.0), 0.0);
-        EXPECT_EQ(plan.x_at(i, plan.days.back() + 1.0), plan.values.back()[i]);
-        for (std::size_t k = 0; k + 1 < plan.days.size(); ++k) {
-            const double low = std::min(plan.values[k][i], plan.values[k + 1][i]);
-            const double high = std::max(plan.values[k][i], plan.values[k + 1][i]);
+        const auto [first, last] = plan.held_knots(i);
+        ASSERT_LT(first, last) << track.person_id;
+        // Outside the stretch it holds a line stands still at its end values.
+        EXPECT_EQ(plan.x_at(i, plan.days[first] - 1000.0), plan.knot_value(i, first));
+        EXPECT_EQ(plan.slope_at(i, plan.days[first] - 1000.0), 0.0);
+        EXPECT_EQ(plan.x_at(i, plan.days[last] + 1.0), plan.knot_value(i, last));
+        EXPECT_EQ(plan.slope_at(i, plan.days[last] + 1.0), 0.0);
+        for (std::size_t k = first; k < last; ++k) {
+            const double low = std::min(plan.knot_value(i, k), plan.knot_value(i, k + 1));
+            const double high = std::max(plan.knot_value(i, k), plan.knot_value(i, k + 1));
             for (double t : {0.13, 0.5, 0.87}) {
                 const double x = plan.x_at(i, plan.days[k] + (plan.days[k + 1] - plan.days[k]) * t);
                 ASSERT_GE(x, low - 1e-12) << track.person_id << " knot " << k;
                 ASSERT_LE(x, high + 1e-12) << track.person_id << " knot " << k;
             }
             // Where the line turns the knot is flat.
-            if (k > 0) {
-                const double a = plan.values[k][i] - plan.values[k - 1][i];
-                const double b = plan.values[k + 1][i] - plan.values[k][i];
+            if (k > first) {
+                const double a = plan.knot_value(i, k) - plan.knot_value(i, k - 1);
+                const double b = plan.knot_value(i, k + 1) - plan.knot_value(i, k);
                 if (a * b <= 0.0) {
-                    EXPECT_EQ(plan.slopes[k][i], 0.0);
+                    EXPECT_EQ(plan.knot_slope(i, k), 0.0);
                 }
             }
         }
@@ -142,8 +146,11 @@ TEST(EventTrajectoryPlan, WithoutChildbirthsValuesAreThePlannerPositions) {
     EXPECT_TRUE(plan.contacts.empty());
     for (std::size_t k = 0; k < plan.days.size(); k += 97) {
         const auto positions = plan.layout.positions_at(plan.days[k]);
-        for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(plan.values[k][i], plan.layout.entry_x(i, plan.days[k], positions[i])) << k;
+        for (int i = 0; i < 2; ++i) {
+            const auto [first, last] = plan.held_knots(i);
+            if (k < first || k > last) continue;
+            EXPECT_EQ(plan.knot_value(i, k), plan.layout.entry_x(i, plan.days[k], positions[i])) << k;
+        }
     }
     // Knots are ascending and distinct, and every event day is one.
     EXPECT_TRUE(std::adjacent_find(plan.days.begin(), plan.days.end(), std::greater_equal<double>()) ==

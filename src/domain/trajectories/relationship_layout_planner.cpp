@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "domain/support/crypto.hpp"
 #include "domain/support/easing.hpp"
@@ -149,6 +150,38 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks,
                 importance_strength(record.category) * (1.0 + std::max(0.0, end - record.day) / 3652.0);
         }
     }
+
+    _children.assign(_records.size(), -1);
+    _parents.resize(_records.size());
+    _line_links.resize(_tracks.size());
+    _line_encounters.resize(_tracks.size());
+    std::map<Pair, int> pair_numbers;
+    const auto pair_number = [&](int a, int b) {
+        const auto [it, inserted] = pair_numbers.try_emplace(unordered(a, b), static_cast<int>(_pair_count));
+        if (inserted) ++_pair_count;
+        return it->second;
+    };
+    _link_pairs.assign(_links.size(), -1);
+    for (std::size_t l = 0; l < _links.size(); ++l) {
+        const EventRecord& first = _records[_links[l].records.front()];
+        if (first.indices.size() < 2) continue;
+        _link_pairs[l] = pair_number(first.indices[0], first.indices[1]);
+        _line_links[first.indices[0]].push_back(static_cast<int>(l));
+        if (first.indices[1] != first.indices[0]) _line_links[first.indices[1]].push_back(static_cast<int>(l));
+    }
+    _birth_pairs.resize(_records.size());
+    for (std::size_t r = 0; r < _records.size(); ++r) {
+        if (_records[r].type != "childbirth") continue;
+        _children[r] = child_of(_records[r], _indices);
+        _parents[r] = parents_of(_records[r], _children[r]);
+        for (int parent : _parents[r]) _birth_pairs[r].push_back(pair_number(parent, _children[r]));
+    }
+    for (int r : _encounter_records) {
+        const EventRecord& record = _records[r];
+        _line_encounters[record.indices[0]].push_back(r);
+        if (record.indices[1] != record.indices[0]) _line_encounters[record.indices[1]].push_back(r);
+    }
+    _drift_tables.resize(_tracks.size());
 
     _legacy_phase.resize(_tracks.size());
     for (const Track& track : _tracks) {
@@ -447,13 +480,25 @@ void RelationshipLayoutPlanner::_arrange() {
     _settled.reserve(layout_steps.size() + 1);
     _settled.push_back(lanes);
     _step_ends.reserve(layout_steps.size());
-    for (const LayoutStep& step : layout_steps) {
+    _step_moves.resize(layout_steps.size());
+    for (std::size_t s = 0; s < layout_steps.size(); ++s) {
+        const LayoutStep& step = layout_steps[s];
         Positions state = _settled.back();
         for (std::size_t i = 0; i < state.size(); ++i) state[i] += (step.to[i] - step.from[i]) * 1.0;
         if (step.new_line >= 0) state[step.new_line] = step.to[step.new_line];
         _settled.push_back(std::move(state));
         _step_ends.push_back(step.end);
+        // A line the step leaves in place gains nothing (every position is positive, so adding a
+        // zero keeps it as it is).
+        for (std::size_t i = 0; i < step.to.size(); ++i) {
+            const double move = step.to[i] - step.from[i];
+            if (move != 0.0) _step_moves[s].emplace_back(static_cast<int>(i), move);
+        }
     }
+    _later_starts.assign(layout_steps.size(), INFINITE_DAY);
+    for (std::size_t s = layout_steps.size(); s-- > 0;)
+        _later_starts[s] =
+            std::min(layout_steps[s].start, s + 1 < layout_steps.size() ? _later_starts[s + 1] : INFINITE_DAY);
 }
 
 RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_base_at(double day) const {
@@ -462,11 +507,12 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_base_at(double 
         std::upper_bound(_step_ends.begin(), _step_ends.end(), day) - _step_ends.begin());
     Positions result = _settled[settled];
     for (std::size_t s = settled; s < layout_steps.size(); ++s) {
+        if (_later_starts[s] > day) break;
         const LayoutStep& step = layout_steps[s];
         if (step.start > day) continue;
         const double t =
             day >= step.end ? 1.0 : ease((day - step.start) / std::max(1.0, step.end - step.start));
-        for (std::size_t i = 0; i < result.size(); ++i) result[i] += (step.to[i] - step.from[i]) * t;
+        for (const auto& [i, move] : _step_moves[s]) result[i] += move * t;
         if (step.new_line >= 0) result[step.new_line] = step.to[step.new_line];
     }
     return result;
@@ -513,14 +559,32 @@ void RelationshipLayoutPlanner::_offset(const EventRecord& record, const Positio
     offset_b = (m - base[b]) * c;
 }
 
+namespace {
+
+// The entries of `lists` named by the selected lines, ascending and once each: a line's own
+// sums then run over its entries in the same order as over all of them.
+std::vector<int> gathered(const std::vector<std::vector<int>>& lists, const std::vector<int>& lines) {
+    std::vector<int> out;
+    for (int line : lines) out.insert(out.end(), lists[line].begin(), lists[line].end());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+}  // namespace
+
 RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_positions_at(
-    double day, bool natural_motion) const {
+    double day, bool natural_motion, const Selection* only) const {
     Positions result = _base_at(day);
     const std::size_t count = result.size();
     Positions offsets(count, 0.0);
     Positions ramp_sums(count, 0.0);
 
-    for (const Link& link : _links) {
+    std::vector<int> all_links;
+    if (only != nullptr) all_links = gathered(_line_links, only->lines);
+    const std::size_t link_count = only != nullptr ? all_links.size() : _links.size();
+    for (std::size_t l = 0; l < link_count; ++l) {
+        const Link& link = _links[only != nullptr ? static_cast<std::size_t>(all_links[l]) : l];
         const EventRecord& first = _records[link.records.front()];
         if (first.indices.size() < 2) continue;
         const DayWindow& first_window = _record_windows[link.records.front()];
@@ -553,11 +617,14 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
         ramp_sums[b] += ramp;
     }
 
-    const Positions drift = natural_motion ? motion_offsets_at(day) : legacy_motion_at(day);
+    const Positions drift = natural_motion ? motion_offsets_at(day, only) : legacy_motion_at(day);
     for (std::size_t i = 0; i < count; ++i) result[i] += offsets[i] / std::max(1.0, ramp_sums[i]) + drift[i];
 
     std::vector<std::pair<Pair, double>> kept;
-    for (int r : _encounter_records) {
+    // A pull needs both lines alive, so a selection holding every living line holds its records.
+    std::vector<int> encounters;
+    if (only != nullptr) encounters = gathered(_line_encounters, only->lines);
+    for (int r : only != nullptr ? encounters : _encounter_records) {
         const EventRecord& record = _records[r];
         const DayWindow& window = _encounter_windows[r];
         const double reach = day < record.day ? record.day - window.start : window.end - record.day;
@@ -603,20 +670,39 @@ double RelationshipLayoutPlanner::_drift_hash(int index, bool value, std::int64_
     const auto text = [&] {
         return _tracks[index].person_id + (value ? ":value:" : ":time:") + std::to_string(k);
     };
-    if (k < INT32_MIN || k > INT32_MAX) return _motion_hash(text());
-    const std::uint64_t key = (static_cast<std::uint64_t>(index) << 33) |
-                              (static_cast<std::uint64_t>(value) << 32) |
-                              static_cast<std::uint32_t>(static_cast<std::int32_t>(k));
-    const auto cached = _motion_hashes.find(key);
-    if (cached != _motion_hashes.end()) return cached->second;
-    const double hash = _motion_hash(text());
-    _motion_hashes.emplace(key, hash);
+    // Far-off k (a clock run wild) are worked out each time rather than kept.
+    constexpr std::int64_t KEPT = 1 << 20;
+    if (k < -KEPT || k > KEPT) return _motion_hash(text());
+    DriftTable& table = _drift_tables[index];
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    if (table.time.empty()) {
+        table.first = k;
+        table.time.assign(1, unknown);
+        table.value.assign(1, unknown);
+    } else if (k < table.first) {
+        const auto grow = static_cast<std::size_t>(table.first - k);
+        table.time.insert(table.time.begin(), grow, unknown);
+        table.value.insert(table.value.begin(), grow, unknown);
+        table.first = k;
+    } else if (k - table.first >= static_cast<std::int64_t>(table.time.size())) {
+        const auto size = static_cast<std::size_t>(k - table.first + 1);
+        table.time.resize(size, unknown);
+        table.value.resize(size, unknown);
+    }
+    double& hash = (value ? table.value : table.time)[static_cast<std::size_t>(k - table.first)];
+    if (std::isnan(hash)) hash = _motion_hash(text());
     return hash;
 }
 
+double RelationshipLayoutPlanner::_motion_time(double day) const {
+    return _motion_clock ? _motion_clock(day) : day * DRIFT_INTERVAL_SECONDS / DRIFT_INTERVAL_DAYS;
+}
+
 double RelationshipLayoutPlanner::independent_motion_at(int index, double day) const {
-    const double time =
-        _motion_clock ? _motion_clock(day) : day * DRIFT_INTERVAL_SECONDS / DRIFT_INTERVAL_DAYS;
+    return _independent_motion(index, _motion_time(day));
+}
+
+double RelationshipLayoutPlanner::_independent_motion(int index, double time) const {
     const auto knot = [&](std::int64_t k) {
         return (static_cast<double>(k) + (_drift_hash(index, false, k) - 0.5) * 0.4) * DRIFT_INTERVAL_SECONDS;
     };
@@ -633,23 +719,28 @@ double RelationshipLayoutPlanner::independent_motion_at(int index, double day) c
 std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayoutPlanner::motion_edges_at(
     double day) const {
     std::vector<std::pair<Pair, double>> edges;
-    std::unordered_map<std::uint64_t, std::size_t> places;
-    const auto add = [&](int a, int b, double w) {
+    // Place in `edges` of every pair already coupled, by pair number.
+    std::vector<int> places(_pair_count, -1);
+    const auto add = [&](int a, int b, int pair_number, double w) {
         const Track& ta = _tracks[a];
         const Track& tb = _tracks[b];
         if (!ta.enabled || !tb.enabled || day < std::max(ta.birth_day, tb.birth_day)) return;
         const double death = std::min(ta.death_day, tb.death_day);
         if (std::isfinite(death)) w *= 1.0 - ease((day - death) / SYNC_TRANSITION_DAYS);
         if (w <= 0.0) return;
-        const Pair pair = unordered(a, b);
-        auto it =
-            std::find_if(edges.begin(), edges.end(), [&](const auto& entry) { return entry.first == pair; });
-        if (it == edges.end())
-            edges.emplace_back(pair, std::min(12.0, w));
-        else
-            it->second = std::min(12.0, it->second + w);
+        int& place = places[static_cast<std::size_t>(pair_number)];
+        if (place < 0) {
+            place = static_cast<int>(edges.size());
+            edges.emplace_back(unordered(a, b), std::min(12.0, w));
+        } else {
+            double& weight = edges[static_cast<std::size_t>(place)].second;
+            weight = std::min(12.0, weight + w);
+        }
     };
-    for (const Link& link : _links) {
+    for (std::size_t l = 0; l < _links.size(); ++l) {
+        const Link& link = _links[l];
+        const EventRecord& first = _records[link.records.front()];
+        if (_link_pairs[l] < 0 || first.day > day) continue;
         double w = 0.0;
         for (std::size_t k = 0; k < link.records.size(); ++k) {
             const EventRecord& record = _records[link.records[k]];
@@ -659,24 +750,33 @@ std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayo
             if (k + 1 < link.records.size()) until = std::min(until, _records[link.records[k + 1]].day);
             w = lerp(w, target, ease((until - record.day) / SYNC_TRANSITION_DAYS));
         }
-        const EventRecord& first = _records[link.records.front()];
-        if (first.indices.size() >= 2) add(first.indices[0], first.indices[1], w);
+        add(first.indices[0], first.indices[1], _link_pairs[l], w);
     }
-    for (const EventRecord& record : _records) {
-        if (record.type != "childbirth" || record.day > day) continue;
+    for (std::size_t r = 0; r < _records.size(); ++r) {
+        const EventRecord& record = _records[r];
+        if (_children[r] < 0 || record.day > day) continue;
         const double w = 6.0 * ease((day - record.day) / SYNC_TRANSITION_DAYS);
-        const int child = child_of(record, _indices);
-        for (int parent : parents_of(record, child)) add(parent, child, w);
+        for (std::size_t p = 0; p < _parents[r].size(); ++p) add(_parents[r][p], _children[r], _birth_pairs[r][p], w);
     }
     return edges;
 }
 
-RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_at(double day) const {
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_at(double day,
+                                                                                  const Selection* only) const {
     const std::size_t count = _tracks.size();
-    Positions own(count);
-    for (std::size_t i = 0; i < count; ++i) own[i] = independent_motion_at(static_cast<int>(i), day);
-    Positions x = own;
+    const double time = _motion_time(day);
     const auto edges = motion_edges_at(day);
+    Positions own(count, 0.0);
+    if (only == nullptr) {
+        for (std::size_t i = 0; i < count; ++i) own[i] = _independent_motion(static_cast<int>(i), time);
+    } else {
+        // The selected lines and every line coupled to another one.
+        std::vector<char> wanted = only->marked;
+        for (const auto& [pair, w] : edges) wanted[pair.first] = wanted[pair.second] = 1;
+        for (std::size_t i = 0; i < count; ++i)
+            if (wanted[i]) own[i] = _independent_motion(static_cast<int>(i), time);
+    }
+    Positions x = own;
     if (edges.empty()) return x;
     // Each line's pairs in the order they were coupled, packed in one array.
     std::vector<std::size_t> first(count + 1, 0);
@@ -756,9 +856,9 @@ double RelationshipLayoutPlanner::exit_destination(int index, double origin, dou
     return left_price <= right_price + 1e-12 ? -0.16 : 1.16;
 }
 
-RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::positions_at(double day,
-                                                                             bool natural_motion) const {
-    Positions result = _preferred_positions_at(day, natural_motion);
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::positions_at(double day, bool natural_motion,
+                                                                             const Selection* only) const {
+    Positions result = _preferred_positions_at(day, natural_motion, only);
     for (const auto& [index, departure] : departures) {
         if (departure > day) continue;
         const double end = departure_ends.at(index);
