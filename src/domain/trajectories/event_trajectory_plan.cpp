@@ -471,13 +471,9 @@ void EventTrajectoryPlan::_lay_lines(double drawn_from, double end_day) {
     for (std::size_t i = 0; i < lines; ++i)
         if (held_lo[i] <= held_hi[i]) worked[i].resize(need_hi[i] - need_lo[i] + 1);
 
-    RelationshipLayoutPlanner::Selection selection;
-    selection.marked.assign(lines, 0);
+    RelationshipLayoutPlanner::Selection selection = layout.selection();
     for (std::size_t k = 0; k < count; ++k) {
-        for (int index : starting[k]) {
-            selection.marked[index] = 1;
-            selection.lines.insert(std::lower_bound(selection.lines.begin(), selection.lines.end(), index), index);
-        }
+        for (int index : starting[k]) layout.select(selection, index);
         const double day = days[k];
         const Positions positions = layout.positions_at(day, _natural_motion_enabled, &selection);
         for (int index : selection.lines) {
@@ -485,10 +481,7 @@ void EventTrajectoryPlan::_lay_lines(double drawn_from, double end_day) {
             worked[index][k - need_lo[index]] =
                 layout.entry_x(index, day, _constrained(index, day, positions[index]));
         }
-        for (int index : ending[k]) {
-            selection.marked[index] = 0;
-            selection.lines.erase(std::lower_bound(selection.lines.begin(), selection.lines.end(), index));
-        }
+        for (int index : ending[k]) layout.deselect(selection, index);
     }
 
     // Slopes that never overshoot: zero where a line turns, the gentler of the two chords elsewhere.

@@ -78,6 +78,25 @@ std::vector<int> parents_of(const EventRecord& record, int child) {
     return parents;
 }
 
+void insert_sorted(std::vector<int>& items, int item) {
+    items.insert(std::lower_bound(items.begin(), items.end(), item), item);
+}
+
+void erase_sorted(std::vector<int>& items, int item) {
+    const auto it = std::lower_bound(items.begin(), items.end(), item);
+    if (it != items.end() && *it == item) items.erase(it);
+}
+
+// Counts one more (or one less) use of each of `named`, keeping `items` the ones in use, ascending.
+// The selected lines' sums then run over their entries in the same order as over all of them.
+void use(const std::vector<int>& named, std::vector<int>& uses, std::vector<int>& items, int by) {
+    for (int item : named) {
+        int& count = uses[static_cast<std::size_t>(item)];
+        if (by > 0 && count++ == 0) insert_sorted(items, item);
+        if (by < 0 && --count == 0) erase_sorted(items, item);
+    }
+}
+
 int place_of(const std::vector<int>& order, int line) {
     const auto it = std::find(order.begin(), order.end(), line);
     return it == order.end() ? -1 : static_cast<int>(it - order.begin());
@@ -155,6 +174,7 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks,
     _parents.resize(_records.size());
     _line_links.resize(_tracks.size());
     _line_encounters.resize(_tracks.size());
+    _line_births.resize(_tracks.size());
     std::map<Pair, int> pair_numbers;
     const auto pair_number = [&](int a, int b) {
         const auto [it, inserted] = pair_numbers.try_emplace(unordered(a, b), static_cast<int>(_pair_count));
@@ -175,13 +195,16 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks,
         _children[r] = child_of(_records[r], _indices);
         _parents[r] = parents_of(_records[r], _children[r]);
         for (int parent : _parents[r]) _birth_pairs[r].push_back(pair_number(parent, _children[r]));
+        for (int index : _records[r].indices) _line_births[index].push_back(static_cast<int>(r));
     }
     for (int r : _encounter_records) {
         const EventRecord& record = _records[r];
         _line_encounters[record.indices[0]].push_back(r);
         if (record.indices[1] != record.indices[0]) _line_encounters[record.indices[1]].push_back(r);
     }
-    _drift_tables.resize(_tracks.size());
+    _drift_times.resize(_tracks.size());
+    _drift_values.resize(_tracks.size());
+    _legacy_values.resize(_tracks.size());
 
     _legacy_phase.resize(_tracks.size());
     for (const Track& track : _tracks) {
@@ -193,6 +216,33 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks,
     _plan_departures();
     _arrange();
     _set_up_motion();
+}
+
+RelationshipLayoutPlanner::Selection RelationshipLayoutPlanner::selection() const {
+    Selection selection;
+    selection.marked.assign(_tracks.size(), 0);
+    selection.link_uses.assign(_links.size(), 0);
+    selection.birth_uses.assign(_records.size(), 0);
+    selection.encounter_uses.assign(_records.size(), 0);
+    return selection;
+}
+
+void RelationshipLayoutPlanner::select(Selection& selection, int line) const {
+    if (selection.marked[line]) return;
+    selection.marked[line] = 1;
+    insert_sorted(selection.lines, line);
+    use(_line_links[line], selection.link_uses, selection.links, 1);
+    use(_line_births[line], selection.birth_uses, selection.births, 1);
+    use(_line_encounters[line], selection.encounter_uses, selection.encounters, 1);
+}
+
+void RelationshipLayoutPlanner::deselect(Selection& selection, int line) const {
+    if (!selection.marked[line]) return;
+    selection.marked[line] = 0;
+    erase_sorted(selection.lines, line);
+    use(_line_links[line], selection.link_uses, selection.links, -1);
+    use(_line_births[line], selection.birth_uses, selection.births, -1);
+    use(_line_encounters[line], selection.encounter_uses, selection.encounters, -1);
 }
 
 // ---- timing
@@ -559,20 +609,6 @@ void RelationshipLayoutPlanner::_offset(const EventRecord& record, const Positio
     offset_b = (m - base[b]) * c;
 }
 
-namespace {
-
-// The entries of `lists` named by the selected lines, ascending and once each: a line's own
-// sums then run over its entries in the same order as over all of them.
-std::vector<int> gathered(const std::vector<std::vector<int>>& lists, const std::vector<int>& lines) {
-    std::vector<int> out;
-    for (int line : lines) out.insert(out.end(), lists[line].begin(), lists[line].end());
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
-}
-
-}  // namespace
-
 RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_positions_at(
     double day, bool natural_motion, const Selection* only) const {
     Positions result = _base_at(day);
@@ -580,11 +616,9 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
     Positions offsets(count, 0.0);
     Positions ramp_sums(count, 0.0);
 
-    std::vector<int> all_links;
-    if (only != nullptr) all_links = gathered(_line_links, only->lines);
-    const std::size_t link_count = only != nullptr ? all_links.size() : _links.size();
+    const std::size_t link_count = only != nullptr ? only->links.size() : _links.size();
     for (std::size_t l = 0; l < link_count; ++l) {
-        const Link& link = _links[only != nullptr ? static_cast<std::size_t>(all_links[l]) : l];
+        const Link& link = _links[only != nullptr ? static_cast<std::size_t>(only->links[l]) : l];
         const EventRecord& first = _records[link.records.front()];
         if (first.indices.size() < 2) continue;
         const DayWindow& first_window = _record_windows[link.records.front()];
@@ -622,9 +656,7 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
 
     std::vector<std::pair<Pair, double>> kept;
     // A pull needs both lines alive, so a selection holding every living line holds its records.
-    std::vector<int> encounters;
-    if (only != nullptr) encounters = gathered(_line_encounters, only->lines);
-    for (int r : only != nullptr ? encounters : _encounter_records) {
+    for (int r : only != nullptr ? only->encounters : _encounter_records) {
         const EventRecord& record = _records[r];
         const DayWindow& window = _encounter_windows[r];
         const double reach = day < record.day ? record.day - window.start : window.end - record.day;
@@ -666,30 +698,38 @@ double RelationshipLayoutPlanner::_motion_hash(const std::string& text) {
     return static_cast<double>(value) / 4294967295.0;
 }
 
+double& RelationshipLayoutPlanner::KeptHashes::at(std::int64_t k) {
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    if (values.empty()) {
+        first = k;
+        values.assign(1, unknown);
+    } else if (k < first) {
+        values.insert(values.begin(), static_cast<std::size_t>(first - k), unknown);
+        first = k;
+    } else if (k - first >= static_cast<std::int64_t>(values.size())) {
+        values.resize(static_cast<std::size_t>(k - first + 1), unknown);
+    }
+    return values[static_cast<std::size_t>(k - first)];
+}
+
+namespace {
+
+// Knots this far apart (a clock run wild) are worked out each time rather than kept.
+constexpr std::int64_t KEPT_REACH = 1 << 16;
+
+bool kept_near(const std::vector<double>& values, std::int64_t first, std::int64_t k) {
+    return values.empty() || std::abs(k - first) < KEPT_REACH;
+}
+
+}  // namespace
+
 double RelationshipLayoutPlanner::_drift_hash(int index, bool value, std::int64_t k) const {
     const auto text = [&] {
         return _tracks[index].person_id + (value ? ":value:" : ":time:") + std::to_string(k);
     };
-    // Far-off k (a clock run wild) are worked out each time rather than kept.
-    constexpr std::int64_t KEPT = 1 << 20;
-    if (k < -KEPT || k > KEPT) return _motion_hash(text());
-    DriftTable& table = _drift_tables[index];
-    const double unknown = std::numeric_limits<double>::quiet_NaN();
-    if (table.time.empty()) {
-        table.first = k;
-        table.time.assign(1, unknown);
-        table.value.assign(1, unknown);
-    } else if (k < table.first) {
-        const auto grow = static_cast<std::size_t>(table.first - k);
-        table.time.insert(table.time.begin(), grow, unknown);
-        table.value.insert(table.value.begin(), grow, unknown);
-        table.first = k;
-    } else if (k - table.first >= static_cast<std::int64_t>(table.time.size())) {
-        const auto size = static_cast<std::size_t>(k - table.first + 1);
-        table.time.resize(size, unknown);
-        table.value.resize(size, unknown);
-    }
-    double& hash = (value ? table.value : table.time)[static_cast<std::size_t>(k - table.first)];
+    KeptHashes& kept = (value ? _drift_values : _drift_times)[static_cast<std::size_t>(index)];
+    if (!kept_near(kept.values, kept.first, k)) return _motion_hash(text());
+    double& hash = kept.at(k);
     if (std::isnan(hash)) hash = _motion_hash(text());
     return hash;
 }
@@ -717,7 +757,7 @@ double RelationshipLayoutPlanner::_independent_motion(int index, double time) co
 }
 
 std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayoutPlanner::motion_edges_at(
-    double day) const {
+    double day, const Selection* only) const {
     std::vector<std::pair<Pair, double>> edges;
     // Place in `edges` of every pair already coupled, by pair number.
     std::vector<int> places(_pair_count, -1);
@@ -737,7 +777,11 @@ std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayo
             weight = std::min(12.0, weight + w);
         }
     };
-    for (std::size_t l = 0; l < _links.size(); ++l) {
+    // A coupling needs both lines born and not long dead, so a selection holding every such line
+    // holds the links and childbirths of every coupling.
+    const std::size_t link_count = only != nullptr ? only->links.size() : _links.size();
+    for (std::size_t n = 0; n < link_count; ++n) {
+        const std::size_t l = only != nullptr ? static_cast<std::size_t>(only->links[n]) : n;
         const Link& link = _links[l];
         const EventRecord& first = _records[link.records.front()];
         if (_link_pairs[l] < 0 || first.day > day) continue;
@@ -752,7 +796,9 @@ std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayo
         }
         add(first.indices[0], first.indices[1], _link_pairs[l], w);
     }
-    for (std::size_t r = 0; r < _records.size(); ++r) {
+    const std::size_t birth_count = only != nullptr ? only->births.size() : _records.size();
+    for (std::size_t n = 0; n < birth_count; ++n) {
+        const std::size_t r = only != nullptr ? static_cast<std::size_t>(only->births[n]) : n;
         const EventRecord& record = _records[r];
         if (_children[r] < 0 || record.day > day) continue;
         const double w = 6.0 * ease((day - record.day) / SYNC_TRANSITION_DAYS);
@@ -765,16 +811,16 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_a
                                                                                   const Selection* only) const {
     const std::size_t count = _tracks.size();
     const double time = _motion_time(day);
-    const auto edges = motion_edges_at(day);
+    const auto edges = motion_edges_at(day, only);
     Positions own(count, 0.0);
     if (only == nullptr) {
         for (std::size_t i = 0; i < count; ++i) own[i] = _independent_motion(static_cast<int>(i), time);
     } else {
         // The selected lines and every line coupled to another one.
-        std::vector<char> wanted = only->marked;
-        for (const auto& [pair, w] : edges) wanted[pair.first] = wanted[pair.second] = 1;
-        for (std::size_t i = 0; i < count; ++i)
-            if (wanted[i]) own[i] = _independent_motion(static_cast<int>(i), time);
+        for (int i : only->lines) own[i] = _independent_motion(i, time);
+        for (const auto& [pair, w] : edges)
+            for (int i : {pair.first, pair.second})
+                if (!only->marked[i]) own[i] = _independent_motion(i, time);
     }
     Positions x = own;
     if (edges.empty()) return x;
@@ -791,25 +837,46 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_a
         neighbours[fill[pair.first]++] = {pair.second, w};
         neighbours[fill[pair.second]++] = {pair.first, w};
     }
+    // The coupled lines renumbered in ascending order, so the sweeps run over packed arrays; each
+    // line's divisor is summed once, in the order the sweeps would sum it.
+    std::vector<int> local(count, -1);
     std::vector<std::size_t> coupled;
-    for (std::size_t i = 0; i < count; ++i)
-        if (first[i + 1] > first[i]) coupled.push_back(i);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (first[i + 1] == first[i]) continue;
+        local[i] = static_cast<int>(coupled.size());
+        coupled.push_back(i);
+    }
+    const std::size_t m = coupled.size();
+    std::vector<double> value_of(m), own_of(m), divisor(m);
+    std::vector<std::size_t> begin(m + 1);
+    std::vector<int> other(neighbours.size());
+    std::vector<double> strength(neighbours.size());
+    for (std::size_t c = 0; c < m; ++c) {
+        const std::size_t i = coupled[c];
+        value_of[c] = x[i];
+        own_of[c] = own[i];
+        begin[c] = first[i];
+        double weight = 0.0;
+        for (std::size_t n = first[i]; n < first[i + 1]; ++n) {
+            other[n] = local[static_cast<std::size_t>(neighbours[n].first)];
+            strength[n] = neighbours[n].second;
+            weight += neighbours[n].second;
+        }
+        divisor[c] = 1.0 + weight;
+    }
+    begin[m] = neighbours.size();
     for (int sweep = 0; sweep < 96; ++sweep) {
         double largest = 0.0;
-        for (std::size_t i : coupled) {
+        for (std::size_t c = 0; c < m; ++c) {
             double sum = 0.0;
-            double weight = 0.0;
-            for (std::size_t n = first[i]; n < first[i + 1]; ++n) {
-                const auto& [j, w] = neighbours[n];
-                sum += w * x[j];
-                weight += w;
-            }
-            const double value = (own[i] + sum) / (1.0 + weight);
-            largest = std::max(largest, std::abs(value - x[i]));
-            x[i] = value;
+            for (std::size_t n = begin[c]; n < begin[c + 1]; ++n) sum += strength[n] * value_of[other[n]];
+            const double value = (own_of[c] + sum) / divisor[c];
+            largest = std::max(largest, std::abs(value - value_of[c]));
+            value_of[c] = value;
         }
         if (largest < 1e-10) break;
     }
+    for (std::size_t c = 0; c < m; ++c) x[coupled[c]] = value_of[c];
     return x;
 }
 
@@ -818,9 +885,17 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::legacy_motion_at
     for (const Track& track : _tracks) {
         const double t = day / 3652.0 + _legacy_phase[track.index];
         const double k = std::floor(t);
+        KeptHashes& kept = _legacy_values[static_cast<std::size_t>(track.index)];
         const auto value_at = [&](double knot) {
-            const std::string text = std::to_string(static_cast<std::int64_t>(knot)) + track.person_id;
-            return static_cast<double>(text_hash(text) % 1000u) / 1000.0;
+            const auto k = static_cast<std::int64_t>(knot);
+            const auto work_out = [&] {
+                const std::string text = std::to_string(k) + track.person_id;
+                return static_cast<double>(text_hash(text) % 1000u) / 1000.0;
+            };
+            if (!kept_near(kept.values, kept.first, k)) return work_out();
+            double& hash = kept.at(k);
+            if (std::isnan(hash)) hash = work_out();
+            return hash;
         };
         result[track.index] = (lerp(value_at(k), value_at(k + 1.0), ease(t - k)) - 0.5) * 0.006;
     }

@@ -42,13 +42,24 @@ class RelationshipLayoutPlanner {
     double transition_start(double end, double proposed_start) const;
     double transition_end(double start, double proposed_end) const;
 
-    // Lines a query has to get right, marked by index and listed in ascending order. Positions of
-    // the lines left out are unspecified; those of the lines in it are the same as without it as
-    // long as it holds every line alive on the day and every line coupled to one.
+    // Lines a query has to get right, marked by index and listed in ascending order, with the links,
+    // childbirths and encounter records they take part in (ascending, and how many selected lines
+    // name each). Positions of the lines left out are unspecified; those of the lines in it are the
+    // same as without it as long as it holds every line alive on the day and every line coupled
+    // to one. Made by selection(), changed by select() and deselect().
     struct Selection {
         std::vector<char> marked;
         std::vector<int> lines;
+        std::vector<int> links;
+        std::vector<int> births;
+        std::vector<int> encounters;
+        std::vector<int> link_uses;
+        std::vector<int> birth_uses;
+        std::vector<int> encounter_uses;
     };
+    Selection selection() const;
+    void select(Selection& selection, int line) const;
+    void deselect(Selection& selection, int line) const;
 
     Positions positions_at(double day, bool natural_motion = true, const Selection* only = nullptr) const;
     Positions _preferred_positions_at(double day, bool natural_motion = true,
@@ -58,7 +69,7 @@ class RelationshipLayoutPlanner {
 
     double independent_motion_at(int index, double day) const;
     // Pairs in the order they were first coupled on that day.
-    std::vector<std::pair<Pair, double>> motion_edges_at(double day) const;
+    std::vector<std::pair<Pair, double>> motion_edges_at(double day, const Selection* only = nullptr) const;
     Positions motion_offsets_at(double day, const Selection* only = nullptr) const;
     Positions legacy_motion_at(double day) const;
 
@@ -129,20 +140,25 @@ class RelationshipLayoutPlanner {
     std::vector<DayWindow> _encounter_windows;
     std::unordered_map<std::string, int> _record_places;
     std::vector<int> _encounter_records;
-    // H of the drift texts "<id>:time:<k>" and "<id>:value:<k>" of every line, for k from `first`
-    // on, filled as they are asked for (NaN: not yet worked out).
-    struct DriftTable {
+    // Text hashes of one line by knot k, from `first` on, filled as they are asked for (NaN: not yet
+    // worked out).
+    struct KeptHashes {
         std::int64_t first = 0;
-        std::vector<double> time;
-        std::vector<double> value;
+        std::vector<double> values;
+        double& at(std::int64_t k);
     };
-    mutable std::vector<DriftTable> _drift_tables;
+    // H of the drift texts "<id>:time:<k>" and "<id>:value:<k>", and the simple drift's hashes of
+    // "<k><id>", per line.
+    mutable std::vector<KeptHashes> _drift_times;
+    mutable std::vector<KeptHashes> _drift_values;
+    mutable std::vector<KeptHashes> _legacy_values;
     // Per record: the child of a childbirth (-1 for other records) and its parents.
     std::vector<int> _children;
     std::vector<std::vector<int>> _parents;
     // Per line: the links it is one of the two lines of, and the encounter records it takes part in.
     std::vector<std::vector<int>> _line_links;
     std::vector<std::vector<int>> _line_encounters;
+    std::vector<std::vector<int>> _line_births;
     // Every pair a coupling of the natural drift can join, numbered; per link and per childbirth
     // parent, the number of its pair (-1: none).
     std::vector<int> _link_pairs;
