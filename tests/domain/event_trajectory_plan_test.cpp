@@ -158,5 +158,32 @@ TEST(EventTrajectoryPlan, WithoutChildbirthsValuesAreThePlannerPositions) {
     EXPECT_TRUE(std::binary_search(plan.days.begin(), plan.days.end(), day_of("1985-03-03")));
 }
 
+TEST(EventTrajectoryPlan, LinesNeverShownLayNoKnots) {
+    StoryProject shown = families();
+    for (Person& person : shown.persons) person.is_main = true;
+    shown.timeline_settings["start_mode"] = "year";
+    shown.timeline_settings["start_year"] = 1940;
+    shown.timeline_settings["end_mode"] = "year";
+    shown.timeline_settings["end_year"] = 2030;
+    // The same story with strangers, never shown, born in the last year the calendar holds.
+    StoryProject crowded = shown;
+    StoryFixture strangers;
+    for (int i = 0; i < 8; ++i) strangers.person("zz" + std::to_string(i), "9999-0" + std::to_string(i + 1) + "-01");
+    strangers.pair("z01", "marriage", "9999-12-01", "zz0", "zz1", "rz", "marital");
+    crowded.persons.insert(crowded.persons.end(), strangers.project.persons.begin(), strangers.project.persons.end());
+    crowded.events.insert(crowded.events.end(), strangers.project.events.begin(), strangers.project.events.end());
+
+    const Built plain(shown);
+    const Built built(crowded);
+    ASSERT_FALSE(built.engine.find_track("zz0")->enabled);
+    const EventTrajectoryPlan& plan = built.engine.plan;
+    EXPECT_EQ(plan.days, plain.engine.plan.days);
+    EXPECT_LT(plan.days.back(), built.calendar.end_day + 2.0 * plan.window_days);
+    for (const Track& track : plain.engine.tracks) {
+        const Track* same = built.engine.find_track(track.person_id);
+        EXPECT_EQ(plain.engine.path_samples(track), built.engine.path_samples(*same)) << track.person_id;
+    }
+}
+
 }  // namespace
 }  // namespace zorvik

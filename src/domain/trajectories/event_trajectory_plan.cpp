@@ -62,6 +62,26 @@ double raw_last_of(const std::vector<Track>& tracks, const std::vector<EventReco
     return last;
 }
 
+// The days a shown line can be drawn on: from the earliest birth of a shown line to the latest
+// birth, death or event among shown lines. Lines never shown (and events with one of them) lay no
+// knots: a stranger born centuries away must not stretch the knot grid over those centuries.
+std::pair<double, double> shown_reach(const std::vector<Track>& tracks, const std::vector<EventRecord>& records) {
+    double first = INFINITE_DAY;
+    double last = -INFINITE_DAY;
+    for (const Track& track : tracks) {
+        if (!track.enabled) continue;
+        first = std::min(first, track.birth_day);
+        last = std::max(last, track.birth_day);
+        if (std::isfinite(track.death_day)) last = std::max(last, track.death_day);
+    }
+    for (const EventRecord& record : records) {
+        bool shown = true;
+        for (int index : record.indices) shown = shown && tracks[index].enabled;
+        if (shown) last = std::max(last, record.day);
+    }
+    return {first, last};
+}
+
 }  // namespace
 
 double EventTrajectoryPlan::smoother(double t) {
@@ -119,9 +139,7 @@ EventTrajectoryPlan::EventTrajectoryPlan(const std::vector<Track>& tracks,
     _line_contacts.resize(_tracks.size());
     if (_tracks.empty()) return;
 
-    double raw_first = INFINITE_DAY;
-    for (const Track& track : _tracks) raw_first = std::min(raw_first, track.birth_day);
-    const double raw_last = raw_last_of(_tracks, records);
+    const auto [raw_first, raw_last] = shown_reach(_tracks, records);
 
     _build_contacts();
     _compute_radii();
