@@ -126,7 +126,7 @@ std::vector<EventRecord> EventTrajectoryPlan::_make_records(const std::vector<Tr
 
 EventTrajectoryPlan::EventTrajectoryPlan(const std::vector<Track>& tracks,
                                          const std::vector<StoryEvent>& events, double first, double last,
-                                         const TimelineEngine* calendar)
+                                         const TimelineEngine* calendar, const BuildControl* control)
     : records(_make_records(tracks, events)),
       layout(tracks, records, raw_last_of(tracks, records),
              calendar ? RelationshipLayoutPlanner::MotionClock(
@@ -158,7 +158,7 @@ EventTrajectoryPlan::EventTrajectoryPlan(const std::vector<Track>& tracks,
         layout.departure_origins[index] =
             _constrained(index, day, layout._preferred_positions_at(day, true)[index], false);
 
-    _lay_lines(first, last);
+    _lay_lines(first, last, control);
 }
 
 EventTrajectoryPlan::Positions EventTrajectoryPlan::_equilibrium(double day) const {
@@ -434,7 +434,7 @@ void EventTrajectoryPlan::_collect_knots(double first, double last, double raw_f
     days = std::move(knots);
 }
 
-void EventTrajectoryPlan::_lay_lines(double drawn_from, double end_day) {
+void EventTrajectoryPlan::_lay_lines(double drawn_from, double end_day, const BuildControl* control) {
     const std::size_t count = days.size();
     const std::size_t lines = _tracks.size();
     _lines.assign(lines, LineKnots{});
@@ -491,6 +491,10 @@ void EventTrajectoryPlan::_lay_lines(double drawn_from, double end_day) {
 
     RelationshipLayoutPlanner::Selection selection = layout.selection();
     for (std::size_t k = 0; k < count; ++k) {
+        if (control != nullptr && k % 64 == 0) {
+            if (control->cancelled && control->cancelled()) throw BuildCancelled();
+            if (control->progress) control->progress(static_cast<double>(k) / static_cast<double>(count));
+        }
         for (int index : starting[k]) layout.select(selection, index);
         const double day = days[k];
         const Positions positions = layout.positions_at(day, _natural_motion_enabled, &selection);

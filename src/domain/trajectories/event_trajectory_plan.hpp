@@ -27,8 +27,11 @@ class EventTrajectoryPlan {
     static constexpr double BULGE_LIMIT = 0.012;
 
     // Lines are drawn from `first` on (or from their birth) and the period ends on `last`.
+    // A control, if given, hears the share of the lines' knots worked out and may stop the build
+    // (BuildCancelled).
     EventTrajectoryPlan(const std::vector<Track>& tracks, const std::vector<StoryEvent>& events, double first,
-                        double last, const TimelineEngine* calendar = nullptr);
+                        double last, const TimelineEngine* calendar = nullptr,
+                        const BuildControl* control = nullptr);
 
     // A line's position and sideways slope. Each shown line holds its knots only over the stretch
     // where it can be drawn (from its first drawn day to its last, one knot more on each side):
@@ -77,7 +80,7 @@ class EventTrajectoryPlan {
 
     void _collect_knots(double first, double last, double raw_first, double raw_last);
     // Works out every shown line's values and slopes on the knots it holds.
-    void _lay_lines(double drawn_from, double end_day);
+    void _lay_lines(double drawn_from, double end_day, const BuildControl* control);
     const Positions& _cached_equilibrium(double day);
     std::size_t _knot_below(double day) const;
 

@@ -68,14 +68,32 @@ std::vector<Track> LifeTrajectoryEngine::_make_tracks(const StoryProject& projec
     return result;
 }
 
-LifeTrajectoryEngine::LifeTrajectoryEngine(const StoryProject& project, const TimelineEngine& calendar)
+namespace {
+
+// The knots take the bulk of a build; the finale and the pulses the rest.
+constexpr double KNOTS_SHARE = 0.92;
+
+BuildControl knots_part(const BuildControl* control) {
+    BuildControl part;
+    if (control == nullptr) return part;
+    part.cancelled = control->cancelled;
+    if (control->progress)
+        part.progress = [report = control->progress](double done) { report(done * KNOTS_SHARE); };
+    return part;
+}
+
+}  // namespace
+
+LifeTrajectoryEngine::LifeTrajectoryEngine(const StoryProject& project, const TimelineEngine& calendar,
+                                           const BuildControl* control)
     : timeline(calendar),
       sky_seed(project.sky_seed),
       span(calendar.end_day - calendar.start_day),
       tracks(_make_tracks(project, calendar)),
       plan(tracks, project.events, calendar.start_day - PLANNED_BEFORE_START * span, calendar.end_day,
-           &timeline),
+           &timeline, control != nullptr ? &static_cast<const BuildControl&>(knots_part(control)) : nullptr),
       memory_scene(project, timeline, _finale_endpoints()) {
+    if (control != nullptr && control->cancelled && control->cancelled()) throw BuildCancelled();
     for (Track& track : tracks) {
         track.entry_origin = plan.layout.tracks()[track.index].entry_origin;
         _by_id[track.person_id] = track.index;
@@ -133,6 +151,7 @@ LifeTrajectoryEngine::LifeTrajectoryEngine(const StoryProject& project, const Ti
     });
     for (const StoredEvent& effect : _effects)
         _effect_seconds.push_back(timeline.seconds_for_day(effect.day));
+    if (control != nullptr && control->progress) control->progress(1.0);
 }
 
 std::map<std::string, FinaleEndpoint> LifeTrajectoryEngine::_finale_endpoints() const {

@@ -32,7 +32,10 @@ struct Scene {
 // so one engine can serve the preview, full screen and export at once.
 class LifeTrajectoryEngine {
   public:
-    LifeTrajectoryEngine(const StoryProject& project, const TimelineEngine& calendar);
+    // A control, if given, hears how far the build has come (0..1) and may stop it: the
+    // constructor then throws BuildCancelled.
+    LifeTrajectoryEngine(const StoryProject& project, const TimelineEngine& calendar,
+                         const BuildControl* control = nullptr);
     LifeTrajectoryEngine(const LifeTrajectoryEngine&) = delete;
     LifeTrajectoryEngine& operator=(const LifeTrajectoryEngine&) = delete;
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -126,6 +128,18 @@ struct MemorySeed {
 struct FinaleEndpoint {
     Point position;
     double slope = 0.0;
+};
+
+// Lets a long build tell how far it has come and stop early. Both are called on the building
+// thread, either may be empty.
+struct BuildControl {
+    std::function<void(double)> progress;  // the share done, 0..1
+    std::function<bool()> cancelled;
+};
+
+// Thrown out of a build whose control asked it to stop.
+struct BuildCancelled : std::exception {
+    const char* what() const noexcept override { return "build cancelled"; }
 };
 
 }  // namespace zorvik
