@@ -150,5 +150,17 @@ void BM_PathSamplesAllTracks(benchmark::State& state) {
 }
 BENCHMARK(BM_PathSamplesAllTracks)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
+void BM_FamilyPathSamplesAllTracks(benchmark::State& state) {
+    const LifeTrajectoryEngine& engine = family_engine_of(static_cast<int>(state.range(0)));
+    std::size_t points = 0;
+    for (auto _ : state) {
+        points = 0;
+        for (const Track& track : engine.tracks) points += engine.path_samples(track).size();
+        benchmark::DoNotOptimize(points);
+    }
+    state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_FamilyPathSamplesAllTracks)->Arg(400)->Arg(1150)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace zorvik

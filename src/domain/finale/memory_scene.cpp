@@ -158,6 +158,15 @@ MemoryScene::MemoryScene(const StoryProject& project, const TimelineEngine& cale
         slot.years = std::to_string(birth_year) + "–" + std::to_string(death_year);
         star_slots.emplace(person->person_id, std::move(slot));
     }
+    for (const auto& [id, slot] : star_slots) {
+        _slots.push_back(slot);
+        _slot_ids.push_back(id);
+    }
+}
+
+int MemoryScene::slot_of(const std::string& id) const {
+    const auto it = std::lower_bound(_slot_ids.begin(), _slot_ids.end(), id);
+    return it != _slot_ids.end() && *it == id ? static_cast<int>(it - _slot_ids.begin()) : -1;
 }
 
 double MemoryScene::_limit(const FinaleEndpoint& endpoint) const {
@@ -234,11 +243,24 @@ void MemoryScene::_compose(double seconds, double progress, double& camera_progr
 
     stars.clear();
     stars.reserve(memory_seeds.size());
+    // Stars go by person id, which is the order of the slots: seeds that know their slot are put in
+    // that order by number; the others are looked up.
+    std::vector<std::pair<int, const MemorySeed*>> placed;
+    placed.reserve(memory_seeds.size());
     for (const MemorySeed& seed : memory_seeds) {
-        const auto found = star_slots.find(seed.person_id);
-        if (found == star_slots.end()) continue;  // only the dead have seeds, and every dead person has a slot
-        const StarSlot& slot = found->second;
-        const double death_second = timeline.seconds_for_day(seed.death_day);
+        int slot = seed.slot;
+        if (slot < 0 || static_cast<std::size_t>(slot) >= _slots.size() || _slot_ids[slot] != seed.person_id)
+            slot = slot_of(seed.person_id);
+        if (slot < 0) continue;  // only the dead have seeds, and every dead person has a slot
+        placed.emplace_back(slot, &seed);
+    }
+    std::sort(placed.begin(), placed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [slot_index, seed_pointer] : placed) {
+        const MemorySeed& seed = *seed_pointer;
+        const StarSlot& slot = _slots[static_cast<std::size_t>(slot_index)];
+        const double death_second =
+            std::isnan(seed.death_second) ? timeline.seconds_for_day(seed.death_day) : seed.death_second;
         const bool present = seed.death_day < timeline.start_day;
         const double duration = std::min(
             1.6,
@@ -259,8 +281,6 @@ void MemoryScene::_compose(double seconds, double progress, double& camera_progr
         star.twinkle = slot.brightness * (0.88 + 0.12 * std::sin(time * slot.twinkle_rate + slot.phase));
         stars.push_back(std::move(star));
     }
-    std::sort(stars.begin(), stars.end(),
-              [](const StarRecord& a, const StarRecord& b) { return a.person_id < b.person_id; });
 }
 
 }  // namespace zorvik

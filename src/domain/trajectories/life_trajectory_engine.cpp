@@ -149,8 +149,14 @@ LifeTrajectoryEngine::LifeTrajectoryEngine(const StoryProject& project, const Ti
         if (a.day != b.day) return a.day < b.day;
         return a.id < b.id;
     });
-    for (const StoredEvent& effect : _effects)
+    for (const StoredEvent& effect : _effects) {
         _effect_seconds.push_back(timeline.seconds_for_day(effect.day));
+        const bool death = effect.type == "death";
+        _effect_deaths.push_back(death ? 1 : 0);
+        if (death) ++_death_count;
+        _effect_marriages.push_back(effect.type == "marriage" ? 1 : 0);
+        _effect_slots.push_back(death ? memory_scene.slot_of(tracks[effect.indices.front()].person_id) : -1);
+    }
     if (control != nullptr && control->progress) control->progress(1.0);
 }
 
@@ -250,6 +256,8 @@ std::vector<Point> LifeTrajectoryEngine::path_samples(const Track& track) const 
 
 Scene LifeTrajectoryEngine::scene_at(double seconds) const {
     Scene scene;
+    scene.heads.reserve(tracks.size());
+    scene.memory_seeds.reserve(_death_count);
     const double time = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, timeline.total_seconds);
     const double day = timeline.continuous_day_at(time);
     scene.day = day;
@@ -276,10 +284,10 @@ Scene LifeTrajectoryEngine::scene_at(double seconds) const {
     const double focus_reach = FOCUS_SHARE * plan.window_days;
     for (std::size_t e = 0; e < _effects.size(); ++e) {
         const StoredEvent& effect = _effects[e];
-        if (effect.type == "death" && effect.day <= day) {
+        if (_effect_deaths[e] && effect.day <= day) {
             const Track& track = tracks[effect.indices.front()];
-            scene.memory_seeds.push_back(
-                MemorySeed{track.person_id, track.name, track.color, effect.day, effect.positions.front()});
+            scene.memory_seeds.push_back(MemorySeed{track.person_id, track.name, track.color, effect.day,
+                                                    effect.positions.front(), _effect_slots[e], _effect_seconds[e]});
         }
         if (std::abs(day - effect.day) < focus_reach) {
             for (int index : effect.indices) scene.focus_ids.push_back(tracks[index].person_id);
@@ -299,8 +307,9 @@ Scene LifeTrajectoryEngine::scene_at(double seconds) const {
         }
         const double count = static_cast<double>(effect.positions.size());
         pulse.position = Point{sum.x / count, sum.y / count};
-        const bool marriage = effect.type == "marriage";
-        pulse.color = marriage ? Rgba::from_hex("#f3ce80") : effect.color;
+        const bool marriage = _effect_marriages[e] != 0;
+        static const Rgba MARRIAGE_COLOR = Rgba::from_hex("#f3ce80");
+        pulse.color = marriage ? MARRIAGE_COLOR : effect.color;
         pulse.opacity = std::sin(std::numbers::pi * age) * (marriage ? 0.65 : 1.0);
         pulse.radius = (marriage ? 10.0 : 17.0) * (0.6 + age);
         pulse.age = age;

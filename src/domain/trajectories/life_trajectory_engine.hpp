@@ -76,6 +76,11 @@ class LifeTrajectoryEngine {
 
     std::vector<StoredEvent> _effects;
     std::vector<double> _effect_seconds;
+    // Per stored event: a death, a marriage, and for a death the person's star slot.
+    std::vector<char> _effect_deaths;
+    std::vector<char> _effect_marriages;
+    std::vector<int> _effect_slots;
+    std::size_t _death_count = 0;
     std::map<std::string, int> _by_id;
     std::vector<TrackTimes> _times;
 };

@@ -122,6 +122,10 @@ struct MemorySeed {
     Rgba color;
     double death_day = 0.0;
     Point position;
+    // The person's place among the finale's star slots (MemoryScene::slot_of), -1 when not known,
+    // and the playback second of the death (NaN: not known).
+    int slot = -1;
+    double death_second = std::numeric_limits<double>::quiet_NaN();
 };
 
 // Where a living line stands on the period's last day, for the finale's continuation.

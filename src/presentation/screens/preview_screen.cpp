@@ -269,9 +269,10 @@ void PreviewScreen::_discard_playback() {
 namespace {
 
 // What the clock and the geometry are built from: the story without its look (only the side of the
-// date scale counts), so a new format or theme keeps them.
+// date scale counts) and its time of change, so a new format or theme keeps them.
 std::string engines_key(const StoryProject& project) {
     StoryProject copy = project;
+    copy.updated_at.clear();
     const Json& visual = project.visual_settings;
     copy.visual_settings = Json::object();
     if (visual.is_object() && visual.contains("scale_side")) copy.visual_settings["scale_side"] = visual["scale_side"];
