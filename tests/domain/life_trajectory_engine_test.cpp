@@ -336,6 +336,19 @@ StoryProject saga() {
     return f.project;
 }
 
+TEST(LifeTrajectoryEngine, KeptPathsAreThePathsWorkedOutOnDemand) {
+    const Built once(saga());
+    Built kept(saga());
+    kept.engine.keep_paths();
+    for (const Track& track : once.engine.tracks)
+        EXPECT_EQ(kept.engine.path_samples(kept.engine.tracks[track.index]), once.engine.path_samples(track))
+            << track.person_id;
+    // A track that is not one of the engine's own is worked out, not looked up.
+    Track moved = kept.engine.tracks.front();
+    moved.birth_day -= 400.0;
+    EXPECT_EQ(kept.engine.path_samples(moved), once.engine.path_samples(moved));
+}
+
 TEST(LifeTrajectoryEngine, SameStorySameScenes) {
     const Built once(saga());
     const Built again(saga());

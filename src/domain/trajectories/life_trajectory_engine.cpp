@@ -212,6 +212,24 @@ void LifeTrajectoryEngine::_sample(const Track& track, std::size_t lo, double a,
 }
 
 std::vector<Point> LifeTrajectoryEngine::path_samples(const Track& track) const {
+    const auto index = static_cast<std::size_t>(track.index);
+    if (index < _kept_paths.size() && &track == &tracks[index]) return _kept_paths[index];
+    return _path_of(track);
+}
+
+void LifeTrajectoryEngine::keep_paths(const BuildControl* control) {
+    std::vector<std::vector<Point>> kept;
+    kept.reserve(tracks.size());
+    for (const Track& track : tracks) {
+        if (control != nullptr && control->cancelled && control->cancelled()) throw BuildCancelled();
+        if (control != nullptr && control->progress)
+            control->progress(static_cast<double>(kept.size()) / static_cast<double>(tracks.size()));
+        kept.push_back(_path_of(track));
+    }
+    _kept_paths = std::move(kept);
+}
+
+std::vector<Point> LifeTrajectoryEngine::_path_of(const Track& track) const {
     std::vector<Point> out;
     if (!track.enabled) return out;
     const TrackTimes& times = _times[track.index];

@@ -42,6 +42,9 @@ class LifeTrajectoryEngine {
     Point position_at(const Track& track, double day) const;
     // The drawn polyline, earliest point first.
     std::vector<Point> path_samples(const Track& track) const;
+    // Works out every line's polyline now, so that path_samples of this engine's tracks only copies
+    // it: for a builder thread, before the engine is shared. A control may stop it (BuildCancelled).
+    void keep_paths(const BuildControl* control = nullptr);
     double continuation_opacity(const Track& track, double day) const;
     Scene scene_at(double seconds) const;
 
@@ -81,6 +84,10 @@ class LifeTrajectoryEngine {
     std::vector<char> _effect_marriages;
     std::vector<int> _effect_slots;
     std::size_t _death_count = 0;
+    // Polylines by track, once keep_paths() has run.
+    std::vector<std::vector<Point>> _kept_paths;
+
+    std::vector<Point> _path_of(const Track& track) const;
     std::map<std::string, int> _by_id;
     std::vector<TrackTimes> _times;
 };

@@ -747,12 +747,16 @@ double RelationshipLayoutPlanner::_independent_motion(int index, double time) co
         return (static_cast<double>(k) + (_drift_hash(index, false, k) - 0.5) * 0.4) * DRIFT_INTERVAL_SECONDS;
     };
     std::int64_t k = static_cast<std::int64_t>(std::floor(time / DRIFT_INTERVAL_SECONDS));
-    while (knot(k) > time) --k;
-    while (knot(k + 1) < time) ++k;
+    double k0 = knot(k);
+    while (k0 > time) k0 = knot(--k);
+    double k1 = knot(k + 1);
+    while (k1 < time) {
+        ++k;
+        k0 = k1;
+        k1 = knot(k + 1);
+    }
     const double a = _drift_hash(index, true, k) * 2.0 - 1.0;
     const double b = _drift_hash(index, true, k + 1) * 2.0 - 1.0;
-    const double k0 = knot(k);
-    const double k1 = knot(k + 1);
     return lerp(a, b, ease((time - k0) / (k1 - k0))) * DRIFT_AMPLITUDE * 0.5;
 }
 

@@ -43,16 +43,25 @@ struct StoryBuild::Job {
         engines->timeline_result = TimelineEngine::build(project);
         if (const TimelineEngine* timeline = TimelineEngine::from_result(engines->timeline_result)) {
             engines->timeline = std::make_shared<const TimelineEngine>(*timeline);
-            BuildControl control;
-            control.cancelled = [this] { return cancelled.load(); };
-            control.progress = [this](double share) {
-                const int step = static_cast<int>(share * PROGRESS_STEPS);
-                if (step == reported) return;
-                reported = step;
-                emit relay->progressed(static_cast<double>(step) / PROGRESS_STEPS);
+            // The geometry takes most of the time, the polylines the rest.
+            const auto part = [this](double from, double to) {
+                BuildControl control;
+                control.cancelled = [this] { return cancelled.load(); };
+                control.progress = [this, from, to](double share) {
+                    const int step = static_cast<int>((from + (to - from) * share) * PROGRESS_STEPS);
+                    if (step <= reported) return;
+                    reported = step;
+                    emit relay->progressed(static_cast<double>(step) / PROGRESS_STEPS);
+                };
+                return control;
             };
+            const BuildControl geometry_part = part(0.0, 0.85);
+            const BuildControl paths_part = part(0.85, 1.0);
             try {
-                engines->geometry = std::make_unique<LifeTrajectoryEngine>(project, *engines->timeline, &control);
+                engines->geometry =
+                    std::make_unique<LifeTrajectoryEngine>(project, *engines->timeline, &geometry_part);
+                // The renderer asks for every polyline as soon as the engines arrive.
+                engines->geometry->keep_paths(&paths_part);
             } catch (const BuildCancelled&) {
                 engines.reset();
             }
