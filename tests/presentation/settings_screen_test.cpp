@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include "editor_test_support.hpp"
+#include "presentation/device/data_folders.hpp"
 #include "presentation/device/fake_device.hpp"
 #include "presentation/editors/editor_control_style.hpp"
 #include "presentation/editors/notification_settings_editor.hpp"
@@ -399,6 +401,9 @@ TEST(InformationPages, AboutAndInstructions) {
     EXPECT_EQ(device.opened_urls,
               (QStringList{InformationPage::privacy_url(), InformationPage::website_url()}));
     EXPECT_NE(about->findChild<QWidget*>("Section_description"), nullptr);
+    const QString data = find<QLabel>(about, "Text_data")->text().remove(QChar(0x200B));
+    EXPECT_TRUE(data.contains(QDir::toNativeSeparators(stories_folder()))) << data.toStdString();
+    EXPECT_TRUE(data.contains(QDir::toNativeSeparators(videos_folder()))) << data.toStdString();
     screenshot(window, "information_about.png");
 
     int backs = 0;

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "application/projects/project_service.hpp"
+#include "presentation/editors/genealogy_import_dialog.hpp"
 #include "presentation/editors/settings_slider.hpp"
 #include "presentation/theme/app_theme.hpp"
 
@@ -51,13 +52,21 @@ void StoryDataEditor::setup(ProjectService* context) {
     export_button->setObjectName(QStringLiteral("ExportStoryJson"));
     import_button = new QPushButton(QStringLiteral("Импортировать историю"));
     import_button->setObjectName(QStringLiteral("ImportStoryJson"));
-    for (QPushButton* button : {export_button, import_button}) {
+    genealogy_button = new QPushButton(QStringLiteral("Импортировать из GEDCOM или Gramps…"));
+    genealogy_button->setObjectName(QStringLiteral("ImportGenealogy"));
+    for (QPushButton* button : {export_button, import_button, genealogy_button}) {
         button->setMinimumHeight(std::max(56, AppTheme::touch_height()));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         add_row(button);
     }
     connect(export_button, &QPushButton::clicked, this, [this] { export_story(); });
     connect(import_button, &QPushButton::clicked, this, [this] { import_story(); });
+    genealogy = new GenealogyImportFlow(service, this);
+    connect(genealogy_button, &QPushButton::clicked, this, [this] {
+        _result->clear();
+        genealogy->start();
+    });
+    connect(genealogy, &GenealogyImportFlow::finished, this, [this](const QString& text, bool ok) { _show_result(text, ok); });
     _result = label(QString());
     _result->setObjectName(QStringLiteral("Error"));
     if (service) _listener = service->add_changed_listener([this] { _follow_active(); });

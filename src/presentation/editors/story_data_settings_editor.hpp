@@ -15,6 +15,7 @@ class QPushButton;
 
 namespace zorvik {
 
+class GenealogyImportFlow;
 class ProjectService;
 
 // Export of the active story to a JSON file and import of a story from one, each through the
@@ -43,6 +44,8 @@ class StoryDataEditor : public EditorForm {
     QLabel* selected = nullptr;
     QPushButton* export_button = nullptr;
     QPushButton* import_button = nullptr;
+    QPushButton* genealogy_button = nullptr;  // import of a family tree from genealogy software
+    GenealogyImportFlow* genealogy = nullptr;
     QLabel* result_label() const { return _result; }
     QFileDialog* picker() const { return _picker; }
 

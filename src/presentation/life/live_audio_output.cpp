@@ -10,6 +10,7 @@
 
 #include "infrastructure/media/audio_decoder_ffmpeg.hpp"
 #include "infrastructure/settings/settings_file.hpp"
+#include "presentation/life/asset_path.hpp"
 
 namespace zorvik {
 
@@ -97,7 +98,7 @@ void LiveAudioOutput::push(const std::vector<AudioFrame>& frames) {
 }
 
 std::unique_ptr<StoryAudioPlayer> make_live_audio_player() {
-    SoundAssets assets{std::filesystem::path(ZORVIK_ASSETS_DIR).parent_path(),
+    SoundAssets assets{gl::asset_root_path(),
                        std::make_shared<FfmpegAudioDecoderPort>()};
     return std::make_unique<StoryAudioPlayer>(std::make_shared<LiveAudioOutput>(), std::move(assets));
 }

@@ -13,7 +13,9 @@
 #include "application/video/soundtrack_video_sound.hpp"
 #include "infrastructure/media/audio_decoder_ffmpeg.hpp"
 #include "infrastructure/media/video_encoder_ffmpeg.hpp"
+#include "presentation/device/data_folders.hpp"
 #include "presentation/device/device.hpp"
+#include "presentation/life/asset_path.hpp"
 #include "presentation/life/life_renderer.hpp"
 
 namespace zorvik {
@@ -86,9 +88,7 @@ std::unique_ptr<VideoFrameSource> LifeVideoFrames::create(const LifeTrajectoryEn
 }
 
 std::shared_ptr<VideoEncoderPort> make_desktop_video_module(const QString& movies_folder) {
-    QString folder = movies_folder;
-    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-    if (folder.isEmpty()) folder = QDir::home().filePath(QStringLiteral("Videos"));
+    const QString folder = movies_folder.isEmpty() ? zorvik::movies_folder() : movies_folder;
     FfmpegVideoEncoderOptions options;
     options.movies_folder = std::filesystem::path(folder.toStdString());
     options.opener = [](const std::string& uri, bool share) {
@@ -106,7 +106,7 @@ double playback_seconds(const LifeTrajectoryEngine& geometry) {
 }
 
 VideoExport::Parts desktop_video_parts() {
-    SoundAssets assets{std::filesystem::path(ZORVIK_ASSETS_DIR).parent_path(),
+    SoundAssets assets{gl::asset_root_path(),
                        std::make_shared<FfmpegAudioDecoderPort>()};
     return VideoExport::Parts{VideoEncoderModule::find(), std::make_shared<QtVideoExportHost>(),
                               std::make_shared<LifeVideoFrames>(),

@@ -1,5 +1,6 @@
 #include "presentation/screens/information_page.hpp"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 
+#include "presentation/device/data_folders.hpp"
 #include "presentation/device/device.hpp"
 #include "presentation/life/gl_support.hpp"
 #include "presentation/theme/app_theme.hpp"
@@ -212,6 +214,15 @@ void InformationPage::_build_about() {
              QStringLiteral(
                  "Zorvik создаёт наглядные истории жизни людей: их встреч, отношений и светлой памяти о "
                  "тех, кого ты любишь."));
+    // A path has no spaces; a zero-width space after each separator lets it wrap on a narrow screen.
+    const auto breakable = [](const QString& folder) {
+        QString path = QDir::toNativeSeparators(folder);
+        return path.replace(QDir::separator(), QString(QDir::separator()) + QChar(0x200B));
+    };
+    _section(QStringLiteral("data"), QStringLiteral("Где хранятся данные"),
+             QStringLiteral("Истории: %1\nУ каждой истории своя папка с файлом project.json и его "
+                            "копией project.json.bak.\n\nВидео: %2")
+                 .arg(breakable(stories_folder()), breakable(videos_folder())));
     _link(QStringLiteral("WebsiteLink"), website_url(), website_url());
     _link(QStringLiteral("PrivacyLink"), QStringLiteral("Политика обработки\nперсональных данных"),
           privacy_url());

@@ -22,6 +22,7 @@
 #include "application/timeline/timeline_player.hpp"
 #include "domain/models/story_chronology.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
+#include "presentation/device/data_folders.hpp"
 #include "presentation/device/device.hpp"
 #include "presentation/screens/stage_screen.hpp"
 #include "presentation/screens/stories_screen.hpp"
@@ -304,8 +305,7 @@ AppShell::~AppShell() {
 }
 
 QString AppShell::default_stories_root() {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return QDir(data).filePath(QStringLiteral("projects"));
+    return stories_folder();
 }
 
 Device& AppShell::_device() const {

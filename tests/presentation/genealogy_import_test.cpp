@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "application/projects/project_service.hpp"
+#include "editor_test_support.hpp"
+#include "infrastructure/persistence/json_project_repository.hpp"
+#include "presentation/editors/genealogy_import_dialog.hpp"
+#include "presentation/editors/story_data_settings_editor.hpp"
+#include "support/temp_dir.hpp"
+#include "theme_artifacts.hpp"
+
+namespace zorvik {
+namespace {
+
+using editor_testing::q;
+
+const char* const FAMILY =
+    "0 HEAD\n1 CHAR UTF-8\n"
+    "0 @I1@ INDI\n1 NAME Иван /Петров/\n1 SEX M\n1 BIRT\n2 DATE 1850\n"
+    "0 @I2@ INDI\n1 NAME Мария /Петрова/\n1 SEX F\n1 BIRT\n2 DATE 1852\n"
+    "0 @I3@ INDI\n1 NAME Ольга /Петрова/\n1 BIRT\n2 DATE 1880\n"
+    "0 @I4@ INDI\n1 NAME Пётр /Петров/\n1 BIRT\n2 DATE 1882\n"
+    "0 @I5@ INDI\n1 NAME Без /Даты/\n"
+    "0 @I6@ INDI\n1 NAME Сергей /Волков/\n1 SEX M\n1 BIRT\n2 DATE 1878\n"
+    "0 @I7@ INDI\n1 NAME Анна /Волкова/\n1 BIRT\n2 DATE 1905\n"
+    "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 CHIL @I4@\n1 CHIL @I5@\n1 MARR\n2 DATE 1875\n"
+    "0 @F2@ FAM\n1 HUSB @I6@\n1 WIFE @I3@\n1 CHIL @I7@\n1 MARR\n2 DATE 1902\n"
+    "0 TRLR\n";
+
+void snap(QWidget* widget, const QString& name) {
+    QApplication::processEvents();
+    testing_artifacts::save_artifact(widget->grab(), name);
+}
+
+struct ImportFixture {
+    test::TempDir folder;
+    ProjectService service{std::make_shared<JsonProjectRepository>(folder / "projects")};
+    StoryDataEditor form;
+
+    ImportFixture() {
+        form.setup(&service);
+        form.resize(480, 640);
+        form.show();
+    }
+    std::size_t stored() { return service.list_projects().value_as<std::vector<ProjectListRow>>()->size(); }
+};
+
+TEST(GenealogyImportFlow, PickChooseReviewAndStore) {
+    ImportFixture f;
+    snap(&f.form, "story_data_form.png");
+    test::write_bytes(f.folder / "petrov.ged", FAMILY);
+    ASSERT_NE(f.form.genealogy_button, nullptr);
+    EXPECT_EQ(f.form.genealogy_button->text(), "Импортировать из GEDCOM или Gramps…");
+    QTest::mouseClick(f.form.genealogy_button, Qt::LeftButton);
+    QFileDialog* picker = f.form.genealogy->picker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->objectName(), GenealogyImportFlow::PICKER_NAME);
+    EXPECT_TRUE(picker->nameFilters().join(";").contains("*.ged"));
+    EXPECT_TRUE(picker->nameFilters().join(";").contains("*.gramps"));
+    picker->selectFile(q((f.folder / "petrov.ged").string()));
+    static_cast<QDialog*>(picker)->accept();
+
+    GenealogyImportDialog* dialog = f.form.genealogy->dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->objectName(), GenealogyImportFlow::DIALOG_NAME);
+    // The default: the couple with the most descendants, every generation while it stays small.
+    EXPECT_EQ(dialog->choice().root_family, "@F1@");
+    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 6 (без даты рождения пропустим ещё 1)");
+    ASSERT_NE(dialog->roots->currentItem(), nullptr);
+    EXPECT_TRUE(
+        dialog->roots->currentItem()->text().startsWith("Иван Петров (1850–) и Мария Петрова (1852–)"));
+    snap(dialog, "genealogy_import_choice.png");
+
+    // The count follows every change of the choice.
+    dialog->descendants->setValue(0);
+    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 2");
+    dialog->descendants->setValue(1);
+    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 5 (без даты рождения пропустим ещё 1)");
+    dialog->partners->setChecked(false);
+    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 4 (без даты рождения пропустим ещё 1)");
+    dialog->partners->setChecked(true);
+    dialog->whole_tree->setChecked(true);
+    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 6 (без даты рождения пропустим ещё 1)");
+    EXPECT_FALSE(dialog->descendants->isEnabled());
+    dialog->whole_tree->setChecked(false);
+
+    // Search by name, then a person as the root.
+    dialog->search->setText("ольга");
+    ASSERT_EQ(dialog->roots->count(), 2);  // her couple and herself
+    for (int i = 0; i < dialog->roots->count(); ++i)
+        EXPECT_TRUE(dialog->roots->item(i)->text().contains("Ольга"));
+    dialog->roots->setCurrentRow(1);
+    EXPECT_EQ(dialog->choice().root_person, "@I3@");
+    dialog->ancestors->setValue(1);
+    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 5");  // parents, husband, daughter
+
+    QTest::mouseClick(dialog->next_button, Qt::LeftButton);
+    EXPECT_EQ(dialog->pages->currentIndex(), 1);
+    EXPECT_EQ(GenealogyImportDialog::summary_text(dialog->mapped()->summary),
+              "Людей: 5, событий: 4; пропущено: 0 — подробнее");
+    EXPECT_TRUE(dialog->summary_label->text().contains("<a href"));
+    EXPECT_FALSE(dialog->skipped_list->isVisible());
+    QTest::mouseClick(dialog->back_button, Qt::LeftButton);
+    EXPECT_EQ(dialog->pages->currentIndex(), 0);
+
+    // Back to the whole family: the person without a birth date is listed as left out.
+    dialog->search->clear();
+    dialog->set_choice(TreeSelection(dialog->tree()).default_choice());
+    QTest::mouseClick(dialog->next_button, Qt::LeftButton);
+    EXPECT_EQ(GenealogyImportDialog::summary_text(dialog->mapped()->summary),
+              "Людей: 6, событий: 5; пропущено: 1 — подробнее");
+    emit dialog->summary_label->linkActivated("#skipped");
+    ASSERT_TRUE(dialog->skipped_list->isVisible());
+    ASSERT_EQ(dialog->skipped_list->count(), 1);
+    EXPECT_TRUE(dialog->skipped_list->item(0)->text().contains("@I5@ Без Даты: человек не добавлен"));
+    snap(dialog, "genealogy_import_summary.png");
+    EXPECT_EQ(f.stored(), 0u);  // nothing is stored before the user says so
+
+    QTest::mouseClick(dialog->store_button, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(f.form.genealogy->dialog(), nullptr);
+    EXPECT_EQ(f.form.result_label()->text(), "История «Семья Петров» импортирована из семейного древа.");
+    ASSERT_NE(f.service.active_project(), nullptr);
+    EXPECT_EQ(f.service.active_project()->persons.size(), 6u);
+    EXPECT_EQ(f.form.selected->text(), "Выбранная история: «Семья Петров»");
+    EXPECT_EQ(f.stored(), 1u);
+}
+
+TEST(GenealogyImportFlow, AGrampsFileOpensTheSameChoice) {
+    ImportFixture f;
+    test::write_bytes(
+        f.folder / "family.gramps",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<database>\n<events>"
+        "<event handle=\"_e1\"><type>Birth</type><dateval val=\"1850\"/></event>"
+        "<event handle=\"_e2\"><type>Birth</type><dateval val=\"1880-05\"/></event></events>\n"
+        "<people><person handle=\"_p1\" id=\"I1\"><name><first>Анна</first></name>"
+        "<eventref hlink=\"_e1\"/></person><person handle=\"_p2\" id=\"I2\"><name><first>Вера</first>"
+        "</name><eventref hlink=\"_e2\"/></person></people>\n<families><family handle=\"_f1\" "
+        "id=\"F1\"><mother hlink=\"_p1\"/><childref hlink=\"_p2\"/></family></families>\n</database>\n");
+    f.form.genealogy->import_from(q((f.folder / "family.gramps").string()));
+    GenealogyImportDialog* dialog = f.form.genealogy->dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 2");
+    ASSERT_TRUE(dialog->show_summary());
+    EXPECT_EQ(GenealogyImportDialog::summary_text(dialog->mapped()->summary),
+              "Людей: 2, событий: 1; пропущено: 0 — подробнее");
+    dialog->store();
+    EXPECT_EQ(f.stored(), 1u);
+    EXPECT_EQ(f.service.active_project()->persons[1].birth_date, "1880-05-15");
+}
+
+TEST(GenealogyImportFlow, ABadFileIsRefusedAndNothingIsStored) {
+    ImportFixture f;
+    test::write_bytes(f.folder / "broken.ged", "0 HEAD\n0 @I1@ INDI\n2 NAME A\n");
+    test::write_bytes(f.folder / "empty.ged", "0 HEAD\n0 TRLR\n");
+    f.form.genealogy->import_from(q((f.folder / "broken.ged").string()));
+    EXPECT_EQ(f.form.genealogy->dialog(), nullptr);
+    EXPECT_EQ(f.form.result_label()->text(),
+              "Строка 3: уровень 2 сразу после уровня 0. Файл не импортирован.");
+    f.form.genealogy->import_from(q((f.folder / "empty.ged").string()));
+    EXPECT_EQ(f.form.result_label()->text(), "В файле нет ни одного человека. Файл не импортирован.");
+    EXPECT_EQ(f.stored(), 0u);
+    EXPECT_EQ(f.service.active_project(), nullptr);
+}
+
+}  // namespace
+}  // namespace zorvik
