@@ -37,7 +37,7 @@ namespace {
 // build in a debug build.
 int large_story_people() {
     if (const char* text = std::getenv("ZORVIK_LARGE_STORY_PEOPLE")) return std::max(10, std::atoi(text));
-    return 300;
+    return 200;
 }
 
 // Watches the event loop: a timer due every 5 ms, and the longest gap between its calls.

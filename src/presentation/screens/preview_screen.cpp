@@ -239,7 +239,13 @@ PreviewScreen::PreviewScreen(QWidget* parent) : StageScreen(parent), _clock(&Pre
     connect(_build, &StoryBuild::progressed, this, [this](double share) {
         if (_build_progress) _build_progress->setValue(static_cast<int>(std::lround(share * 100.0)));
     });
-    connect(_build, &StoryBuild::finished, this, [this] { refresh(); });
+    connect(_build, &StoryBuild::finished, this, [this] {
+        refresh();
+        // The new picture widget shows itself on a later turn of the event loop; draw once it has.
+        QTimer::singleShot(0, this, [this] {
+            if (_player) _request_redraw();
+        });
+    });
 }
 
 PreviewScreen::~PreviewScreen() {
