@@ -816,59 +816,59 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_a
     const std::size_t count = _tracks.size();
     const double time = _motion_time(day);
     const auto edges = motion_edges_at(day, only);
-    Positions own(count, 0.0);
+    // Each line's own drift first; the coupled lines then settle toward their partners.
+    Positions x(count, 0.0);
     if (only == nullptr) {
-        for (std::size_t i = 0; i < count; ++i) own[i] = _independent_motion(static_cast<int>(i), time);
+        for (std::size_t i = 0; i < count; ++i) x[i] = _independent_motion(static_cast<int>(i), time);
     } else {
         // The selected lines and every line coupled to another one.
-        for (int i : only->lines) own[i] = _independent_motion(i, time);
+        for (int i : only->lines) x[i] = _independent_motion(i, time);
         for (const auto& [pair, w] : edges)
             for (int i : {pair.first, pair.second})
-                if (!only->marked[i]) own[i] = _independent_motion(i, time);
+                if (!only->marked[i]) x[i] = _independent_motion(i, time);
     }
-    Positions x = own;
     if (edges.empty()) return x;
-    // Each line's pairs in the order they were coupled, packed in one array.
-    std::vector<std::size_t> first(count + 1, 0);
-    for (const auto& [pair, w] : edges) {
-        ++first[pair.first + 1];
-        ++first[pair.second + 1];
-    }
-    for (std::size_t i = 0; i < count; ++i) first[i + 1] += first[i];
-    std::vector<std::pair<int, double>> neighbours(first[count]);
-    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
-    for (const auto& [pair, w] : edges) {
-        neighbours[fill[pair.first]++] = {pair.second, w};
-        neighbours[fill[pair.second]++] = {pair.first, w};
-    }
     // The coupled lines renumbered in ascending order, so the sweeps run over packed arrays; each
-    // line's divisor is summed once, in the order the sweeps would sum it.
-    std::vector<int> local(count, -1);
-    std::vector<std::size_t> coupled;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (first[i + 1] == first[i]) continue;
-        local[i] = static_cast<int>(coupled.size());
-        coupled.push_back(i);
+    // line's pairs in the order they were coupled, and its divisor summed once, in the order the
+    // sweeps would sum it.
+    std::vector<int> coupled;
+    coupled.reserve(edges.size() * 2);
+    for (const auto& [pair, w] : edges) {
+        coupled.push_back(pair.first);
+        coupled.push_back(pair.second);
     }
+    std::sort(coupled.begin(), coupled.end());
+    coupled.erase(std::unique(coupled.begin(), coupled.end()), coupled.end());
     const std::size_t m = coupled.size();
+    const auto local = [&](int line) {
+        return static_cast<int>(std::lower_bound(coupled.begin(), coupled.end(), line) - coupled.begin());
+    };
+    std::vector<std::pair<int, int>> ends(edges.size());
+    std::vector<std::size_t> begin(m + 1, 0);
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        ends[e] = {local(edges[e].first.first), local(edges[e].first.second)};
+        ++begin[static_cast<std::size_t>(ends[e].first) + 1];
+        ++begin[static_cast<std::size_t>(ends[e].second) + 1];
+    }
+    for (std::size_t c = 0; c < m; ++c) begin[c + 1] += begin[c];
+    std::vector<int> other(begin[m]);
+    std::vector<double> strength(begin[m]);
+    std::vector<std::size_t> fill(begin.begin(), begin.end() - 1);
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        const auto [a, b] = ends[e];
+        const double w = edges[e].second;
+        other[fill[a]] = b;
+        strength[fill[a]++] = w;
+        other[fill[b]] = a;
+        strength[fill[b]++] = w;
+    }
     std::vector<double> value_of(m), own_of(m), divisor(m);
-    std::vector<std::size_t> begin(m + 1);
-    std::vector<int> other(neighbours.size());
-    std::vector<double> strength(neighbours.size());
     for (std::size_t c = 0; c < m; ++c) {
-        const std::size_t i = coupled[c];
-        value_of[c] = x[i];
-        own_of[c] = own[i];
-        begin[c] = first[i];
+        value_of[c] = own_of[c] = x[static_cast<std::size_t>(coupled[c])];
         double weight = 0.0;
-        for (std::size_t n = first[i]; n < first[i + 1]; ++n) {
-            other[n] = local[static_cast<std::size_t>(neighbours[n].first)];
-            strength[n] = neighbours[n].second;
-            weight += neighbours[n].second;
-        }
+        for (std::size_t n = begin[c]; n < begin[c + 1]; ++n) weight += strength[n];
         divisor[c] = 1.0 + weight;
     }
-    begin[m] = neighbours.size();
     for (int sweep = 0; sweep < 96; ++sweep) {
         double largest = 0.0;
         for (std::size_t c = 0; c < m; ++c) {
@@ -880,7 +880,7 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_a
         }
         if (largest < 1e-10) break;
     }
-    for (std::size_t c = 0; c < m; ++c) x[coupled[c]] = value_of[c];
+    for (std::size_t c = 0; c < m; ++c) x[static_cast<std::size_t>(coupled[c])] = value_of[c];
     return x;
 }
 
