@@ -1,16 +1,23 @@
-// Frame time of the life renderer on this machine's GL: show_time + draw + read-back of a
-// 1080 x 1920 frame for generated stories. Target: median under 25 ms for 50 people, and a handful
-// of GL draw calls per frame (one per layer, not one per line).
+// Frame time of the life renderer on this machine's GL: show_time + draw + read-back of a 1080 x 1920
+// frame, for generated deep families of 50, 400 and 1,150 people (the story geometry is built once,
+// outside the timed region). Frames are spread over the whole story, not its first second.
+//
+// Targets: steady frame of 50 people under 25 ms with a handful of GL draw calls (one per layer, not
+// one per line); at 1,150 people the steady frame with labels within 1.3 x the same frames without
+// them, label caches under 50 MB, and the first frame after a seek to 90 % of a fresh renderer under
+// 1 s (400 people: 0.3 s).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <chrono>
+#include <map>
 #include <memory>
 
 #include "domain/timeline/timeline_engine.hpp"
 #include "presentation/life/gl_support.hpp"
 #include "presentation/life/life_renderer.hpp"
 #include "presentation/life/story_geometry.hpp"
-#include "support/story_generator.hpp"
+#include "support/family_generator.hpp"
 
 namespace {
 
@@ -30,59 +37,191 @@ struct Built {
     std::unique_ptr<zorvik::LifeTrajectoryEngine> geometry;
 };
 
-Built build(int people) {
-    Built built{zorvik::generate_story(7, people), nullptr, nullptr};
-    const auto result = zorvik::TimelineEngine::build(built.project);
-    if (const auto* engine = zorvik::TimelineEngine::from_result(result)) {
-        built.timeline = std::make_unique<zorvik::TimelineEngine>(*engine);
-        built.geometry = std::make_unique<zorvik::LifeTrajectoryEngine>(built.project, *built.timeline);
+// One family per size for the whole run: building the geometry is not what is measured here.
+const Built& family(int people) {
+    static std::map<int, std::unique_ptr<Built>> built;
+    auto& slot = built[people];
+    if (!slot) {
+        slot = std::make_unique<Built>();
+        slot->project = zorvik::generate_family(7, people);
+        const auto result = zorvik::TimelineEngine::build(slot->project);
+        if (const auto* engine = zorvik::TimelineEngine::from_result(result)) {
+            slot->timeline = std::make_unique<zorvik::TimelineEngine>(*engine);
+            slot->geometry = std::make_unique<zorvik::LifeTrajectoryEngine>(slot->project, *slot->timeline);
+        }
     }
-    return built;
+    return *slot;
 }
 
-void BM_RenderFrame(benchmark::State& state) {
+zorvik::Json visual_of(bool light) {
+    return {{"theme", light ? "light" : "dark"}, {"scale_side", "left"}, {"video_format", "9:16"}};
+}
+
+std::unique_ptr<zorvik::LifeViewport> viewport_for(benchmark::State& state, const Built& story, bool light,
+                                                   int samples) {
+    if (!story.geometry) {
+        state.SkipWithError("story did not build");
+        return nullptr;
+    }
+    auto viewport = std::make_unique<zorvik::LifeViewport>(*story.geometry, visual_of(light), false, samples);
+    if (!viewport->valid()) {
+        state.SkipWithError("no OpenGL (run under xvfb-run)");
+        return nullptr;
+    }
+    return viewport;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Steady playback anywhere in the story: clips of CLIP frames at 30 per second, the clips spread evenly
+// over the story part. Each clip is entered untimed (as playback would have reached it), then its
+// frames are timed one by one: show_time, labels, draw and read-back.
+void BM_SteadyFrame(benchmark::State& state) {
     application();
-    const Built story = build(static_cast<int>(state.range(0)));
+    const Built& story = family(static_cast<int>(state.range(0)));
+    const bool labels = state.range(1) != 0;
+    auto viewport = viewport_for(state, story, state.range(2) != 0, static_cast<int>(state.range(3)));
+    if (!viewport) return;
+    viewport->renderer().show_labels = labels;
+    constexpr int CLIPS = 24;
+    constexpr int CLIP = 6;
+    const double main_seconds = story.timeline->main_seconds;
+    const double step = 1.0 / 30.0;
+    const std::uint64_t draws_before = zorvik::gl::draw_call_counter();
+    std::int64_t frame = 0;
+    for (auto _ : state) {
+        const int clip = static_cast<int>((frame / CLIP) % CLIPS);
+        const double start = main_seconds * (clip + 0.5) / CLIPS;
+        if (frame % CLIP == 0) viewport->render(start - step);
+        const double second = start + static_cast<double>(frame % CLIP) * step;
+        const auto begin = Clock::now();
+        viewport->render(second);
+        QImage image = viewport->image();
+        benchmark::DoNotOptimize(image.constBits());
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+        ++frame;
+    }
+    state.counters["gl_draws_per_frame"] =
+        static_cast<double>(zorvik::gl::draw_call_counter() - draws_before) /
+        static_cast<double>(std::max<std::int64_t>(frame + frame / CLIP, 1));
+    state.counters["line_vertices"] = static_cast<double>(viewport->renderer().line_layer().vertex_count());
+    state.counters["labels"] = static_cast<double>(viewport->renderer().label_layout().size());
+}
+BENCHMARK(BM_SteadyFrame)
+    ->ArgNames({"people", "labels", "light", "samples"})
+    ->Args({50, 1, 0, 4})
+    ->Args({50, 0, 0, 4})
+    ->Args({50, 1, 1, 4})
+    ->Args({50, 1, 0, 0})
+    ->Args({400, 1, 0, 4})
+    ->Args({400, 0, 0, 4})
+    ->Args({1150, 1, 0, 4})
+    ->Args({1150, 0, 0, 4})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The first frame after a seek of a renderer that has planned nothing yet (as a still capture or the
+// first frame after opening the preview at that second): every label tick from the start is planned.
+void BM_ColdFrame(benchmark::State& state) {
+    application();
+    const Built& story = family(static_cast<int>(state.range(0)));
+    auto viewport = viewport_for(state, story, false, 4);
+    if (!viewport) return;
+    const double second = story.timeline->main_seconds * static_cast<double>(state.range(1)) / 100.0;
+    const bool cold = state.range(2) != 0;
+    viewport->renderer().show_labels = state.range(3) != 0;
+    viewport->render(second);
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            viewport->renderer().labels().clear();
+            state.ResumeTiming();
+        }
+        viewport->render(second);
+        QImage image = viewport->image();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["label_cache_MB"] =
+        static_cast<double>(viewport->renderer().labels().cache_bytes()) / (1024.0 * 1024.0);
+    state.counters["story_seconds"] = story.timeline->main_seconds;
+}
+// "cold" 0: the same frame again with everything planned, and "labels" 0 without labels, to tell the
+// planning from the drawing.
+BENCHMARK(BM_ColdFrame)
+    ->ArgNames({"people", "percent", "cold", "labels"})
+    ->Args({50, 90, 1, 1})
+    ->Args({400, 75, 1, 1})
+    ->Args({400, 90, 1, 1})
+    ->Args({400, 90, 0, 1})
+    ->Args({400, 90, 0, 0})
+    ->Args({1150, 75, 1, 1})
+    ->Args({1150, 90, 1, 1})
+    ->Args({1150, 90, 0, 1})
+    ->Args({1150, 90, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Label planning alone, without drawing: the whole story part, tick by tick, as playback meets it; the
+// counter gives the cost of one tick and the caches at the end.
+void BM_PlanWholeStory(benchmark::State& state) {
+    application();
+    const Built& story = family(static_cast<int>(state.range(0)));
     if (!story.geometry) {
         state.SkipWithError("story did not build");
         return;
     }
-    const zorvik::Json visual{
-        {"theme", state.range(1) != 0 ? "light" : "dark"}, {"scale_side", "left"}, {"video_format", "9:16"}};
-    auto viewport = std::make_unique<zorvik::LifeViewport>(*story.geometry, visual, false,
-                                                           static_cast<int>(state.range(2)));
-    if (!viewport->valid()) {
-        state.SkipWithError("no OpenGL (run under xvfb-run)");
+    zorvik::LifeRenderer renderer(QSizeF(540, 960));
+    renderer.frame_mode = true;
+    renderer.setup(*story.geometry, visual_of(false));
+    const int ticks =
+        static_cast<int>(story.timeline->main_seconds / zorvik::LabelLayout::LABEL_SAMPLE_SECONDS);
+    double elapsed = 0.0;
+    std::int64_t runs = 0;
+    for (auto _ : state) {
+        zorvik::LabelLayout& labels = renderer.labels();
+        labels.clear();
+        const auto begin = Clock::now();
+        benchmark::DoNotOptimize(labels.planned_levels(ticks));
+        elapsed += std::chrono::duration<double>(Clock::now() - begin).count();
+        ++runs;
+    }
+    state.counters["ms_per_tick"] =
+        elapsed * 1000.0 / static_cast<double>(std::max<std::int64_t>(runs, 1) * ticks);
+    state.counters["label_cache_MB"] =
+        static_cast<double>(renderer.labels().cache_bytes()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_PlanWholeStory)->Arg(50)->Arg(400)->Arg(1150)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+namespace {
+
+// The finale's layout of every memory star, done once per renderer layout.
+void BM_OverlayRebuild(benchmark::State& state) {
+    application();
+    const Built& story = family(static_cast<int>(state.range(0)));
+    if (!story.geometry) {
+        state.SkipWithError("story did not build");
         return;
     }
-    const double step = 1.0 / 30.0;
-    double second = 0.0;
-    // Plan the labels up to the end once: a seek does that the first time, not every frame.
-    viewport->render(story.timeline->total_seconds);
-    const std::uint64_t draws_before = zorvik::gl::draw_call_counter();
-    std::int64_t frames = 0;
-    for (auto _ : state) {
-        viewport->render(second);
-        QImage image = viewport->image();
-        benchmark::DoNotOptimize(image.constBits());
-        second += step;
-        if (second > story.timeline->main_seconds) second = 0.0;
-        ++frames;
+    zorvik::LifeRenderer renderer(QSizeF(540, 960));
+    renderer.setup(*story.geometry, visual_of(false));
+    for (auto _ : state) renderer.overlay().rebuild();
+    const auto& layouts = renderer.overlay().layouts;
+    int named = 0;
+    int smallest = 0;
+    for (const auto& [id, layout] : layouts) {
+        if (layout.lines.isEmpty()) continue;
+        ++named;
+        smallest = smallest == 0 ? layout.font : std::min(smallest, layout.font);
     }
-    state.counters["gl_draws_per_frame"] =
-        static_cast<double>(zorvik::gl::draw_call_counter() - draws_before) /
-        static_cast<double>(std::max<std::int64_t>(frames, 1));
-    state.counters["line_vertices"] = static_cast<double>(viewport->renderer().line_layer().vertex_count());
+    state.counters["stars"] = static_cast<double>(story.geometry->memory_scene.star_slots.size());
+    state.counters["placed"] = static_cast<double>(layouts.size());
+    state.counters["named"] = named;
+    state.counters["smallest_font"] = smallest;
 }
-BENCHMARK(BM_RenderFrame)
-    ->ArgNames({"people", "light", "samples"})
-    ->Args({50, 0, 4})
-    ->Args({50, 1, 4})
-    ->Args({50, 0, 2})
-    ->Args({50, 0, 0})
-    ->Args({12, 0, 4})
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_OverlayRebuild)->Arg(50)->Arg(400)->Arg(1150)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

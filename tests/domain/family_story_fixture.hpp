@@ -31,10 +31,41 @@ class FamilyStory {
         return *this;
     }
 
+    // A relationship event between two people ("marriage", or an event of the given category).
+    FamilyStory& partners(const std::string& a, const std::string& b, const std::string& type,
+                          const std::string& category = "marital") {
+        StoryEvent e;
+        e.event_type = type;
+        e.event_date = "1990-01-01";
+        e.participants = {a, b};
+        e.parameters["relationship_category"] = category;
+        story_.events.push_back(e);
+        return *this;
+    }
+
     const StoryProject& story() const { return story_; }
 
   private:
     StoryProject story_;
 };
+
+// Two clans side by side whose children marry across, three times, and a grandchild of two of those
+// couples: a tree whose lines cannot all keep clear of one another.
+inline FamilyStory two_clans() {
+    FamilyStory f;
+    for (const char* clan : {"x", "y"}) {
+        const std::string c = clan;
+        f.person(c + "a", "1800-01-01").person(c + "b", "1801-01-01");
+        for (int k = 0; k < 4; ++k) {
+            const std::string child = c + std::to_string(k);
+            f.person(child, "182" + std::to_string(k) + "-01-01").birth(child, c + "a", c + "b");
+        }
+    }
+    f.person("j1", "1850-01-01").birth("j1", "x0", "y3");
+    f.person("j2", "1851-01-01").birth("j2", "x3", "y0");
+    f.person("j3", "1852-01-01").birth("j3", "x1", "y1");
+    f.person("j4", "1870-01-01").birth("j4", "j1", "j2");
+    return f;
+}
 
 }  // namespace zorvik::testing

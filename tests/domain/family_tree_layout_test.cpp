@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "domain/genealogy/family_graph.hpp"
 #include "domain/genealogy/family_tree_layout.hpp"
 #include "family_story_fixture.hpp"
-#include "support/story_generator.hpp"
 
 namespace zorvik {
 namespace {
@@ -38,47 +38,61 @@ TEST(FamilyTreeLayout, CoupleWithOneChild) {
     // Joint 30 below the parents' cards, between their centres; the child hangs straight below it.
     EXPECT_EQ(layout.paths[0], (Line{{200, 190}, {200, 202}, {200, 220}, {340, 220}}));
     EXPECT_EQ(layout.paths[1], (Line{{480, 190}, {480, 202}, {480, 220}, {340, 220}}));
-    EXPECT_EQ(layout.paths[2], (Line{{340, 220}, {340, 220}, {340, 298}, {340, 310}}));
+    EXPECT_EQ(layout.paths[2], (Line{{340, 220}, {340, 298}, {340, 310}}));
+    EXPECT_EQ(layout.joints, (std::vector<TreePoint>{{340, 220}}));  // both parents' lines and the child's
+    EXPECT_TRUE(layout.bridges.empty());
     EXPECT_EQ(layout.size.width, 680);
     EXPECT_EQ(layout.size.height, 500);
     EXPECT_EQ(layout.nodes.size(), 3u);
 }
 
-TEST(FamilyTreeLayout, TwinsShareAJointAndEachFamilyHasItsOwnHeight) {
+// The horizontal pieces of the given paths.
+std::vector<std::pair<TreePoint, TreePoint>> runs_of(const FamilyTreeLayoutRecord& layout, std::size_t family) {
+    std::vector<std::pair<TreePoint, TreePoint>> runs;
+    for (std::size_t i = 0; i < layout.paths.size(); ++i) {
+        if (layout.path_family[i] != family) continue;
+        const auto& line = layout.paths[i];
+        for (std::size_t k = 0; k + 1 < line.size(); ++k)
+            if (line[k].y == line[k + 1].y && line[k].x != line[k + 1].x)
+                runs.push_back({{std::min(line[k].x, line[k + 1].x), line[k].y},
+                                {std::max(line[k].x, line[k + 1].x), line[k].y}});
+    }
+    return runs;
+}
+
+TEST(FamilyTreeLayout, TwinsShareAJointAndAnotherPartnerHasItsOwnRunBelowOrAbove) {
     FamilyStory family;
     family.person("a", "1950-01-01").person("b", "1952-01-01").person("e", "1953-01-01");
     family.person("c", "1980-01-01").person("d", "1980-01-01").person("f", "1985-01-01");
     family.birth("c", "a", "b").birth("d", "b", "a").birth("f", "a", "e");
     const auto layout = layout_of(family);
 
-    // Families in key order: a|b (two parents, twins), then a|e.
+    // Families in key order: a|b (two parents, twins), then a|e; a's two lines leave its card apart.
     ASSERT_EQ(layout.paths.size(), 7u);
+    EXPECT_EQ(layout.path_family, (std::vector<std::size_t>{0, 0, 0, 0, 1, 1, 1}));
     const TreePoint twins_joint = layout.paths[0].back();
     EXPECT_EQ(layout.paths[1].back(), twins_joint);
-    EXPECT_EQ(layout.paths[2].front(), twins_joint);
-    EXPECT_EQ(layout.paths[3].front(), twins_joint);
-    EXPECT_EQ(twins_joint.y, 190 + 30);
-    EXPECT_EQ(twins_joint.x, (card(layout, "a").centre_x() + card(layout, "b").centre_x()) / 2);
-
     const TreePoint second_joint = layout.paths[4].back();
     EXPECT_EQ(layout.paths[5].back(), second_joint);
-    EXPECT_EQ(layout.paths[6].front(), second_joint);
-    EXPECT_EQ(second_joint.y, 190 + 30 + 12);
-    EXPECT_EQ(second_joint.x, (card(layout, "a").centre_x() + card(layout, "e").centre_x()) / 2);
-    // Children are reached by a run at their family's own joint height, then straight down.
-    for (const int child_path : {2, 3, 6}) {
-        const auto& line = layout.paths[child_path];
-        ASSERT_EQ(line.size(), 4u);
-        EXPECT_EQ(line[1].y, line[0].y) << child_path;
-        EXPECT_EQ(line[2].x, line[3].x) << child_path;
+    EXPECT_EQ(std::abs(layout.paths[0][0].x - layout.paths[4][0].x), FamilyTreeLayout::RUN_GAP);
+    EXPECT_EQ(std::min(twins_joint.y, second_joint.y), card(layout, "a").bottom() + 30);
+
+    // Every child's line starts on its family's run and ends at its card's top.
+    for (const auto& [path, joint, child] : {std::tuple{2, twins_joint, "c"}, {3, twins_joint, "d"},
+                                             {6, second_joint, "f"}}) {
+        const auto& line = layout.paths[path];
+        EXPECT_EQ(line.front().y, joint.y) << child;
+        EXPECT_EQ(line.back().y, card(layout, child).y) << child;
+        EXPECT_GE(line.back().x, card(layout, child).x + 20) << child;
+        EXPECT_LE(line.back().x, card(layout, child).right() - 20) << child;
     }
-    EXPECT_EQ(layout.paths[2].back(), (TreePoint{card(layout, "c").centre_x(), card(layout, "c").y}));
-    EXPECT_EQ(layout.paths[3].back(), (TreePoint{card(layout, "d").centre_x(), card(layout, "d").y}));
+    // Dots where the twins' lines leave their parents' run.
+    for (const int path : {2, 3})
+        EXPECT_NE(std::find(layout.joints.begin(), layout.joints.end(), layout.paths[path].front()),
+                  layout.joints.end());
 }
 
-TEST(FamilyTreeLayout, AllChildrenOfAFamilyHangFromOneRun) {
-    // The outer children's runs pass the corners of the parents' own lines; those are branches of the
-    // same family, not crossings, so they do not push the runs elsewhere.
+TEST(FamilyTreeLayout, AFamilysRunIsDrawnOnceWithDotsWhereChildrenBranchOff) {
     FamilyStory family;
     family.person("a", "1950-01-01").person("b", "1952-01-01");
     for (const char* child : {"c1", "c2", "c3", "c4"})
@@ -87,15 +101,19 @@ TEST(FamilyTreeLayout, AllChildrenOfAFamilyHangFromOneRun) {
     ASSERT_EQ(layout.paths.size(), 6u);
     const TreePoint joint = layout.paths[0].back();
     EXPECT_EQ(joint, (TreePoint{620, 220}));
-    for (std::size_t i = 2; i < 6; ++i) {
-        const auto& line = layout.paths[i];
-        ASSERT_EQ(line.size(), 4u);
-        EXPECT_EQ(line[0], joint);
-        EXPECT_EQ(line[1].y, joint.y) << i;
-    }
+    const auto runs = runs_of(layout, 0);
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        for (std::size_t j = i + 1; j < runs.size(); ++j)
+            EXPECT_FALSE(runs[i].first.x < runs[j].second.x && runs[j].first.x < runs[i].second.x)
+                << "runs " << i << " and " << j << " lie on top of each other";
+    // Dots where the inner children leave the run (under their parents); the joint between the parents
+    // only joins two lines and the outer ends are plain corners.
+    std::vector<TreePoint> joints = layout.joints;
+    std::sort(joints.begin(), joints.end(), [](TreePoint p, TreePoint q) { return p.x < q.x; });
+    EXPECT_EQ(joints, (std::vector<TreePoint>{{480, 220}, {760, 220}}));
 }
 
-TEST(FamilyTreeLayout, JointHeightsRepeatAfterFiveFamilies) {
+TEST(FamilyTreeLayout, StackedRunsKeepTheirGap) {
     FamilyStory family;
     family.person("p", "1950-01-01");
     for (int i = 0; i < 6; ++i) {
@@ -105,8 +123,110 @@ TEST(FamilyTreeLayout, JointHeightsRepeatAfterFiveFamilies) {
     }
     const auto layout = layout_of(family);
     ASSERT_EQ(layout.paths.size(), 18u);
-    const double expected[] = {220, 232, 244, 256, 268, 220};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(layout.paths[3 * i].back().y, expected[i]) << i;
+    // Runs of different families that overlap sideways lie at least the run gap apart.
+    for (std::size_t f = 0; f < 6; ++f)
+        for (std::size_t g = f + 1; g < 6; ++g)
+            for (const auto& r : runs_of(layout, f))
+                for (const auto& t : runs_of(layout, g))
+                    if (r.first.x < t.second.x + 20 && t.first.x < r.second.x + 20)
+                        EXPECT_GE(std::abs(r.first.y - t.first.y), 20) << f << " " << g;
+}
+
+TEST(FamilyTreeLayout, AChildIsNotReachedStraightBelowAnotherFamilysParentLine) {
+    // c (child of p and q) stands right under b, whose line to its own family comes down there.
+    FamilyStory family;
+    family.person("p", "1900-01-01").person("q", "1901-01-01").person("c", "1930-01-01");
+    family.birth("c", "p", "q");
+    family.person("a", "1902-01-01").person("b", "1903-01-01").person("k", "1931-01-01");
+    family.birth("k", "a", "b");
+    const auto layout = layout_of(family);
+    std::vector<double> parent_lines;
+    for (std::size_t i = 0; i < layout.paths.size(); ++i)
+        if (layout.paths[i].front().y == card(layout, "p").bottom()) parent_lines.push_back(layout.paths[i][0].x);
+    for (const char* child : {"c", "k"}) {
+        for (std::size_t i = 0; i < layout.paths.size(); ++i) {
+            if (!(layout.paths[i].back().y == card(layout, child).y)) continue;
+            if (layout.paths[i].back().x < card(layout, child).x || layout.paths[i].back().x > card(layout, child).right())
+                continue;
+            const double x = layout.paths[i].back().x;
+            const std::size_t own = layout.path_family[i];
+            for (std::size_t j = 0; j < layout.paths.size(); ++j) {
+                if (layout.path_family[j] == own || layout.paths[j].front().y != card(layout, "p").bottom()) continue;
+                EXPECT_GE(std::abs(layout.paths[j][0].x - x), 20) << child;
+            }
+        }
+    }
+}
+
+TEST(FamilyTreeLayout, ALineThroughAnotherFamilysRunGetsABridge) {
+    // Two clans whose children marry across: some lines must pass other families' runs.
+    const auto layout = layout_of(testing::two_clans());
+    // Wherever a vertical piece passes a horizontal piece of another family, there is a bridge.
+    std::size_t expected = 0;
+    for (std::size_t i = 0; i < layout.paths.size(); ++i) {
+        for (std::size_t j = 0; j < layout.paths.size(); ++j) {
+            if (layout.path_family[i] == layout.path_family[j]) continue;
+            const auto& v = layout.paths[i];
+            const auto& h = layout.paths[j];
+            for (std::size_t k = 0; k + 1 < v.size(); ++k) {
+                if (v[k].x != v[k + 1].x || v[k].y == v[k + 1].y) continue;
+                for (std::size_t m = 0; m + 1 < h.size(); ++m) {
+                    if (h[m].y != h[m + 1].y) continue;
+                    const double x = v[k].x, y = h[m].y;
+                    if (x > std::min(h[m].x, h[m + 1].x) && x < std::max(h[m].x, h[m + 1].x) &&
+                        y > std::min(v[k].y, v[k + 1].y) && y < std::max(v[k].y, v[k + 1].y)) {
+                        ++expected;
+                        EXPECT_NE(std::find(layout.bridges.begin(), layout.bridges.end(), TreeBridge{i, {x, y}}),
+                                  layout.bridges.end());
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(expected, 0u);
+    EXPECT_EQ(layout.bridges.size(), expected);
+}
+
+TEST(FamilyTreeLayout, PeopleWithoutChildbirthsStandBesideTheirPartnerOrInTheirGenerationsRow) {
+    FamilyStory family;
+    family.person("a", "1900-01-01").person("b", "1902-01-01").person("c", "1930-01-01");
+    family.birth("c", "a", "b");
+    family.person("w", "1931-01-01");                                  // c's childless wife
+    family.person("s", "1928-01-01");                                  // single, of c's generation
+    family.person("m", "1899-01-01").person("n", "1901-06-01");        // a childless couple of a's
+    family.person("o", "1960-01-01");                                  // single, born later than anyone
+    family.partners("c", "w", "marriage").partners("n", "m", "acquaintance", "romantic");
+    family.partners("s", "o", "acquaintance", "friendship");  // friends are no couple
+    const auto layout = layout_of(family);
+    ASSERT_EQ(layout.cards.size(), 8u);
+    EXPECT_EQ(layout.nodes.size(), 8u);
+    // Beside the partner, on the same row.
+    EXPECT_EQ(card(layout, "w").y, card(layout, "c").y);
+    EXPECT_EQ(card(layout, "w").x, card(layout, "c").right() + 40);
+    // The rest in the rows of their generation, couples side by side, apart from the families.
+    EXPECT_EQ(card(layout, "s").y, card(layout, "c").y);
+    EXPECT_EQ(card(layout, "m").y, card(layout, "a").y);
+    EXPECT_EQ(card(layout, "n").y, card(layout, "a").y);
+    EXPECT_EQ(std::abs(card(layout, "n").x - card(layout, "m").x), 280);
+    EXPECT_EQ(card(layout, "o").y, card(layout, "c").y);  // the nearest row there is
+    EXPECT_GE(card(layout, "s").x, card(layout, "w").right() + 160);
+    // A short line joins each couple without children.
+    std::size_t partner_lines = 0;
+    for (std::size_t i = 0; i < layout.paths.size(); ++i) {
+        if (layout.path_family[i] != FamilyTreeLayoutRecord::PARTNER_LINK) continue;
+        ++partner_lines;
+        ASSERT_EQ(layout.paths[i].size(), 2u);
+        EXPECT_EQ(layout.paths[i][1].x - layout.paths[i][0].x, 40);
+    }
+    EXPECT_EQ(partner_lines, 2u);
+
+    // A childless couple alone still makes a tree; one person alone does not.
+    FamilyStory couple;
+    couple.person("x", "1950-01-01").person("y", "1951-01-01").partners("x", "y", "marriage");
+    EXPECT_EQ(layout_of(couple).cards.size(), 2u);
+    FamilyStory single;
+    single.person("x", "1950-01-01");
+    EXPECT_TRUE(layout_of(single).empty());
 }
 
 TEST(FamilyTreeLayout, SpouseWithoutParentsIsRaisedToHerHusbandsRow) {
@@ -157,8 +277,8 @@ TEST(FamilyTreeLayout, UnsettledRowsKeepGenerationsAndNormaliseToTheMargin) {
     EXPECT_EQ(card(layout, "b").y, 310);
     EXPECT_EQ(card(layout, "c").y, 540);
 
-    // a's link to the joint under b detours left of the column; the picture is moved so that this detour
-    // lies on the margin.
+    // a's link to the joint under b detours beside the column; the picture is moved so that everything
+    // starts on the margin.
     double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
     for (const auto& c : layout.cards) {
         left = std::min(left, c.rect.left());
@@ -176,13 +296,12 @@ TEST(FamilyTreeLayout, UnsettledRowsKeepGenerationsAndNormaliseToTheMargin) {
     }
     EXPECT_EQ(left, 80);
     EXPECT_EQ(top, 80);
-    EXPECT_EQ(card(layout, "a").x, 96);
     EXPECT_EQ(layout.size.width, right - left + 160);
     EXPECT_EQ(layout.size.height, bottom - top + 160);
     ASSERT_EQ(layout.paths.size(), 5u);
     const Line& around = layout.paths[2];
     ASSERT_EQ(around.size(), 5u);
-    EXPECT_EQ(around[2].x, 80);
+    EXPECT_GT(around[2].x, card(layout, "b").right());
     for (const auto& c : layout.cards)
         for (std::size_t k = 1; k + 1 < around.size(); ++k)
             EXPECT_FALSE(FamilyTreeLayout::segment_hits(around[k], around[k + 1], c.rect));
@@ -224,83 +343,6 @@ TEST(FamilyTreeLayout, RouteGoesAroundCardsOrGivesUp) {
     // Starting inside a card, every way runs into it: no route.
     const std::vector<FamilyTreeCard> enclosing = {{"x", {-50, -50, 100, 100}}};
     EXPECT_TRUE(FamilyTreeLayout::route({0, 0}, {100, 100}, enclosing, {}).empty());
-}
-
-// The routing rules written out plainly, without the search shortcuts of the layout.
-Line plain_route(TreePoint a, TreePoint b, const std::vector<FamilyTreeCard>& cards,
-                 const std::vector<Line>& earlier, bool across_first) {
-    std::vector<Line> candidates = {{a, {a.x, b.y}, b}, {a, {b.x, a.y}, b}};
-    if (across_first) std::swap(candidates[0], candidates[1]);
-    for (const auto& c : cards)
-        for (const double x : {c.rect.left() - 16, c.rect.right() + 16})
-            candidates.push_back({a, {x, a.y}, {x, b.y}, b});
-    const auto vertical = [](TreePoint p, TreePoint q) {
-        return std::abs(p.x - q.x) <= 1e-5 * std::max(1.0, std::abs(p.x));
-    };
-    const auto same = [](TreePoint p, TreePoint q) { return p == q; };
-    double best_price = 1e300;
-    Line best;
-    for (const auto& line : candidates) {
-        bool valid = true;
-        double price = 0;
-        for (std::size_t k = 0; k + 1 < line.size(); ++k) {
-            const TreePoint p = line[k], q = line[k + 1];
-            for (const auto& c : cards) {
-                const TreeRect grown{c.rect.x - 5, c.rect.y - 5, c.rect.width + 10, c.rect.height + 10};
-                valid = valid && !FamilyTreeLayout::segment_hits(p, q, grown);
-            }
-            price += std::abs(q.x - p.x) + std::abs(q.y - p.y);
-            if (same(p, q)) continue;
-            for (const auto& other : earlier) {
-                for (std::size_t m = 0; m + 1 < other.size(); ++m) {
-                    const TreePoint r = other[m], u = other[m + 1];
-                    if (same(r, u) || vertical(p, q) == vertical(r, u)) continue;
-                    const TreePoint v1 = vertical(p, q) ? p : r, v2 = vertical(p, q) ? q : u;
-                    const TreePoint h1 = vertical(p, q) ? r : p, h2 = vertical(p, q) ? u : q;
-                    const TreePoint at{v1.x, h1.y};
-                    const bool on = at.x >= std::min(h1.x, h2.x) && at.x <= std::max(h1.x, h2.x) &&
-                                    at.y >= std::min(v1.y, v2.y) && at.y <= std::max(v1.y, v2.y);
-                    if (on && !same(at, p) && !same(at, q)) price += 20;
-                }
-            }
-        }
-        if (valid && price < best_price) {
-            best_price = price;
-            best = line;
-        }
-    }
-    return best;
-}
-
-TEST(FamilyTreeLayout, RoutesMatchThePlainRulesOnAGeneratedFamily) {
-    const auto story = generate_story(4242, 60);
-    const auto built = FamilyGraph::build(story);
-    ASSERT_TRUE(built.ok);
-    const auto& graph = *built.value_as<FamilyGraphRecord>();
-    const auto layout = FamilyTreeLayout::build(graph);
-    std::vector<Line> earlier;  // of the families before this one: a family's own lines are not priced
-    std::size_t next = 0;
-    int detours = 0;
-    for (const auto& key : graph.family_keys) {
-        const auto& family = graph.families.at(key);
-        std::vector<Line> own;
-        for (std::size_t i = 0; i < family.parents.size() + family.children.size(); ++i, ++next) {
-            ASSERT_LT(next, layout.paths.size());
-            const Line& line = layout.paths[next];
-            ASSERT_GE(line.size(), 2u) << key;  // every link of a generated family can be routed
-            const bool parent = i < family.parents.size();
-            const TreePoint a = parent ? TreePoint{line[0].x, line[0].y + 12} : line.front();
-            const TreePoint b = parent ? line.back() : TreePoint{line.back().x, line.back().y - 12};
-            const Line expected = plain_route(a, b, layout.cards, earlier, !parent);
-            const Line got = parent ? Line(line.begin() + 1, line.end()) : Line(line.begin(), line.end() - 1);
-            EXPECT_EQ(got, expected) << key << " link " << i;
-            detours += got.size() == 4 ? 1 : 0;
-            own.push_back(line);
-        }
-        earlier.insert(earlier.end(), own.begin(), own.end());
-    }
-    EXPECT_EQ(next, layout.paths.size());
-    RecordProperty("detours", detours);
 }
 
 TEST(FamilyTreeLayout, SegmentHits) {

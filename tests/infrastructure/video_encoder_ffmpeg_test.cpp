@@ -260,6 +260,12 @@ TEST(VideoFileNames, StoryNamesBecomeSafeFileNames) {
         {"broken \xff utf", "broken utf"},
         {std::string(100, 'x'), std::string(80, 'x')},
         {"конец.", "конец"},
+        // Long names are cut between words, and never inside brackets.
+        {"История семьи Гарсиа Бланко из Сантьяго де Компостела (пять поколений)",
+         "История семьи Гарсиа Бланко из Сантьяго де"},
+        {"Семья Гарсиа Бланко (пять поколений и все их потомки до наших дней)", "Семья Гарсиа Бланко"},
+        {"Семья (Ивановы) и все их родные, друзья и соседи по дому номер сорок два",
+         "Семья (Ивановы) и все их родные, друзья и"},
     };
     for (const auto& [title, stem] : cases)
         EXPECT_EQ(FfmpegVideoEncoder::safe_file_stem(title), stem) << title;

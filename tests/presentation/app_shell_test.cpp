@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -172,9 +174,24 @@ TEST_F(AppShellTest, StartsOnTheStoriesWithTheNamedLayout) {
         EXPECT_GE(button->caption_label()->font().pixelSize(), AppTheme::NAV_MIN_FONT);
         EXPECT_LE(button->caption_label()->font().pixelSize(), AppTheme::NAV_FONT);
     }
-    // "Просмотр" does not fit a fifth of a phone at the full size and shrinks; "Люди" does not.
+    // "Просмотр" does not fit a fifth of a phone at the full size; the whole bar shrinks with it, so
+    // the captions keep one size. On a 360-wide phone every caption still shows in full.
+    const auto caption_sizes = [&] {
+        QSet<int> sizes;
+        for (const QString& route : routes)
+            sizes.insert(shell.navigation_button(route)->caption_label()->font().pixelSize());
+        return sizes;
+    };
+    EXPECT_EQ(caption_sizes().size(), 1);
     EXPECT_LT(shell.navigation_button("preview")->caption_label()->font().pixelSize(), AppTheme::NAV_FONT);
-    EXPECT_EQ(shell.navigation_button("people")->caption_label()->font().pixelSize(), AppTheme::NAV_FONT);
+    const QSize before = shell.size();
+    shell.resize(360, 640);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(caption_sizes().size(), 1);
+    for (int i = 0; i < routes.size(); ++i)
+        EXPECT_EQ(shell.navigation_button(routes[i])->caption_label()->text(), captions[i]);
+    shell.resize(before);
+    QCoreApplication::processEvents();
 
     auto* settings = find<QPushButton>(QStringLiteral("Settings"));
     auto* help = find<QPushButton>(QStringLiteral("Help"));
@@ -611,6 +628,7 @@ TEST_F(AppShellTest, ConfirmationTextsOfPeopleAndEvents) {
         QString title;
         QString text;
         bool red;
+        QString confirm;
     };
     const Case cases[] = {
         {"only parent", StageActions::DELETE_PERSON, id(family.anna), "Удаление человека",
@@ -627,14 +645,14 @@ TEST_F(AppShellTest, ConfirmationTextsOfPeopleAndEvents) {
          "• 1980-05-20 · Рождение ребёнка\n"
          "ID и дата этих событий не изменятся.\n"
          "Начало истории переключится на автоматическое.",
-         true},
+         true, "Удалить человека"},
         {"child", StageActions::DELETE_PERSON, id(family.gleb), "Удаление человека",
          "Удалить «Глеб»?\n"
          "Будут удалены связанные события: 1.\n"
          "• 1985-09-09 · Рождение ребёнка\n"
          "Остальные люди останутся. При удалении последнего родителя у ребёнка останется обычное рождение из "
          "карточки.",
-         true},
+         true, "Удалить человека"},
         {"cascading event", StageActions::DELETE_EVENT, QString::fromStdString(parting.event_id),
          "Удаление события",
          "Удалить событие?\n"
@@ -644,18 +662,18 @@ TEST_F(AppShellTest, ConfirmationTextsOfPeopleAndEvents) {
          "Следующие изменения этой связи тоже удалятся, чтобы не нарушить последовательность. Другие "
          "категории "
          "отношений сохранятся.",
-         true},
+         true, "Удалить событие"},
         {"childbirth", StageActions::DELETE_EVENT, QString::fromStdString(vera_birth.event_id),
          "Удаление события",
          "Удалить событие?\n"
          "Записей к удалению: 1.\n"
          "• 1980-05-20 · Рождение ребёнка\n"
          "Будет убрана только связь родителей. Ребёнок и его рождение останутся в истории.",
-         true},
+         true, "Убрать связь"},
         {"death date", StageActions::CLEAR_DEATH, id(family.boris), "Убрать дату смерти",
          "Убрать дату смерти у «Борис»? Человек останется в истории. Событие смерти и его звезда памяти "
          "исчезнут.",
-         false},
+         true, "Убрать дату"},
     };
     for (const Case& c : cases) {
         shell.handle_action(c.action, {{QStringLiteral("id"), c.id}});
@@ -665,6 +683,16 @@ TEST_F(AppShellTest, ConfirmationTextsOfPeopleAndEvents) {
         EXPECT_EQ(shell.review_confirm_button()->property("review_kind").toString(),
                   c.red ? QStringLiteral("delete") : QStringLiteral("edit"))
             << c.name;
+        // Named buttons, and the focus on the way back, so Enter removes nothing.
+        EXPECT_EQ(shell.review_confirm_button()->text(), c.confirm) << c.name;
+        EXPECT_EQ(shell.review_cancel_button()->text(), c.action == StageActions::CLEAR_DEATH
+                                                            ? QStringLiteral("Оставить")
+                                                            : QStringLiteral("Не удалять"))
+            << c.name;
+        EXPECT_EQ(shell.review_dialog()->focusWidget(), shell.review_cancel_button()) << c.name;
+        QTest::keyClick(shell.review_dialog(), Qt::Key_Return);
+        EXPECT_FALSE(shell.review_dialog()->isVisible()) << c.name;  // Enter took the way back
+        EXPECT_TRUE(service().person_by_id(family.anna.person_id)) << c.name;
         shell.review_dialog()->reject();
     }
 
@@ -689,7 +717,8 @@ TEST_F(AppShellTest, ConfirmationTextsOfPeopleAndEvents) {
         shell.review_text()->text(),
         QStringLiteral("Сохранить карточку «Вера Орлова» без даты смерти? Событие смерти и звезда памяти "
                        "исчезнут."));
-    EXPECT_EQ(shell.review_confirm_button()->property("review_kind").toString(), QStringLiteral("edit"));
+    EXPECT_EQ(shell.review_confirm_button()->property("review_kind").toString(), QStringLiteral("delete"));
+    EXPECT_EQ(shell.review_confirm_button()->text(), QStringLiteral("Сохранить без даты"));
     QTest::mouseClick(shell.review_confirm_button(), Qt::LeftButton);
     EXPECT_TRUE(shell.review_dialog()->isVisible());
     EXPECT_EQ(shell.review_text()->text(), QStringLiteral("История изменилась. Проверь карточку заново."));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,7 +91,8 @@ TEST(AppThemeColours, LightenAndDarkenPerChannel) {
 
 const QStringList ICON_KEYS{"edit",   "trash", "bell",    "stories",  "people",
                             "events", "tree",  "preview", "settings", "time",
-                            "visual", "star",  "sound",   "info",     "fullscreen"};
+                            "visual", "star",  "sound",   "info",     "fullscreen",
+                            "folder", "file",  "up"};
 
 TEST(AppThemeIcons, EveryKeyDrawsItsOwnLineDrawingOnce) {
     QImage sheet(ICON_KEYS.size() * 56 + 8, 64, QImage::Format_ARGB32);
@@ -331,6 +333,29 @@ TEST_F(ThemedTest, BackButtonShape) {
     EXPECT_EQ(settings.toolTip(), QStringLiteral("Настройки"));
     EXPECT_GE(settings.minimumWidth(), 54);
     EXPECT_GE(settings.minimumHeight(), 54);
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+// A name with an emoji is drawn with the colour emoji font when the system has one.
+TEST(AppThemeFonts, EmojiInNamesAreDrawnInColour) {
+    if (!QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")))
+        GTEST_SKIP() << "no colour emoji font on this system";
+    AppTheme::apply(*qApp);
+    QLabel label(QStringLiteral("Анна 🌸"));
+    label.setStyleSheet(QStringLiteral("QLabel { background: #0a1424; color: #e8eff8; }"));
+    label.resize(label.sizeHint());
+    const QImage image = label.grab().toImage();
+    save_artifact(image, QStringLiteral("theme_emoji_name.png"));
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).hsvSaturation() > 60 && image.pixelColor(x, y).value() > 80) ++coloured;
+    EXPECT_GT(coloured, 20);
 }
 
 }  // namespace

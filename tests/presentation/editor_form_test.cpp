@@ -98,5 +98,22 @@ TEST_F(EditorFormTest, ErrorsAreBroughtIntoViewAndTheButtonsDoTheirJobs) {
     EXPECT_FALSE(form->fields[3]->hasFocus());
 }
 
+TEST_F(EditorFormTest, AWrappedErrorIsWhollyInViewAndGoesOnceTheInputChanges) {
+    const QString message = QStringLiteral(
+        "Событие находится за пределами жизни участника.\n«Знакомство» 1950-01-01 не попадает в годы жизни "
+        "«Оля» (1990-05-06 – жив(а)).\nДата события должна быть не раньше рождения и не позже смерти участника.");
+    form->show_error(message);
+    QTest::qWait(80);
+    EXPECT_GT(form->error_label()->height(), 3 * form->error_label()->fontMetrics().height());
+    EXPECT_TRUE(in_view(form->error_label()));  // every line, not only the first
+
+    // The next edit takes the message down; saving again may put it back.
+    editor_testing::type_text(form->fields[39], QStringLiteral("1"));
+    EXPECT_TRUE(form->error_text().isEmpty());
+    form->show_error(message);
+    QTest::mouseClick(form->save_button(), Qt::LeftButton);
+    EXPECT_EQ(form->error_text(), message);  // pressing Save is not an edit
+}
+
 }  // namespace
 }  // namespace zorvik

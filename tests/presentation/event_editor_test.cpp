@@ -161,6 +161,24 @@ TEST_F(EventEditorTest, DivorceOffersOnlyMarriagesAndIsStoredAsASeparation) {
     EXPECT_FALSE(form()->is_dirty());
 }
 
+TEST_F(EventEditorTest, NamesThatFitTwoLinesStayWholeAndTheListShowsThemInFull) {
+    const std::string a = story.add_person("Иван Иванов", "1960-04-01");
+    const std::string b = story.add_person("Мария Петрова", "1958-09-12");
+    story.add_pair_event("marriage", "1985-06-01", a, b, "marital");
+    open();
+    press(screen->content(), QStringLiteral("AddEvent"));
+    choose_kind("divorce");
+    ChoiceBox* links = form()->link_input();
+    links->showPopup();
+    EXPECT_EQ(links->itemText(0), QStringLiteral("Иван Иванов ↔ Мария Петрова · брак"));
+    // The open list: the first name over the second and the category, each whole.
+    EXPECT_EQ(links->itemData(0, EditorControlStyle::TITLE_ROLE).toString(), QStringLiteral("Иван Иванов"));
+    EXPECT_EQ(links->itemData(0, EditorControlStyle::DETAIL_ROLE).toString(),
+              QStringLiteral("↔ Мария Петрова · Супружеские отношения"));
+    links->hidePopup();
+    EXPECT_GT(links->height(), EditorControlStyle::ROW_HEIGHT);  // the closed choice shows both lines
+}
+
 TEST_F(EventEditorTest, LongNamesAreShortenedInTheMiddleOnlyInTheOpenList) {
     const std::string a =
         story.add_person("Александра Константиновна Преображенская-Воскресенская", "1960-04-01");
@@ -199,6 +217,27 @@ TEST_F(EventEditorTest, LongNamesAreShortenedInTheMiddleOnlyInTheOpenList) {
     EXPECT_LE(metrics.horizontalAdvance(cut), 80);
     EXPECT_TRUE(cut.contains(QStringLiteral("…")));
     EXPECT_TRUE(cut.endsWith(QStringLiteral("ая")));
+}
+
+TEST_F(EventEditorTest, ARefusalNamesTheEventAndThePersonWhoseLifeItLeaves) {
+    const std::string anna = story.add_person("Анна", "1960-04-01");
+    const std::string boris = story.add_person("Борис", "1958-09-12", "2000-01-01");
+    open();
+    press(screen->content(), QStringLiteral("AddEvent"));
+    ASSERT_TRUE(choose(form()->selector(QStringLiteral("person_1")), q(anna)));
+    ASSERT_TRUE(choose(form()->selector(QStringLiteral("person_2")), q(boris)));
+    type_date(form()->date(), QStringLiteral("01"), QStringLiteral("06"), QStringLiteral("2005"));
+    save();
+    ASSERT_NE(form(), nullptr);
+    EXPECT_EQ(form()->error_text(),
+              "Событие находится за пределами жизни участника.\n«Знакомство» 2005-06-01 не попадает в годы "
+              "жизни «Борис» (1958-09-12 – 2000-01-01).\nДата события должна быть не раньше рождения и не "
+              "позже смерти участника.");
+    // Fixing the date takes the message down before the next save.
+    type_date(form()->date(), QStringLiteral("01"), QStringLiteral("06"), QStringLiteral("1985"));
+    EXPECT_TRUE(form()->error_text().isEmpty());
+    save();
+    EXPECT_EQ(screen->editor(), nullptr) << form()->error_text().toStdString();
 }
 
 // A family for the childbirth rules: parents born long before the child, a grandmother who died
@@ -262,6 +301,15 @@ TEST_F(ChildbirthTest, ChoosingAChildFillsTheDateAndNarrowsTheLists) {
     EXPECT_EQ(event.participant_roles.count("parent_2"), 0u);
     EXPECT_EQ(event.event_date, "1990-05-06");
     EXPECT_FALSE(event.parameters.contains("relationship_id"));
+}
+
+TEST_F(ChildbirthTest, AnEmptyParentListSaysWhy) {
+    // The eldest person cannot have a parent from this story: the list is empty, and says why.
+    ASSERT_TRUE(choose(picker("child"), q(grandmother)));
+    EXPECT_EQ(picker("parent_1")->item_count(), 1);  // "Не указан" only
+    EXPECT_TRUE(form()->auto_date()->text().contains(
+        QStringLiteral("Никто из людей истории не может быть родителем «Агафья»")))
+        << form()->auto_date()->text().toStdString();
 }
 
 TEST_F(ChildbirthTest, ADateThatContradictsTheChildMarksItAndIsRefused) {

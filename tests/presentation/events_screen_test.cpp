@@ -116,7 +116,7 @@ TEST_F(EventsScreenTest, DetailsOfEachKindOfRowOfferTheirActions) {
     auto* remove = find<QPushButton>(dialog, QStringLiteral("DeleteDetails"));
     ASSERT_NE(remove, nullptr);
     EXPECT_EQ(remove->text(), QStringLiteral("Убрать связь родительства"));
-    EXPECT_TRUE(remove->styleSheet().contains(AppTheme::css(ThemeColors::DIALOG_EDIT)));
+    EXPECT_TRUE(remove->styleSheet().contains(AppTheme::css(ThemeColors::DIALOG_DELETE_DARK)));
     QTest::mouseClick(remove, Qt::LeftButton);
     EXPECT_EQ(screen->details_dialog(), nullptr);
     ASSERT_EQ(shell->actions.last(), StageActions::DELETE_EVENT);

@@ -13,6 +13,7 @@
 #include "family_tree_test_support.hpp"
 #include "presentation/tree/family_tree_canvas.hpp"
 #include "presentation/tree/family_tree_png.hpp"
+#include "support/family_generator.hpp"
 #include "support/story_generator.hpp"
 
 namespace zorvik {
@@ -194,6 +195,76 @@ TEST(FamilyTreeDrawing, ThemesCardsAndLinks) {
         EXPECT_EQ(off_flat, 0);  // without the texture the plain paper colour stands in
 }
 
+TEST_F(CanvasTest, ATapOpensTheCardADragNever) {
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    QStringList tapped;
+    QObject::connect(&canvas, &FamilyTreeCanvas::card_tapped, [&](const QString& id) { tapped << id; });
+    const TreeRect a = *canvas.layout().card("a");
+    const QPoint on_a(int(a.x + 50), int(a.y + 50));  // zoom 1, pan 0: picture and screen agree
+
+    send_mouse(&canvas, QEvent::MouseButtonPress, on_a, Qt::LeftButton, Qt::LeftButton);
+    send_mouse(&canvas, QEvent::MouseMove, on_a + QPoint(5, 3), Qt::NoButton, Qt::LeftButton);
+    send_mouse(&canvas, QEvent::MouseButtonRelease, on_a + QPoint(5, 3), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(tapped, QStringList{QStringLiteral("a")});
+
+    // A drag that starts and ends on cards pans and opens nothing, even back where it began.
+    tapped.clear();
+    send_mouse(&canvas, QEvent::MouseButtonPress, on_a, Qt::LeftButton, Qt::LeftButton);
+    send_mouse(&canvas, QEvent::MouseMove, on_a + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+    send_mouse(&canvas, QEvent::MouseMove, on_a, Qt::NoButton, Qt::LeftButton);
+    send_mouse(&canvas, QEvent::MouseButtonRelease, on_a, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(tapped.isEmpty());
+    // Between cards nothing opens.
+    send_mouse(&canvas, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    send_mouse(&canvas, QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(tapped.isEmpty());
+
+    // A finger: a tap opens; a swipe or a pinch does not.
+    QPointingDevice* screen = QTest::createTouchDevice();
+    const TreeRect c = *canvas.layout().card("c");
+    const QPoint on_c(int(c.x + 60 + canvas.pan().x()), int(c.y + 40 + canvas.pan().y()));
+    QTest::touchEvent(&canvas, screen).press(0, on_c, &canvas);
+    QTest::touchEvent(&canvas, screen).release(0, on_c, &canvas);
+    EXPECT_EQ(tapped, QStringList{QStringLiteral("c")});
+    tapped.clear();
+    QTest::touchEvent(&canvas, screen).press(0, on_c, &canvas);
+    QTest::touchEvent(&canvas, screen).move(0, on_c + QPoint(0, 30), &canvas);
+    QTest::touchEvent(&canvas, screen).release(0, on_c + QPoint(0, 30), &canvas);
+    const QPoint on_c_now(int(c.x + 60 + canvas.pan().x()), int(c.y + 40 + canvas.pan().y()));
+    QTest::touchEvent(&canvas, screen).press(0, on_c_now, &canvas);
+    QTest::touchEvent(&canvas, screen).stationary(0).press(1, on_c_now + QPoint(50, 0), &canvas);
+    QTest::touchEvent(&canvas, screen).stationary(0).release(1, on_c_now + QPoint(50, 0), &canvas);
+    QTest::touchEvent(&canvas, screen).release(0, on_c_now, &canvas);
+    EXPECT_TRUE(tapped.isEmpty());
+}
+
+TEST(FamilyTreeDrawing, DotsWhereLinesBranchAndGapsWhereTheyPass) {
+    const auto layout = testing::tree_layout_of(testing::two_clans().story());
+    ASSERT_FALSE(layout.joints.empty());
+    ASSERT_FALSE(layout.bridges.empty());
+    const QSize size(int(std::ceil(layout.size.width)), int(std::ceil(layout.size.height)));
+    const QImage image = FamilyTreePng::render(layout, false, size);
+    testing::save_artifact(image, QStringLiteral("family_tree_two_clans_dark.png"));
+    const auto colours = FamilyTreePalette::of(false);
+    const auto close_to_link = [&](QColor c) {
+        return std::abs(c.red() - colours.link.red()) < 40 && std::abs(c.blue() - colours.link.blue()) < 40;
+    };
+    // A dot is wider than a line: the link colour 3 pixels to the side of a joint, off its lines.
+    for (const auto& joint : layout.joints) {
+        int around = 0;
+        for (const QPoint d : {QPoint(2, 2), QPoint(-2, 2), QPoint(2, -2), QPoint(-2, -2)})
+            around += close_to_link(image.pixelColor(int(joint.x) + d.x(), int(joint.y) + d.y())) ? 1 : 0;
+        EXPECT_GE(around, 3) << joint.x << "," << joint.y;
+    }
+    // Where a line passes another family's run, the line leaves a gap just above and below the run.
+    for (const auto& bridge : layout.bridges) {
+        for (const int dy : {-4, 4})
+            EXPECT_EQ(image.pixelColor(int(bridge.at.x), int(bridge.at.y) + dy), colours.background)
+                << bridge.at.x << "," << bridge.at.y;
+    }
+}
+
 TEST(FamilyTreeDrawing, GeneratedFamilyScreenshots) {
     const auto layout = testing::tree_layout_of(generate_story(2026, 26));
     ASSERT_FALSE(layout.empty());
@@ -208,18 +279,23 @@ TEST(FamilyTreeDrawing, GeneratedFamilyScreenshots) {
         painter.end();
         testing::save_artifact(shot, light ? QStringLiteral("family_tree_canvas_light.png")
                                            : QStringLiteral("family_tree_canvas_dark.png"));
-        const auto sized = FamilyTreePng::image_size(layout.size, false);
+        const auto sized = FamilyTreePng::image_size(layout.size, false, false);
         ASSERT_TRUE(sized.ok);
-        testing::save_artifact(FamilyTreePng::render(layout, light, *sized.value_as<QSize>()),
+        testing::save_artifact(FamilyTreePng::render(layout, light, sized.value_as<FamilyTreePng::Fit>()->size),
                                light ? QStringLiteral("family_tree_full_light.png")
                                      : QStringLiteral("family_tree_full_dark.png"));
     }
     // A larger family, to see how the links hold up when many families share rows.
-    const auto larger = testing::tree_layout_of(generate_story(7060, 60));
-    const auto sized = FamilyTreePng::image_size(larger.size, false);
-    ASSERT_TRUE(sized.ok);
-    testing::save_artifact(FamilyTreePng::render(larger, false, *sized.value_as<QSize>()),
-                           QStringLiteral("family_tree_60_dark.png"));
+    for (const auto& [name, story] : {std::pair{"family_tree_60_dark.png", generate_story(7060, 60)},
+                                      std::pair{"family_tree_deep_50_dark.png", generate_family(9150, 50)},
+                                      std::pair{"family_tree_deep_150_dark.png", generate_family(9250, 150)}}) {
+        const auto larger = testing::tree_layout_of(story);
+        const auto sized = FamilyTreePng::image_size(larger.size, false, false);
+        ASSERT_TRUE(sized.ok);
+        const auto fit = *sized.value_as<FamilyTreePng::Fit>();
+        testing::save_artifact(FamilyTreePng::render(larger, false, fit.size, {}, fit.scale),
+                               QString::fromUtf8(name));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <cmath>
+
 #include "family_tree_test_support.hpp"
 #include "presentation/device/fake_device.hpp"
 #include "presentation/tree/family_tree_canvas.hpp"
@@ -17,36 +19,52 @@ using testing::small_tree;
 
 // Runs a capture to its end (or gives up after a few seconds).
 OperationResult capture_now(QWidget* parent, const FamilyTreeLayoutRecord& layout, bool light,
-                            bool* synchronous) {
+                            bool* synchronous, const QString& title = {}) {
     std::optional<OperationResult> result;
-    FamilyTreePng::capture(parent, layout, light, [&](OperationResult r) { result = std::move(r); });
+    FamilyTreePng::capture(parent, layout, light, title, [&](OperationResult r) { result = std::move(r); });
     if (synchronous) *synchronous = result.has_value();
     for (int i = 0; i < 300 && !result; ++i) QTest::qWait(10);
     return result ? *result : OperationResult::failure("timeout", "");
 }
 
-TEST(FamilyTreePng, SizeLimits) {
+TEST(FamilyTreePng, LargeTreesAreScaledDownToTheLegibilityFloor) {
     struct Case {
         double width, height;
         bool android;
-        bool ok;
+        double scale;  // 0: refused
     };
     const Case cases[] = {
-        {5000, 2000, true, false}, {5000, 2000, false, true}, {4000, 4100, false, false},
-        {4000, 4100, true, false}, {8192, 1953, false, true}, {8193, 100, false, false},
-        {4096, 3906, true, true},  {4096.2, 10, true, false}, {100, 8192.5, false, false},
+        {5000, 2000, false, 1.0},       {8192, 1953, false, 1.0},  {4096, 3906, true, 1.0},
+        {5000, 2000, true, 4096 / 5000.0},                         // too wide for a phone
+        {4000, 4100, false, 0.98},      {4000, 4100, true, 0.98},  // more than 16000000 pixels
+        {8193, 100, false, 8192 / 8193.0},
+        {8200, 8200, true, 0.4995},     {20000, 2000, true, 0},    {16385, 100, false, 0.49997},
+        {100, 1e9, false, 0},
     };
     for (const auto& c : cases) {
-        const auto result = FamilyTreePng::image_size({c.width, c.height}, c.android);
-        EXPECT_EQ(result.ok, c.ok) << c.width << " x " << c.height << (c.android ? " phone" : "");
+        const auto result = FamilyTreePng::image_size({c.width, c.height}, c.android, false);
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (c.android ? " phone" : ""));
+        const bool expect_ok = c.scale >= FamilyTreePng::MIN_SCALE;
+        ASSERT_EQ(result.ok, expect_ok);
         if (!result.ok) {
             EXPECT_EQ(result.code, "image_too_large");
             EXPECT_EQ(result.message,
                       "Древо слишком велико для одного PNG на этом устройстве. Размер не уменьшался.");
+            continue;
         }
+        const auto fit = *result.value_as<FamilyTreePng::Fit>();
+        const int side = c.android ? 4096 : 8192;
+        EXPECT_LE(fit.size.width(), side);
+        EXPECT_LE(fit.size.height(), side);
+        EXPECT_LE(double(fit.size.width()) * fit.size.height(), 16000000.0);
+        EXPECT_NEAR(fit.scale, c.scale, 0.01);
+        EXPECT_EQ(fit.size.width(), int(std::ceil(c.width * fit.scale)));
     }
-    const auto rounded = FamilyTreePng::image_size({680.25, 500.01}, false);
-    EXPECT_EQ(*rounded.value_as<QSize>(), QSize(681, 501));
+    const auto rounded = FamilyTreePng::image_size({680.25, 500.01}, false, false);
+    EXPECT_EQ(rounded.value_as<FamilyTreePng::Fit>()->size, QSize(681, 501));
+    // The title band is part of the image.
+    const auto titled = FamilyTreePng::image_size({680, 500}, false);
+    EXPECT_EQ(titled.value_as<FamilyTreePng::Fit>()->size, QSize(680, 600));
 }
 
 TEST(FamilyTreePng, CaptureGivesTheWholeTreeAtFullSize) {
@@ -75,23 +93,44 @@ TEST(FamilyTreePng, CaptureGivesTheWholeTreeAtFullSize) {
     EXPECT_TRUE(parent.findChildren<FamilyTreeCanvas*>().isEmpty());
 }
 
-TEST(FamilyTreePng, TooLargeTreeIsRefusedBeforeDrawing) {
+TEST(FamilyTreePng, TitleAboveAndALargeTreeDrawnSmaller) {
     QWidget parent;
-    auto layout = small_tree();
-    layout.size = {5000, 2000};
+    auto layout = testing::tree_layout_of(testing::two_clans().story());
+    const double width = layout.size.width;
+    const double height = layout.size.height;
     FakeDevice phone;
     phone.android = true;
+    ScopedDevice scoped(phone);
     {
-        ScopedDevice scoped(phone);
-        bool synchronous = false;
-        const auto refused = capture_now(&parent, layout, true, &synchronous);
-        EXPECT_TRUE(synchronous);
-        EXPECT_EQ(refused.code, "image_too_large");
-        EXPECT_TRUE(parent.findChildren<FamilyTreeCanvas*>().isEmpty());
+        // Wider than a phone takes (its picture is about 2400 wide): shrink the limits' victim by
+        // stretching the layout's size, the drawing stays the same.
+        layout.size = {width * 2, height};
+        const auto saved = capture_now(&parent, layout, false, nullptr, QStringLiteral("Два рода"));
+        ASSERT_TRUE(saved.ok) << saved.code;
+        const QImage image = *saved.value_as<QImage>();
+        const double scale = 4096.0 / (width * 2);
+        EXPECT_EQ(image.width(), 4096);
+        EXPECT_EQ(image.height(), int(std::ceil((height + FamilyTreeCanvas::TITLE_BAND) * scale)));
+        testing::save_artifact(image, QStringLiteral("tree_png_scaled_title.png"));
+        // The title's letters in the band above the tree, in the text colour.
+        const QColor text = FamilyTreePalette::of(false).text;
+        int dark = 0;
+        for (int y = 0; y < int(FamilyTreeCanvas::TITLE_BAND * scale); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += image.pixelColor(x, y) == text ? 1 : 0;
+        EXPECT_GT(dark, 20);
+        // A card's fill at its scaled place below the band.
+        const TreeRect a = *layout.card("xa");
+        EXPECT_EQ(image.pixelColor(int((a.x + 30) * scale), int((a.y + 60 + FamilyTreeCanvas::TITLE_BAND) * scale)),
+                  FamilyTreePalette::of(false).card_fill);
     }
-    const auto saved = capture_now(&parent, layout, true, nullptr);  // a desktop takes it
-    ASSERT_TRUE(saved.ok) << saved.code;
-    EXPECT_EQ(saved.value_as<QImage>()->size(), QSize(5000, 2000));
+    // Below the legibility floor: refused at once, nothing drawn.
+    layout.size = {width * 20, height};
+    bool synchronous = false;
+    const auto refused = capture_now(&parent, layout, true, &synchronous, QStringLiteral("Два рода"));
+    EXPECT_TRUE(synchronous);
+    EXPECT_EQ(refused.code, "image_too_large");
+    EXPECT_TRUE(parent.findChildren<FamilyTreeCanvas*>().isEmpty());
 }
 
 TEST(FamilyTreePng, EmptyPictureFails) {
@@ -105,7 +144,7 @@ TEST(FamilyTreePng, NothingHappensOnceTheParentIsGone) {
     bool called = false;
     {
         QWidget parent;
-        FamilyTreePng::capture(&parent, small_tree(), false, [&](OperationResult) { called = true; });
+        FamilyTreePng::capture(&parent, small_tree(), false, {}, [&](OperationResult) { called = true; });
     }
     QTest::qWait(100);
     EXPECT_FALSE(called);

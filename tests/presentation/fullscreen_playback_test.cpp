@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QSlider>
+#include <QTimer>
+
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
@@ -106,10 +109,13 @@ TEST_F(FullscreenPlaybackTest, CoversTheWindowHidesTheShellAndShowsThePreviewSec
     EXPECT_EQ(overlay->geometry(), window->rect());
     for (const char* name : {"DisplayBackground", "DisplayImage", "Controls"})
         EXPECT_NE(overlay->findChild<QWidget*>(name), nullptr) << name;
-    for (const char* caption : {"↤", "−5", "▶", "+5", "Назад"})
-        EXPECT_NE(control(overlay, QString::fromUtf8(caption)), nullptr) << caption;
+    // The preview's transport: the same buttons in the same order, then "Назад".
+    QStringList captions;
+    for (QPushButton* b : overlay->controls()->findChildren<QPushButton*>()) captions << b->text();
+    EXPECT_EQ(captions, (QStringList{"↤", "−5 с", "▶", "+5 с", "↦", "Назад"}));
     EXPECT_GE(control(overlay, "Назад")->minimumWidth(), 104);
-    EXPECT_GE(control(overlay, "−5")->height(), 54);
+    EXPECT_GE(control(overlay, "−5 с")->height(), 54);
+    EXPECT_EQ(overlay->transport()->value(), 21500);
 
     // Its own renderer on the preview's geometry, at the preview's second.
     ASSERT_NE(overlay->canvas(), nullptr);
@@ -120,14 +126,14 @@ TEST_F(FullscreenPlaybackTest, CoversTheWindowHidesTheShellAndShowsThePreviewSec
     EXPECT_EQ(overlay->display_image()->image().size(), overlay->display_image()->picture_pixels());
 
     // The buttons drive the preview's player.
-    control(overlay, "+5")->click();
+    control(overlay, "+5 с")->click();
     EXPECT_DOUBLE_EQ(screen->player()->elapsed(), 26.5);
     control(overlay, "▶")->click();
     EXPECT_TRUE(screen->player()->playing());
     overlay->display_frame();
     EXPECT_EQ(overlay->play_button()->text(), "Ⅱ");
     EXPECT_DOUBLE_EQ(overlay->canvas()->renderer().seconds(), screen->player()->elapsed());
-    control(overlay, "−5")->click();
+    control(overlay, "−5 с")->click();
     EXPECT_FALSE(screen->player()->playing());
     control(overlay, "↤")->click();
     EXPECT_DOUBLE_EQ(screen->player()->elapsed(), 0.0);
@@ -140,6 +146,45 @@ TEST_F(FullscreenPlaybackTest, CoversTheWindowHidesTheShellAndShowsThePreviewSec
     overlay->close();
     QTest::qWait(20);
     EXPECT_EQ(window->windowState(), before);
+}
+
+TEST_F(FullscreenPlaybackTest, ControlsStepAsideWhilePlayingAndComeBackOnATouch) {
+    ASSERT_TRUE(render_testing::gl_available());
+    open();
+    FullscreenPlayback* overlay = enter();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->idle_timer()->interval(), FullscreenPlayback::CONTROLS_IDLE_MS);
+    // The quiet time, shortened so the test need not wait three seconds.
+    const auto quiet = [&] {
+        overlay->idle_timer()->start(1);
+        (void)QTest::qWaitFor([&] { return !overlay->controls()->isVisible(); }, 400);
+    };
+    // Paused: the quiet time passes and the controls stay.
+    quiet();
+    EXPECT_TRUE(overlay->controls()->isVisible());
+
+    control(overlay, "▶")->click();
+    ASSERT_TRUE(screen->player()->playing());
+    quiet();
+    EXPECT_FALSE(overlay->controls()->isVisible());
+    // The touch that brings them back does nothing else: still playing.
+    QTest::mouseClick(overlay->display_image(), Qt::LeftButton);
+    EXPECT_TRUE(overlay->controls()->isVisible());
+    EXPECT_TRUE(screen->player()->playing());
+    EXPECT_TRUE(overlay->idle_timer()->isActive());
+
+    // A pause from anywhere brings them back for good.
+    quiet();
+    EXPECT_FALSE(overlay->controls()->isVisible());
+    screen->pause();
+    overlay->display_frame();
+    EXPECT_TRUE(overlay->controls()->isVisible());
+
+    // The slider seeks like the preview's.
+    overlay->transport()->setValue(12000);
+    EXPECT_DOUBLE_EQ(screen->player()->elapsed(), 12.0);
+    overlay->close();
+    QTest::qWait(20);
 }
 
 TEST_F(FullscreenPlaybackTest, EveryWayOutPausesRestoresTheWindowOnceAndShowsTheShell) {

@@ -6,7 +6,7 @@
 
 #include "presentation/life/life_renderer.hpp"
 #include "render_story_support.hpp"
-
+#include "support/family_generator.hpp"
 
 namespace zorvik {
 namespace {
@@ -113,6 +113,59 @@ TEST(MemoryOverlayTest, WrapsLongNamesIntoLinesEndingWithAnEllipsis) {
     const double word = QFontMetricsF(twelve).horizontalAdvance(QStringLiteral("Петров")) + 1.0;
     EXPECT_EQ(MemoryOverlay::_wrap(QStringLiteral("Иван Петров"), font, 12, word, 3),
               (QStringList{QStringLiteral("Иван"), QStringLiteral("Петров")}));
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+TEST(MemoryOverlayTest, ALargeFamilyNamesItsMostImportantStarsReadablyAndTheRestStayStars) {
+    const render_testing::BuiltStory story = render_testing::build_story(generate_family(5, 260));
+    ASSERT_TRUE(story.geometry);
+    LifeRenderer renderer(QSizeF(540, 960));
+    renderer.setup(*story.geometry, Json::object());
+    const MemoryOverlay& overlay = renderer.overlay();
+    const MemoryScene& memory = story.geometry->memory_scene;
+    ASSERT_GT(memory.star_slots.size(), 60u);
+    EXPECT_EQ(overlay.layouts.size(), memory.star_slots.size());
+    // The importance order: main characters, then later deaths, then ids.
+    std::set<std::string> mains;
+    for (const Person& person : story.project.persons)
+        if (person.is_main) mains.insert(person.person_id);
+    ASSERT_FALSE(mains.empty());
+    auto before = [&](const std::string& a, const std::string& b) {
+        const Track* ta = story.geometry->find_track(a);
+        const Track* tb = story.geometry->find_track(b);
+        if (mains.count(a) != mains.count(b)) return mains.count(a) > 0;
+        if (ta->death_day != tb->death_day) return ta->death_day > tb->death_day;
+        return a < b;
+    };
+    std::vector<std::string> named, unnamed;
+    const QRectF area = renderer.memory_rect();
+    for (const auto& [id, layout] : overlay.layouts) {
+        if (layout.named) {
+            named.push_back(id);
+            EXPECT_GE(layout.font, MemoryOverlay::MIN_FONT) << id;
+            EXPECT_TRUE(area.contains(layout.block)) << id;
+        } else {
+            unnamed.push_back(id);
+            EXPECT_TRUE(layout.lines.isEmpty() || !layout.named);
+        }
+    }
+    EXPECT_FALSE(named.empty());
+    EXPECT_FALSE(unnamed.empty()) << "this family does not fit in full at a readable size";
+    for (const std::string& n : named)
+        for (const std::string& u : unnamed) ASSERT_TRUE(before(n, u)) << n << " named before " << u;
+    for (const auto& [a, b] : overlay.connections) {
+        EXPECT_TRUE(overlay.layouts.at(a).named);
+        EXPECT_TRUE(overlay.layouts.at(b).named);
+    }
+    // An unnamed star has no text to draw.
+    StarView star;
+    star.person_id = unnamed.front();
+    EXPECT_TRUE(overlay.text_rect(star).isEmpty());
 }
 
 }  // namespace

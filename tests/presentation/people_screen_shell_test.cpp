@@ -56,6 +56,14 @@ TEST_F(ScreensInShellTest, APersonIsAddedWithTheButtonsPinnedBelowTheList) {
     testing_artifacts::save_artifact(picture(), QStringLiteral("shell_person_editor_pinned.png"));
 
     editor_testing::type_text(form->name_input(), QStringLiteral("Вера"));
+    // Escape while typing is the back key: with a name typed, it asks before closing.
+    now_ms += 500;
+    QTest::keyClick(form->name_input(), Qt::Key_Escape);
+    settle();
+    ASSERT_TRUE(shell.review_dialog()->isVisible());
+    EXPECT_EQ(shell.review_text()->text(), QStringLiteral("Закрыть редактор без сохранения?"));
+    shell.review_dialog()->reject();
+    settle();
     type_date(form->birth(), QStringLiteral("07"), QStringLiteral("11"), QStringLiteral("1931"));
     QTest::mouseClick(form->save_button(), Qt::LeftButton);
     settle();

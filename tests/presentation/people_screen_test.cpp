@@ -63,6 +63,18 @@ TEST_F(PeopleScreenTest, ListsPeopleByBirthYearThenNaturalName) {
     EXPECT_GE(card->height(), 64);
     EXPECT_EQ(find<QLabel>(card, QStringLiteral("BirthYear"))->text(), QStringLiteral("2001"));
     EXPECT_NE(find<QWidget>(card, QStringLiteral("LineColor")), nullptr);
+    EXPECT_EQ(find<QLabel>(card, QStringLiteral("MainMark")), nullptr);
+    // A main character who has died: the mark, and both years under the name.
+    Person elder = *story.service->person_by_id(story.add_person("Прадед", "1901-03-01", "1977-05-09"));
+    elder.is_main = true;
+    ASSERT_TRUE(story.service->save_person(elder).ok);
+    auto* elder_card = find<QWidget>(screen->content(), QStringLiteral("PersonCard_") + q(elder.person_id));
+    ASSERT_NE(elder_card, nullptr);
+    EXPECT_EQ(find<QLabel>(elder_card, QStringLiteral("BirthYear"))->text(), QStringLiteral("1901 – 1977"));
+    auto* mark = find<QLabel>(elder_card, QStringLiteral("MainMark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->toolTip(), QStringLiteral("Основной персонаж"));
+    card = find<QWidget>(screen->content(), QStringLiteral("PersonCard_") + q(late));
     auto* edit = find<QPushButton>(card, QStringLiteral("EditPerson_") + q(late));
     auto* remove = find<QPushButton>(card, QStringLiteral("DeletePerson_") + q(late));
     ASSERT_NE(edit, nullptr);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -9,6 +11,7 @@
 #include "editor_test_support.hpp"
 #include "presentation/editors/editor_control_style.hpp"
 #include "presentation/editors/person_picker.hpp"
+#include "theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {
@@ -112,6 +115,47 @@ TEST_F(PickerTest, TapChoosesAndDisabledRowsCannotBeChosen) {
     EXPECT_EQ(picker->get_selected_metadata(), QString());
     QTest::mouseClick(picker, Qt::LeftButton);  // no items: nothing opens
     EXPECT_FALSE(picker->popup_open());
+}
+
+TEST_F(PickerTest, TwoLineRowsAndASearchFieldFromADozenPeople) {
+    picker->set_item_lines(4, QStringLiteral("Человек 4"), QStringLiteral("род. 1990-01-05"));
+    picker->select(4);
+    // The button shows the name over its dates instead of one cut line.
+    EXPECT_TRUE(picker->text().isEmpty());
+    EXPECT_EQ(picker->findChild<QLabel*>(QStringLiteral("PickerTitle"))->text(), QStringLiteral("Человек 4"));
+    EXPECT_EQ(picker->findChild<QLabel*>(QStringLiteral("PickerDetail"))->text(),
+              QStringLiteral("род. 1990-01-05"));
+    EXPECT_GE(picker->height(), PersonPicker::TWO_LINE_HEIGHT);
+
+    QTest::mouseClick(picker, Qt::LeftButton);
+    ASSERT_TRUE(picker->popup_open());
+    QFrame* popup = picker->get_popup();
+    auto* search = popup->findChild<QLineEdit*>(QStringLiteral("PeopleSearch"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(search->isVisible());  // 20 people
+    auto* two_line = popup->findChild<QPushButton*>(QStringLiteral("PersonRow_4"));
+    EXPECT_EQ(two_line->height(), PersonPicker::TWO_LINE_HEIGHT);
+    EXPECT_EQ(two_line->findChild<QLabel*>(QStringLiteral("RowDetail"))->text(), QStringLiteral("род. 1990-01-05"));
+
+    testing_artifacts::save_artifact(popup->grab(), QStringLiteral("person_picker_search.png"));
+    search->setText(QStringLiteral("ловек 1"));  // 1 and 10-19
+    int shown = 0;
+    for (QPushButton* row : popup->findChildren<QPushButton*>())
+        if (row->isVisible()) ++shown;
+    EXPECT_EQ(shown, 11);
+    QTest::mouseClick(popup->findChild<QPushButton*>(QStringLiteral("PersonRow_12")), Qt::LeftButton);
+    EXPECT_EQ(picker->get_selected_metadata(), QStringLiteral("id12"));
+
+    // A short list has no search field, and opening again starts unfiltered.
+    picker->clear();
+    for (int i = 0; i < 3; ++i) {
+        picker->add_item(QStringLiteral("P%1").arg(i));
+        picker->set_item_metadata(i, QStringLiteral("p%1").arg(i));
+    }
+    QTest::mouseClick(picker, Qt::LeftButton);
+    ASSERT_TRUE(picker->popup_open());
+    EXPECT_FALSE(search->isVisible());
+    EXPECT_TRUE(search->text().isEmpty());
 }
 
 TEST_F(PickerTest, ASwipeOverTheListScrollsWithoutChoosing) {

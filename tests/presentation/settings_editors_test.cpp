@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QFileDialog>
+#include <set>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -10,6 +11,7 @@
 #include "presentation/device/fake_device.hpp"
 #include "presentation/editors/audio_settings_editor.hpp"
 #include "presentation/editors/editor_control_style.hpp"
+#include "presentation/editors/file_picker.hpp"
 #include "presentation/editors/notification_settings_editor.hpp"
 #include "presentation/editors/settings_slider.hpp"
 #include "presentation/editors/story_data_settings_editor.hpp"
@@ -264,36 +266,46 @@ TEST(StoryDataEditorForm, ExportsAndImportsThroughRealFiles) {
 
     // Exported is the story as it was when the export started.
     form.export_story();
-    QFileDialog* picker = form.picker();
+    auto* picker = qobject_cast<FilePickerDialog*>(form.picker());
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->objectName(), "StoryJsonPicker");
     EXPECT_EQ(picker->windowTitle(), "Экспорт истории JSON");
-    EXPECT_EQ(picker->acceptMode(), QFileDialog::AcceptSave);
+    ASSERT_NE(picker->name_field(), nullptr);
+    EXPECT_EQ(picker->name_field()->text(), "Наша семья.json");
+    EXPECT_EQ(picker->folder(), FilePickerDialog::documents_folder());
     ASSERT_TRUE(story.service->rename_project("Другое имя").ok);
     form.import_story();  // a second picker is not opened
-    EXPECT_EQ(form.findChildren<QFileDialog*>().size(), 1);
+    EXPECT_EQ(form.findChildren<FilePickerDialog*>().size(), 1);
     const QString path = q((outside / "семья.json").string());
-    picker->selectFile(path);
-    static_cast<QDialog*>(picker)->accept();
+    picker->select_file(path);
+    picker->accept();
     EXPECT_EQ(form.picker(), nullptr);
     EXPECT_EQ(form.result_label()->text(), "История «Наша семья» экспортирована.");
     EXPECT_EQ(form.selected->text(), "Выбранная история: «Другое имя»");
 
-    // The same story again: its id exists, so it comes in as a copy beside the original.
+    // The same story again: its id exists, so it comes in as a copy beside the original, named so
+    // that the two cards differ; a third import gets a number.
     form.import_from(path);
-    EXPECT_EQ(form.result_label()->text(), "Импортирована копия: «Наша семья». Оригинал сохранён.");
+    EXPECT_EQ(form.result_label()->text(), "Импортирована копия: «Наша семья (копия)». Оригинал сохранён.");
+    form.import_from(path);
+    EXPECT_EQ(form.result_label()->text(), "Импортирована копия: «Наша семья (копия 2)». Оригинал сохранён.");
     const OperationResult listed = story.service->list_projects();
     ASSERT_TRUE(listed.ok);
-    EXPECT_EQ(listed.value_as<std::vector<ProjectListRow>>()->size(), 2u);
-    EXPECT_EQ(form.selected->text(), "Выбранная история: «Наша семья»");
+    std::set<std::string> names;
+    for (const ProjectListRow& row : *listed.value_as<std::vector<ProjectListRow>>())
+        names.insert(row.project->project_name);
+    EXPECT_EQ(names, (std::set<std::string>{"Другое имя", "Наша семья (копия)", "Наша семья (копия 2)"}));
+    EXPECT_EQ(form.selected->text(), "Выбранная история: «Наша семья (копия 2)»");
 
     // Writing inside the app's own story folder is refused.
     const QString inside = q((story.folder / "projects" / "x.json").string());
     form.export_story();
     ASSERT_NE(form.picker(), nullptr);
     EXPECT_TRUE(form.result_label()->text().isEmpty());
-    form.picker()->selectFile(inside);
-    static_cast<QDialog*>(form.picker())->accept();
+    std::filesystem::create_directories(story.folder / "projects");
+    auto* again = qobject_cast<FilePickerDialog*>(form.picker());
+    again->select_file(inside);
+    again->accept();
     EXPECT_EQ(form.result_label()->text(),
               "Выбери папку вне внутреннего хранилища Zorvik. Исходные истории не изменены.");
     EXPECT_FALSE(std::filesystem::exists(story.folder / "projects" / "x.json"));
@@ -309,7 +321,14 @@ TEST(StoryDataEditorForm, WithoutAStoryOnlyImportIsOffered) {
     form.export_story();
     EXPECT_EQ(form.picker(), nullptr);
     form.import_from(q((folder / "missing.json").string()));
-    EXPECT_FALSE(form.result_label()->text().isEmpty());
+    EXPECT_TRUE(form.result_label()->text().startsWith("Историю не удалось импортировать. Твои истории не изменены.\nПодробности: "))
+        << form.result_label()->text().toStdString();
+    // A file that is not a story: the plain sentence first, the reader's exact message after it.
+    test::write_bytes(folder / "other.json", R"({"name": "not a story"})");
+    form.import_from(q((folder / "other.json").string()));
+    EXPECT_TRUE(form.result_label()->text().startsWith("Этот файл не похож на историю Zorvik или повреждён"))
+        << form.result_label()->text().toStdString();
+    EXPECT_TRUE(form.result_label()->text().contains("\nПодробности: ")) << form.result_label()->text().toStdString();
     EXPECT_EQ(form.selected->text(), "История не выбрана. Импорт доступен.");
 }
 

@@ -300,8 +300,14 @@ TEST(SettingsScreenForms, TimeFormSavesAsYouGoAndAYearOutOfRangeAsksBeforeClosin
     EXPECT_EQ(story.reloaded().timeline_settings["duration_seconds"], 30);
     EXPECT_EQ(story.reloaded().final_scene_settings["duration_seconds"], 10);
 
-    // The service's own refusal reaches the error line.
+    // Choosing a year of one's own starts from the automatic end, saved at once without an error.
     EXPECT_TRUE(pick(form->end_mode(), 1));
+    EXPECT_EQ(form->end_year()->text(), "1952");
+    EXPECT_TRUE(form->error_text().isEmpty());
+    EXPECT_EQ(story.reloaded().timeline_settings["end_mode"], "year");
+    EXPECT_EQ(story.reloaded().timeline_settings["end_year"], 1952);
+
+    // The service's own refusal reaches the error line.
     type_text(form->end_year(), "1900");
     QTest::keyClick(form->end_year(), Qt::Key_Return);
     EXPECT_EQ(form->error_text(), "Конечный год должен быть позже начального.");
@@ -330,6 +336,35 @@ TEST(SettingsScreenForms, TimeFormSavesAsYouGoAndAYearOutOfRangeAsksBeforeClosin
               same_keys(StoryProject::default_final_scene_settings()));
     EXPECT_EQ(stored.visual_settings["scale_side"], "left");
     EXPECT_EQ(open_form<TimelineEditor>(screen)->start_year()->text(), "1950");
+}
+
+TEST(SettingsScreenForms, TimeFormSaysHowManyPeopleFallOutsideThePeriod) {
+    for (const auto& [count, text] : std::vector<std::pair<int, QString>>{{1, "1 человек вне периода истории"},
+                                                                          {2, "2 человека вне периода истории"},
+                                                                          {5, "5 человек вне периода истории"},
+                                                                          {12, "12 человек вне периода истории"},
+                                                                          {22, "22 человека вне периода истории"}})
+        EXPECT_EQ(TimelineEditor::outside_caption(count), text) << count;
+
+    SettingsFiles files;
+    Story story;
+    story.add_person("Прадед", "1880-01-01", "1920-05-05");
+    story.add_person("Анна", "1950-03-01");
+    SettingsScreen screen;
+    SettingsHost host(&screen, story.service.get());
+    tap(screen.content(), "EditTimeline");
+    auto* form = open_form<TimelineEditor>(screen);
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->outside_line()->isVisibleTo(form));  // everyone is inside at first
+    type_text(form->start_year(), "1940");
+    QTest::keyClick(form->start_year(), Qt::Key_Return);
+    EXPECT_EQ(story.reloaded().timeline_settings["start_year"], 1940);
+    EXPECT_TRUE(form->outside_line()->isVisibleTo(form));
+    EXPECT_TRUE(form->outside_line()->text().startsWith("1 человек вне периода истории"))
+        << form->outside_line()->text().toStdString();
+    type_text(form->start_year(), "1900");
+    QTest::keyClick(form->start_year(), Qt::Key_Return);
+    EXPECT_FALSE(form->outside_line()->isVisibleTo(form));
 }
 
 TEST(SettingsScreenForms, SoundAndStoryDataForms) {

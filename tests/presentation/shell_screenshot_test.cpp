@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "infrastructure/store_fixture.hpp"
 #include "presentation/screens/stage_screen.hpp"
@@ -75,6 +76,40 @@ TEST_F(ShellScreenshot, FamilyTreeInTheShell) {
     // The tree's own back returns where it was opened from.
     shell.handle_action(StageActions::TREE_BACK, {});
     EXPECT_EQ(shell.current_route(), QStringLiteral("events"));
+}
+
+// The everyday screens at both phone sizes and in both looks of the picture: every navigation
+// caption whole, and an editor opening at its heading.
+TEST(ShellScreenshotSizes, EverydayScreensAt420And360) {
+    for (const QSize size : {QSize(420, 860), QSize(360, 640)}) {
+        for (const char* theme : {"dark", "light"}) {
+            ShellHarness harness;
+            test::Family family;
+            family.story.visual_settings["theme"] = theme;
+            const StoryProject stored = harness.shelf.put(family.story);
+            AppShell& shell = harness.start(ScreenRoutes::standard(), size.width(), size.height());
+            ASSERT_TRUE(harness.service().open_project(stored.project_id).ok);
+            const QString suffix = QStringLiteral("_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(theme);
+            for (const char* route : {"stories", "people", "events", "settings", "preview"}) {
+                shell.navigate(QString::fromUtf8(route));
+                ShellHarness::settle(route == std::string("preview") ? 300 : 60);
+                testing_artifacts::save_artifact(harness.picture(), QStringLiteral("everyday_%1").arg(route) + suffix);
+            }
+            for (NavigationButton* button : shell.findChildren<NavigationButton*>())
+                EXPECT_EQ(button->caption_label()->text(), button->accessibleName()) << size.width();
+
+            shell.navigate(QStringLiteral("people"));
+            ShellHarness::settle();
+            shell.handle_action(StageActions::EDIT_PERSON,
+                                {{QStringLiteral("id"), QString::fromStdString(family.boris.person_id)}});
+            ShellHarness::settle(60);
+            auto* heading = shell.current_screen()->editor()->findChild<QLabel*>();
+            ASSERT_NE(heading, nullptr);
+            auto* scroll = shell.findChild<QScrollArea*>(QStringLiteral("Scroll"));
+            EXPECT_GE(heading->mapTo(scroll->viewport(), QPoint(0, 0)).y(), 0) << size.width();
+            testing_artifacts::save_artifact(harness.picture(), QStringLiteral("everyday_person_editor") + suffix);
+        }
+    }
 }
 
 }  // namespace

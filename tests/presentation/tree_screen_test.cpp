@@ -58,7 +58,14 @@ class TreeScreenTest : public ::testing::Test {
     void show() {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        built();
         QTest::qWait(40);  // the canvas fits itself on the next frame
+    }
+
+    // Waits until the layout, made on a worker thread, is on screen.
+    void built() {
+        for (int i = 0; i < 1000 && screen->building(); ++i) QTest::qWait(10);
+        ASSERT_FALSE(screen->building());
     }
 
     QStringList texts() const {
@@ -96,6 +103,7 @@ TEST_F(TreeScreenTest, WithoutAStoryOrWithoutKinshipThereIsNoTree) {
     StoryProject lonely = generate_story(5, 1);
     open(lonely);
     screen->refresh();
+    built();
     EXPECT_EQ(texts(),
               QStringList{QStringLiteral("В этой истории пока нет родственных связей для построения древа")});
     EXPECT_EQ(screen->canvas(), nullptr);
@@ -198,7 +206,9 @@ TEST_F(TreeScreenTest, ExportThroughTheSaveDialog) {
     EXPECT_EQ(reader.format(), "png");
     const QImage image = reader.read();
     const auto& size = screen->canvas()->layout().size;
-    EXPECT_EQ(image.size(), QSize(int(std::ceil(size.width)), int(std::ceil(size.height))));
+    // The tree at full size below a band with the story's name.
+    EXPECT_EQ(image.size(), QSize(int(std::ceil(size.width)),
+                                  int(std::ceil(size.height + FamilyTreeCanvas::TITLE_BAND))));
     ASSERT_NE(screen->canvas(), nullptr);  // the tree stays on screen
 
     // A place that cannot be written.
@@ -207,12 +217,84 @@ TEST_F(TreeScreenTest, ExportThroughTheSaveDialog) {
     EXPECT_EQ(screen->message_line()->text(), QStringLiteral("Не удалось создать выбранный файл."));
 }
 
-TEST_F(TreeScreenTest, TooLargeTreeIsRefusedAndNothingIsWritten) {
-    open(family(60));  // 7560 pixels wide: too wide for a phone
+TEST_F(TreeScreenTest, BuildsOffTheInterfaceThreadThenTapsOpenPeopleAndButtonsZoom) {
+    open(family(60));
     screen->bind_context(service.get());
+    // Until the layout is ready the screen says it is building, and there is nothing to export yet.
+    EXPECT_TRUE(screen->building());
+    EXPECT_TRUE(texts().contains(QStringLiteral("Строю древо…")));
+    EXPECT_EQ(screen->canvas(), nullptr);
+    screen->export_png();
+    EXPECT_EQ(screen->picker(), nullptr);
+    show();
+    FamilyTreeCanvas* canvas = screen->canvas();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_FALSE(texts().contains(QStringLiteral("Строю древо…")));
+    // Everyone of the story has a card.
+    EXPECT_EQ(canvas->layout().cards.size(), service->active_project()->persons.size());
+
+    auto* zoom_in = canvas->findChild<QPushButton*>(QStringLiteral("TreeZoomIn"));
+    auto* zoom_out = canvas->findChild<QPushButton*>(QStringLiteral("TreeZoomOut"));
+    auto* zoom_fit = canvas->findChild<QPushButton*>(QStringLiteral("TreeZoomFit"));
+    ASSERT_TRUE(zoom_in && zoom_out && zoom_fit);
+    EXPECT_TRUE(zoom_in->isVisible());
+    EXPECT_EQ(zoom_in->text(), QStringLiteral("+"));
+    EXPECT_EQ(zoom_out->text(), QStringLiteral("−"));
+    EXPECT_FALSE(zoom_fit->accessibleName().isEmpty());
+    // Inside the canvas, at its lower right corner.
+    const QRect in_canvas(zoom_fit->mapTo(canvas, QPoint(0, 0)), zoom_fit->size());
+    EXPECT_TRUE(canvas->rect().contains(in_canvas));
+    EXPECT_GT(in_canvas.left(), canvas->width() / 2);
+    const double fitted = canvas->zoom();
+    const QPointF centre(canvas->width() / 2.0, canvas->height() / 2.0);
+    const QPointF under_centre = (centre - canvas->pan()) / canvas->zoom();
+    QTest::mouseClick(zoom_in, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(canvas->zoom(), fitted * 1.25);
+    const QPointF still = (centre - canvas->pan()) / canvas->zoom();
+    EXPECT_NEAR(still.x(), under_centre.x(), 1e-6);  // zoomed about the middle
+    QTest::mouseClick(zoom_out, Qt::LeftButton);
+    QTest::mouseClick(zoom_out, Qt::LeftButton);
+    EXPECT_NEAR(canvas->zoom(), fitted / 1.25, 1e-12);
+    QTest::mouseClick(zoom_fit, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(canvas->zoom(), fitted);
+
+    // A click on a card opens that person; a drag over the cards does not.
+    canvas->set_view(1.0, QPointF(0, 0));
+    const auto& first = canvas->layout().cards.front();
+    const QPoint on_card(int(first.rect.x + 40), int(first.rect.y + 40));
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, on_card);
+    ASSERT_EQ(requests, QStringList{QStringLiteral("edit_person")});
+    EXPECT_EQ(payloads.front().value(QStringLiteral("id")).toString(), QString::fromStdString(first.node_id));
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, on_card);
+    QMouseEvent move(QEvent::MouseMove, on_card + QPoint(60, 0), canvas->mapToGlobal(on_card + QPoint(60, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, on_card + QPoint(60, 0));
+    EXPECT_EQ(requests.size(), 1);
+}
+
+TEST_F(TreeScreenTest, APhoneSavesAWideTreeSmallerAndRefusesOnlyBelowTheFloor) {
+    open(family(50));  // 6360 pixels wide: too wide for a phone at full size
+    screen->bind_context(service.get());
+    show();
     FakeDevice phone;
     phone.android = true;
     ScopedDevice scoped(phone);
+    const auto scaled = folder / "wide.png";
+    screen->save_to(QString::fromStdString(scaled.string()));
+    settle();
+    EXPECT_EQ(screen->message_line()->text(), QStringLiteral("Древо сохранено в PNG."));
+    const QImage image(QString::fromStdString(scaled.string()));
+    EXPECT_EQ(image.width(), 4096);
+    const auto& size = screen->canvas()->layout().size;
+    EXPECT_NEAR(image.height(), (size.height + FamilyTreeCanvas::TITLE_BAND) * 4096 / size.width, 1.0);
+    testing_artifacts::save_artifact(image, QStringLiteral("tree_screen_png_phone_scaled.png"));
+
+    open(family(240));  // far too wide even at half size
+    screen->refresh();
+    built();
+    ASSERT_NE(screen->canvas(), nullptr);
+    EXPECT_GT(screen->canvas()->layout().size.width, 2 * 4096) << screen->canvas()->layout().cards.size();
     const auto path = folder / "big.png";
     screen->save_to(QString::fromStdString(path.string()));
     settle();

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QUrl>
+
+#include <QFileInfo>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
@@ -175,7 +179,11 @@ TEST_F(DialogFixture, ProgressShowsPhaseAndFramesAndStopsAt99UntilDone) {
               "ZORVIK_VIDEO {\"phase\":\"done\",\"frames\":900,\"total\":900,\"error\":\"\",\"uri\":\"" +
                   module->uri + "\"}\n");
     EXPECT_EQ(dialog->bar()->value(), 100);
-    EXPECT_EQ(dialog->status()->text(), "Видео готово\n/home/anna/Videos/Zorvik/");
+    EXPECT_TRUE(dialog->status()->text().startsWith("Видео готово\n/home/anna/Videos/Zorvik/\n"))
+        << dialog->status()->text().toStdString();
+    // The file's name follows the folder.
+    EXPECT_EQ(dialog->status()->text().section(u'\n', 2),
+              QFileInfo(QUrl(QString::fromStdString(module->uri)).toLocalFile()).fileName());
     EXPECT_EQ(dialog->uri().toStdString(), module->uri);
     EXPECT_FALSE(dialog->open_button()->isHidden());
     EXPECT_FALSE(dialog->share_button()->isHidden());
@@ -239,6 +247,18 @@ TEST_F(DialogFixture, CancellingAndTheBackRequestDuringAnExport) {
     EXPECT_TRUE(dialog.isNull());
 }
 
+TEST(VideoExportEstimate, RemainingTimeFromThePaceSoFar) {
+    const std::vector<std::tuple<double, double, qint64, QString>> cases = {
+        {10, 1800, 5000, ""},                          // too few frames to tell
+        {300, 1800, 1000, ""},                         // too early to tell
+        {900, 1800, 20000, "Осталось меньше минуты"},  // 20 s more
+        {300, 1800, 30000, "Осталось около 3 мин"},    // 150 s more: rounded up
+        {1800, 1800, 60000, ""},                       // every frame is in
+    };
+    for (const auto& [frames, total, elapsed, text] : cases)
+        EXPECT_EQ(VideoExportDialog::remaining_caption(frames, total, elapsed), text) << frames << " " << elapsed;
+}
+
 TEST_F(DialogFixture, ButtonsTakeTwoColumnsWhenThereIsRoomAndOneOtherwise) {
     auto* dialog = open(module);
     ASSERT_TRUE(wait_for([&] { return true; }));
@@ -260,8 +280,10 @@ TEST_F(DialogFixture, ButtonsTakeTwoColumnsWhenThereIsRoomAndOneOtherwise) {
          {dialog->create(), dialog->cancel_button(), dialog->open_button(), dialog->share_button()})
         EXPECT_FALSE(b->isHidden());
     // Stacked: every button sits below the one before it.
-    EXPECT_LT(dialog->create()->geometry().bottom(), dialog->cancel_button()->geometry().top());
+    // After success the video's buttons come first, then "Создать ещё раз" and "Закрыть".
     EXPECT_LT(dialog->open_button()->geometry().bottom(), dialog->share_button()->geometry().top());
+    EXPECT_LT(dialog->share_button()->geometry().bottom(), dialog->create()->geometry().top());
+    EXPECT_LT(dialog->create()->geometry().bottom(), dialog->cancel_button()->geometry().top());
     delete dialog;
 }
 

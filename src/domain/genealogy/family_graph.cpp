@@ -61,6 +61,21 @@ OperationResult FamilyGraph::build(const StoryProject& project) {
         }
     }
 
+    for (const auto& person : project.persons)
+        if (!graph.nodes.count(person.person_id)) graph.loose.try_emplace(person.person_id, person);
+    for (const auto& event : project.events) {
+        if (event.is_childbirth() || event.participants.size() != 2) continue;
+        const std::string category = event.relationship_category();
+        if (event.event_type != "marriage" && category != "romantic" && category != "marital") continue;
+        std::string a = event.participants[0];
+        std::string b = event.participants[1];
+        if (a == b || !project.find_person(a) || !project.find_person(b)) continue;
+        if (b < a) std::swap(a, b);
+        graph.partners.emplace_back(a, b);
+    }
+    std::sort(graph.partners.begin(), graph.partners.end());
+    graph.partners.erase(std::unique(graph.partners.begin(), graph.partners.end()), graph.partners.end());
+
     for (auto& [id, list] : graph.parents) std::sort(list.begin(), list.end());
     for (auto& [id, list] : graph.children) std::sort(list.begin(), list.end());
     for (auto& [key, family] : graph.families) {

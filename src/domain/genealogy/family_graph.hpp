@@ -25,6 +25,10 @@ struct FamilyGraphRecord {
     std::vector<std::string> family_keys;                      // ascending
     std::vector<std::string> order;                            // topological: parents first
     std::map<std::string, int> levels;                         // generation, 0 without parents
+    // People of the story in no accepted childbirth: they still belong on the tree.
+    std::map<std::string, Person> loose;
+    // Couples (romantic or marital relations), each pair ascending, the list ascending and unique.
+    std::vector<std::pair<std::string, std::string>> partners;
 
     const std::vector<std::string>& parents_of(const std::string& id) const;
     const std::vector<std::string>& children_of(const std::string& id) const;

@@ -24,6 +24,12 @@ constexpr double STUB = 12.0;      // straight piece at each card before routing
 constexpr double DETOUR = 16.0;    // how far beside a card a detour runs
 constexpr double CLEARANCE = 5.0;  // cards are grown by this much for the hit test
 constexpr double CROSSING_PRICE = 20.0;
+// Prices of the irregular links (parents on different rows, children further down than the next row).
+constexpr double REAL_CROSSING_PRICE = 300.0;
+constexpr double NEAR_RUN_PRICE = 5000.0;
+constexpr double GENERATION_YEARS = 28.0;
+constexpr int OUTER_LANES = 24;
+constexpr int SIDE_LANES = 2;
 
 bool near(double a, double b) {
     return std::abs(a - b) <= 0.00001 * std::max(1.0, std::abs(a));
@@ -86,7 +92,9 @@ bool single_meeting(const PricedSegment& s, const PricedSegment& t, TreePoint& a
 
 class Router {
   public:
-    explicit Router(const std::vector<FamilyTreeCard>& cards) {
+    // `real` prices only true crossings (inside both pieces) and runs of other families lying closer
+    // than the run gap alongside; otherwise every single meeting point is priced.
+    explicit Router(const std::vector<FamilyTreeCard>& cards, bool real = false) : real_(real) {
         grown_.reserve(cards.size());
         for (const auto& card : cards) {
             const auto& r = card.rect;
@@ -95,27 +103,77 @@ class Router {
             detour_x_.push_back(r.left() - DETOUR);
             detour_x_.push_back(r.right() + DETOUR);
         }
+        if (real_) {
+            // Further lanes beside each card, RUN_GAP apart, so that several lines can pass one way.
+            const std::size_t beside = detour_x_.size();
+            for (std::size_t i = 0; i < beside; ++i)
+                for (int k = 1; k <= SIDE_LANES; ++k)
+                    detour_x_.push_back(detour_x_[i] + (i % 2 == 0 ? -1 : 1) * k * FamilyTreeLayout::RUN_GAP);
+        }
+        if (real_ && !cards.empty()) {
+            // Lanes beyond the outermost cards, RUN_GAP apart, for when the ways between cards are taken.
+            double left = std::numeric_limits<double>::infinity();
+            double right = -left;
+            for (const auto& card : cards) {
+                left = std::min(left, card.rect.left());
+                right = std::max(right, card.rect.right());
+            }
+            for (int k = 1; k <= OUTER_LANES; ++k) {
+                detour_x_.push_back(left - DETOUR - k * FamilyTreeLayout::RUN_GAP);
+                detour_x_.push_back(right + DETOUR + k * FamilyTreeLayout::RUN_GAP);
+            }
+        }
     }
 
     // Orthogonal route of at most three segments; empty when every candidate runs into a card.
-    // `across_first` tries the run at a's height before the one at b's.
-    TreePolyline route(TreePoint a, TreePoint b, bool across_first = false,
-                       std::size_t family = NO_FAMILY) const {
+    // `across_first` tries the run at a's height before the one at b's. With a finite `via`, the run
+    // towards b lies at that height instead of b's, and the route ends straight down (or up) into b.
+    // With a finite `via_first` too, the route first goes straight down from a to that height and runs
+    // there instead of at a's.
+    TreePolyline route(TreePoint a, TreePoint b, bool across_first = false, std::size_t family = NO_FAMILY,
+                       double via = std::numeric_limits<double>::quiet_NaN(),
+                       double via_first = std::numeric_limits<double>::quiet_NaN()) const {
         const std::size_t count = 2 + detour_x_.size();
         candidates_.resize(count);
-        candidates_[across_first ? 1 : 0] = {a, {a.x, b.y}, b, b};
-        candidates_[across_first ? 0 : 1] = {a, {b.x, a.y}, b, b};
-        for (std::size_t i = 0; i < detour_x_.size(); ++i)
-            candidates_[2 + i] = {a, {detour_x_[i], a.y}, {detour_x_[i], b.y}, b};
+        points_.resize(count);
+        const bool lowered = std::isfinite(via);
+        const std::size_t first = across_first ? 1 : 0;
+        const std::size_t second = across_first ? 0 : 1;
+        if (lowered) {
+            candidates_[first] = {a, {a.x, via}, {b.x, via}, b, b, b};
+            points_[first] = 4;
+        } else {
+            candidates_[first] = {a, {a.x, b.y}, b, b, b, b};
+            points_[first] = 3;
+        }
+        candidates_[second] = {a, {b.x, a.y}, b, b, b, b};
+        points_[second] = 3;
+        const bool dropped = lowered && std::isfinite(via_first);
+        if (dropped) {
+            candidates_[second] = {a, {a.x, via_first}, {b.x, via_first}, b, b, b};
+            points_[second] = 4;
+        }
+        for (std::size_t i = 0; i < detour_x_.size(); ++i) {
+            const double x = detour_x_[i];
+            if (dropped) {
+                candidates_[2 + i] = {a, {a.x, via_first}, {x, via_first}, {x, via}, {b.x, via}, b};
+                points_[2 + i] = 6;
+            } else if (lowered) {
+                candidates_[2 + i] = {a, {x, a.y}, {x, via}, {b.x, via}, b, b};
+                points_[2 + i] = 5;
+            } else {
+                candidates_[2 + i] = {a, {x, a.y}, {x, b.y}, b, b, b};
+                points_[2 + i] = 4;
+            }
+        }
 
         // Price >= length, so walking the candidates by length (then by their order) lets the search stop
         // as soon as no remaining candidate can beat the best one; the winner is the same as a full scan's.
         ranked_.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
             const auto& c = candidates_[i];
-            const std::size_t points = i < 2 ? 3 : 4;
             double length = 0.0;
-            for (std::size_t k = 0; k + 1 < points; ++k) length += segment_length(c[k], c[k + 1]);
+            for (std::size_t k = 0; k + 1 < points_[i]; ++k) length += segment_length(c[k], c[k + 1]);
             ranked_[i] = {length, i};
         }
         std::sort(ranked_.begin(), ranked_.end());
@@ -125,7 +183,7 @@ class Router {
         for (const auto& [length, index] : ranked_) {
             if (length > best_price || (length == best_price && index > best)) break;
             const auto& c = candidates_[index];
-            const std::size_t points = index < 2 ? 3 : 4;
+            const std::size_t points = points_[index];
             if (!clear(c, points)) continue;
             double price = 0.0;
             if (!priced(c, points, length, best_price, best, index, family, price)) continue;
@@ -136,7 +194,7 @@ class Router {
         }
         if (best == count) return {};
         const auto& c = candidates_[best];
-        return TreePolyline(c.begin(), c.begin() + (best < 2 ? 3 : 4));
+        return TreePolyline(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(points_[best]));
     }
 
     static constexpr std::size_t NO_FAMILY = static_cast<std::size_t>(-1);
@@ -154,7 +212,7 @@ class Router {
     }
 
   private:
-    using Candidate = std::array<TreePoint, 4>;
+    using Candidate = std::array<TreePoint, 6>;
 
     bool clear(const Candidate& c, std::size_t points) const {
         for (std::size_t k = 0; k + 1 < points; ++k)
@@ -175,10 +233,20 @@ class Router {
             Box box;
             box.add(p);
             box.add(q);
+            if (real_) {
+                box.x0 -= FamilyTreeLayout::RUN_GAP;
+                box.y0 -= FamilyTreeLayout::RUN_GAP;
+                box.x1 += FamilyTreeLayout::RUN_GAP;
+                box.y1 += FamilyTreeLayout::RUN_GAP;
+            }
             for (const auto& line : drawn_) {
                 // A family's own lines branch from one another; only other families' lines count.
                 if (family != NO_FAMILY && line.family == family) continue;
                 if (!line.box.overlaps(box)) continue;
+                if (real_) {
+                    for (const auto& t : line.segments) price += real_price(s, t);
+                    continue;
+                }
                 for (const auto& t : line.segments) {
                     TreePoint at;
                     if (!single_meeting(s, t, at)) continue;
@@ -191,10 +259,34 @@ class Router {
         return true;
     }
 
+    // Price of one piece of a route against one drawn piece of another family.
+    double real_price(const PricedSegment& s, const PricedSegment& t) const {
+        if (s.vertical != t.vertical) {
+            const PricedSegment& v = s.vertical ? s : t;
+            const PricedSegment& h = s.vertical ? t : s;
+            const double x = v.a.x;
+            const double y = h.a.y;
+            const bool inside_h = x > std::min(h.a.x, h.b.x) + 0.5 && x < std::max(h.a.x, h.b.x) - 0.5;
+            const bool inside_v = y > std::min(v.a.y, v.b.y) + 0.5 && y < std::max(v.a.y, v.b.y) - 0.5;
+            return inside_h && inside_v ? REAL_CROSSING_PRICE : 0.0;
+        }
+        // Parallel: close alongside over some length.
+        const double across = s.vertical ? std::abs(s.a.x - t.a.x) : std::abs(s.a.y - t.a.y);
+        if (across >= FamilyTreeLayout::RUN_GAP - 0.5) return 0.0;
+        const double s0 = s.vertical ? std::min(s.a.y, s.b.y) : std::min(s.a.x, s.b.x);
+        const double s1 = s.vertical ? std::max(s.a.y, s.b.y) : std::max(s.a.x, s.b.x);
+        const double t0 = s.vertical ? std::min(t.a.y, t.b.y) : std::min(t.a.x, t.b.x);
+        const double t1 = s.vertical ? std::max(t.a.y, t.b.y) : std::max(t.a.x, t.b.x);
+        const double along = std::min(s1, t1) - std::max(s0, t0);
+        return along > 0.5 ? NEAR_RUN_PRICE + along : 0.0;
+    }
+
+    bool real_ = false;
     std::vector<TreeRect> grown_;
     std::vector<double> detour_x_;
     std::vector<PricedPolyline> drawn_;
     mutable std::vector<Candidate> candidates_;
+    mutable std::vector<std::size_t> points_;
     mutable std::vector<std::pair<double, std::size_t>> ranked_;
 };
 
@@ -252,6 +344,214 @@ std::vector<std::vector<std::string>> components(const FamilyGraphRecord& graph)
     return found;
 }
 
+int birth_year(const Person& person) {
+    const std::string& date = person.birth_date;
+    if (date.size() < 4) return -1;
+    int year = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (date[i] < '0' || date[i] > '9') return -1;
+        year = year * 10 + (date[i] - '0');
+    }
+    return year;
+}
+
+// What the links of one family need before they are drawn.
+struct FamilyPlan {
+    int channel = 0;                   // the row below which its joint lies: its lowest parents' row
+    std::vector<double> drop;          // per parent: where its line leaves the card's bottom
+    std::vector<bool> parent_regular;  // the parent stands on the channel's row
+    std::vector<double> entry;         // per child: where its line reaches the card's top
+    std::vector<bool> child_regular;   // the child stands on the row below the channel
+    double joint_x = 0.0;
+    double lo = 0.0;  // extent of the family's run through the channel
+    double hi = 0.0;
+    int track = 0;        // the height of its parents' run among the channel's runs, from the top
+    int child_track = 0;  // the height of its children's run: lower when the family's run is split
+};
+
+// One horizontal run through a channel, with the vertical lines that leave it upward (to the parents'
+// cards) and downward (to the children's).
+struct Run {
+    std::size_t family = 0;
+    double lo = 0.0;
+    double hi = 0.0;
+    std::vector<double> up;
+    std::vector<double> down;
+    int track = 0;
+};
+
+// Runs that would overlap, or meet end to end so closely that they read as one line.
+bool conflicting(const Run& f, const Run& g) {
+    const double apart = 2.0 * FamilyTreeLayout::RUN_GAP;
+    return f.lo - apart < g.hi && g.lo - apart < f.hi;
+}
+
+bool within_run(double x, const Run& g) {
+    const double half = FamilyTreeLayout::RUN_GAP / 2.0;
+    return x > g.lo - half && x < g.hi + half;
+}
+
+// Crossings when f lies above g: f's lines going down pass g, g's lines going up pass f.
+int cost_above(const Run& f, const Run& g) {
+    int count = 0;
+    for (const double x : f.down) count += within_run(x, g) ? 1 : 0;
+    for (const double x : g.up) count += within_run(x, f) ? 1 : 0;
+    return count;
+}
+
+struct Stack {
+    int tracks = 0;
+    int crossings = 0;  // of lines through other families' runs, as far as the runs alone decide them
+};
+
+// Orders runs from the top so that few lines pass through other families' runs, then stacks them: each
+// run goes just below every earlier run it would otherwise touch.
+Stack stack_runs(std::vector<Run>& runs) {
+    const std::size_t n = runs.size();
+    if (n == 0) return {};
+    std::vector<int> cost(n * n, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            if (i != j && runs[i].family != runs[j].family && conflicting(runs[i], runs[j]))
+                cost[i * n + j] = cost_above(runs[i], runs[j]);
+
+    // Local search by moving one run to a better place; the given order stands wherever nothing is won.
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    for (int pass = 0; pass < 32; ++pass) {
+        bool improved = false;
+        for (std::size_t p = 0; p < n; ++p) {
+            const std::size_t e = order[p];
+            int best_delta = 0;
+            std::size_t best_q = p;
+            int delta = 0;
+            for (std::size_t q = p + 1; q < n; ++q) {  // e moves below order[q]
+                const std::size_t x = order[q];
+                delta += cost[x * n + e] - cost[e * n + x];
+                if (delta < best_delta) {
+                    best_delta = delta;
+                    best_q = q;
+                }
+            }
+            delta = 0;
+            for (std::size_t q = p; q-- > 0;) {  // e moves above order[q]
+                const std::size_t x = order[q];
+                delta += cost[e * n + x] - cost[x * n + e];
+                if (delta < best_delta) {
+                    best_delta = delta;
+                    best_q = q;
+                }
+            }
+            if (best_q != p) {
+                order.erase(order.begin() + static_cast<std::ptrdiff_t>(p));
+                order.insert(order.begin() + static_cast<std::ptrdiff_t>(best_q), e);
+                improved = true;
+            }
+        }
+        if (!improved) break;
+    }
+
+    int tracks = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+        Run& f = runs[order[p]];
+        int track = 0;
+        for (std::size_t q = 0; q < p; ++q) {
+            const Run& g = runs[order[q]];
+            if (conflicting(f, g)) track = std::max(track, g.track + 1);
+        }
+        f.track = track;
+        tracks = std::max(tracks, track + 1);
+    }
+    int crossings = 0;
+    for (std::size_t p = 0; p < n; ++p)
+        for (std::size_t q = p + 1; q < n; ++q) crossings += cost[order[p] * n + order[q]];
+    return {tracks, crossings};
+}
+
+struct Piece {
+    TreePoint a;
+    TreePoint b;
+    std::size_t path = 0;
+    std::size_t family = 0;
+    bool vertical = false;
+};
+
+std::vector<Piece> pieces_of(const FamilyTreeLayoutRecord& layout) {
+    std::vector<Piece> pieces;
+    for (std::size_t i = 0; i < layout.paths.size(); ++i) {
+        const auto& line = layout.paths[i];
+        // Straight runs as one piece each, so that a point where a line only goes straight on is no end.
+        for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+            if (same_point(line[k], line[k + 1])) continue;
+            const bool vertical = is_vertical(line[k], line[k + 1]);
+            if (!pieces.empty() && pieces.back().path == i && pieces.back().vertical == vertical &&
+                same_point(pieces.back().b, line[k]) &&
+                (vertical ? near(pieces.back().a.x, line[k + 1].x) : near(pieces.back().a.y, line[k + 1].y)) &&
+                ((line[k + 1].x - line[k].x) * (line[k].x - pieces.back().a.x) +
+                     (line[k + 1].y - line[k].y) * (line[k].y - pieces.back().a.y) >
+                 0.0)) {
+                pieces.back().b = line[k + 1];
+                continue;
+            }
+            pieces.push_back({line[k], line[k + 1], i, layout.path_family[i], vertical});
+        }
+    }
+    return pieces;
+}
+
+bool strictly_between(double v, double p, double q) {
+    return v > std::min(p, q) + 0.5 && v < std::max(p, q) - 0.5;
+}
+
+// Dots where three or more pieces of one family meet, and gaps where a vertical passes a horizontal run
+// of another family.
+void mark_joints_and_bridges(FamilyTreeLayoutRecord& layout) {
+    const std::vector<Piece> pieces = pieces_of(layout);
+    std::map<std::size_t, std::vector<const Piece*>> by_family;
+    for (const auto& piece : pieces)
+        if (piece.family != FamilyTreeLayoutRecord::PARTNER_LINK) by_family[piece.family].push_back(&piece);
+    for (const auto& [family, own] : by_family) {
+        std::vector<TreePoint> ends;
+        for (const Piece* piece : own) {
+            ends.push_back(piece->a);
+            ends.push_back(piece->b);
+        }
+        std::vector<TreePoint> marked;
+        for (const TreePoint p : ends) {
+            // The directions in which the family's line leaves p: a branch where there are three or more.
+            std::set<int> directions;
+            for (const Piece* piece : own) {
+                const bool on_line = piece->vertical ? near(piece->a.x, p.x) : near(piece->a.y, p.y);
+                if (!on_line) continue;
+                const bool at_a = same_point(piece->a, p);
+                const bool at_b = same_point(piece->b, p);
+                if (at_a || at_b) {
+                    const TreePoint to = at_a ? piece->b : piece->a;
+                    directions.insert(piece->vertical ? (to.y > p.y ? 0 : 1) : (to.x > p.x ? 2 : 3));
+                } else if (piece->vertical ? strictly_between(p.y, piece->a.y, piece->b.y)
+                                           : strictly_between(p.x, piece->a.x, piece->b.x)) {
+                    directions.insert(piece->vertical ? 0 : 2);
+                    directions.insert(piece->vertical ? 1 : 3);
+                }
+            }
+            if (directions.size() < 3) continue;
+            bool known = false;
+            for (const TreePoint m : marked) known = known || same_point(m, p);
+            if (!known) marked.push_back(p);
+        }
+        layout.joints.insert(layout.joints.end(), marked.begin(), marked.end());
+    }
+
+    for (const auto& v : pieces) {
+        if (!v.vertical) continue;
+        for (const auto& h : pieces) {
+            if (h.vertical || h.family == v.family) continue;
+            if (!strictly_between(v.a.x, h.a.x, h.b.x) || !strictly_between(h.a.y, v.a.y, v.b.y)) continue;
+            layout.bridges.push_back({v.path, {v.a.x, h.a.y}});
+        }
+    }
+}
+
 }  // namespace
 
 const TreeRect* FamilyTreeLayoutRecord::card(const std::string& node_id) const {
@@ -279,25 +579,99 @@ TreePolyline FamilyTreeLayout::route(TreePoint a, TreePoint b, const std::vector
 FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
     FamilyTreeLayoutRecord layout;
     layout.nodes = graph.nodes;
-    if (graph.nodes.empty()) return layout;
+    if (graph.nodes.empty() && graph.partners.empty()) return layout;
+    for (const auto& [id, person] : graph.loose) layout.nodes.try_emplace(id, person);
 
-    const std::map<std::string, int> levels = settle_rows(graph);
+    std::map<std::string, int> levels = settle_rows(graph);
     auto born_before = [&](const std::string& a, const std::string& b) {
-        const auto& da = graph.nodes.at(a).birth_date;
-        const auto& db = graph.nodes.at(b).birth_date;
+        const auto& da = layout.nodes.at(a).birth_date;
+        const auto& db = layout.nodes.at(b).birth_date;
         return da != db ? da < db : a < b;
     };
 
-    std::unordered_map<std::string, std::size_t> card_index;
-    double x_origin = MARGIN;
+    // People in no childbirth: beside a partner who has a card (right of them, then left), otherwise in
+    // the row of their generation, couples side by side, in a group of their own.
+    std::map<std::string, std::vector<std::string>> partners_of;
+    for (const auto& [a, b] : graph.partners) {
+        partners_of[a].push_back(b);
+        partners_of[b].push_back(a);
+    }
+    std::vector<std::string> loose_ids;
+    for (const auto& [id, person] : graph.loose) loose_ids.push_back(id);
+    std::sort(loose_ids.begin(), loose_ids.end(), born_before);
+    std::map<std::string, std::vector<std::string>> right_of, left_of;  // node -> loose partners beside it
+    std::vector<std::pair<std::string, std::string>> partner_links;   // left card, right card
+    std::set<std::string> placed;
+    for (const auto& id : loose_ids) {
+        for (const auto& partner : partners_of[id]) {
+            if (!graph.nodes.count(partner)) continue;
+            if (right_of[partner].empty()) {
+                partner_links.emplace_back(partner, id);
+                right_of[partner].push_back(id);
+            } else if (left_of[partner].empty()) {
+                partner_links.emplace_back(id, partner);
+                left_of[partner].push_back(id);
+            } else {
+                right_of[partner].push_back(id);  // beside the first one, without a line of its own
+            }
+            levels[id] = levels.at(partner);
+            placed.insert(id);
+            break;
+        }
+    }
+    // The generation of the rest: the row whose people were born nearest their year.
+    std::map<int, std::pair<double, int>> years_of_row;
+    int earliest = std::numeric_limits<int>::max();
+    for (const auto& [id, person] : layout.nodes) {
+        const int year = birth_year(person);
+        if (year < 0) continue;
+        earliest = std::min(earliest, year);
+        if (!graph.nodes.count(id)) continue;
+        auto& [sum, count] = years_of_row[levels.at(id)];
+        sum += year;
+        ++count;
+    }
+    auto generation_of = [&](const Person& person) {
+        const int year = birth_year(person);
+        if (year < 0) return 0;
+        if (years_of_row.empty())
+            return static_cast<int>(std::floor((year - earliest) / GENERATION_YEARS + 0.5));
+        int best = 0;
+        double gap = std::numeric_limits<double>::infinity();
+        for (const auto& [level, sum_count] : years_of_row) {
+            const double distance = std::abs(sum_count.first / sum_count.second - year);
+            if (distance < gap) {
+                gap = distance;
+                best = level;
+            }
+        }
+        return best;
+    };
+    std::map<int, std::vector<std::string>> loose_rows;
+    for (const auto& id : loose_ids) {
+        if (placed.count(id)) continue;
+        const int level = generation_of(layout.nodes.at(id));
+        levels[id] = level;
+        loose_rows[level].push_back(id);
+        placed.insert(id);
+        for (const auto& partner : partners_of[id]) {
+            if (placed.count(partner) || graph.nodes.count(partner)) continue;
+            levels[partner] = level;
+            loose_rows[level].push_back(partner);
+            partner_links.emplace_back(id, partner);
+            placed.insert(partner);
+            break;
+        }
+    }
+
+    // Rows of every component, ordered to cross little, with the loose partners put beside theirs.
+    std::vector<std::map<int, std::vector<std::string>>> groups;
     for (const auto& members : components(graph)) {
         std::map<int, std::vector<std::string>> rows;
         for (const auto& id : members) rows[levels.at(id)].push_back(id);
-        std::size_t widest = 1;
         std::unordered_map<std::string, double> place;
         for (auto& [level, row] : rows) {
             std::sort(row.begin(), row.end(), born_before);
-            widest = std::max(widest, row.size());
             for (std::size_t i = 0; i < row.size(); ++i) place[row[i]] = static_cast<double>(i);
         }
 
@@ -329,57 +703,380 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
                 for (std::size_t i = 0; i < row.size(); ++i) place[row[i]] = static_cast<double>(i);
             }
         }
+        for (auto& [level, row] : rows) {
+            std::vector<std::string> with_partners;
+            for (const auto& id : row) {
+                for (const auto& l : left_of[id]) with_partners.push_back(l);
+                with_partners.push_back(id);
+                for (const auto& r : right_of[id]) with_partners.push_back(r);
+            }
+            row = std::move(with_partners);
+        }
+        groups.push_back(std::move(rows));
+    }
+    if (!loose_rows.empty()) groups.push_back(std::move(loose_rows));
 
+    // Columns: each group's rows centred in its widest row, groups side by side.
+    std::unordered_map<std::string, std::size_t> card_index;
+    std::vector<int> card_level;
+    double x_origin = MARGIN;
+    for (const auto& rows : groups) {
+        std::size_t widest = 1;
+        for (const auto& [level, row] : rows) widest = std::max(widest, row.size());
         const double width = static_cast<double>(widest) * COLUMN - H_GAP;
         for (const auto& [level, row] : rows) {
             const double row_width = static_cast<double>(row.size()) * COLUMN - H_GAP;
             for (std::size_t i = 0; i < row.size(); ++i) {
-                const TreeRect rect{x_origin + (width - row_width) / 2.0 + static_cast<double>(i) * COLUMN,
-                                    MARGIN + static_cast<double>(level) * ROW, CARD_WIDTH, CARD_HEIGHT};
+                const TreeRect rect{x_origin + (width - row_width) / 2.0 + static_cast<double>(i) * COLUMN, 0.0,
+                                    CARD_WIDTH, CARD_HEIGHT};
                 card_index[row[i]] = layout.cards.size();
                 layout.cards.push_back({row[i], rect});
+                card_level.push_back(level);
             }
         }
         x_origin += width + COMPONENT_GAP;
     }
+    auto rect_of = [&](const std::string& id) -> TreeRect& { return layout.cards[card_index.at(id)].rect; };
+    auto level_of = [&](const std::string& id) { return card_level[card_index.at(id)]; };
 
-    Router router(layout.cards);
-    std::size_t current_family = 0;
-    auto finish = [&](TreePolyline line) {
-        router.add_polyline(line, current_family);
-        layout.paths.push_back(std::move(line));
-    };
-    for (std::size_t i = 0; i < graph.family_keys.size(); ++i) {
-        const auto& family = graph.families.at(graph.family_keys[i]);
-        current_family = i;
-        double centre_sum = 0.0;
-        double lowest = -std::numeric_limits<double>::infinity();
-        for (const auto& id : family.parents) {
-            const auto& rect = layout.cards[card_index.at(id)].rect;
-            centre_sum += rect.centre_x();
-            lowest = std::max(lowest, rect.bottom());
+    // Where each family's lines leave its parents: a parent of several families gets one point per family,
+    // RUN_GAP apart along its card's bottom, first in the order of where the families' joints lie.
+    const std::size_t family_count = graph.family_keys.size();
+    std::vector<FamilyPlan> plans(family_count);
+    std::map<std::string, std::vector<std::size_t>> drop_order;  // parent -> its families, left to right
+    {
+        std::map<std::string, std::vector<std::pair<double, std::size_t>>> by_estimate;
+        for (std::size_t i = 0; i < family_count; ++i) {
+            const auto& family = graph.families.at(graph.family_keys[i]);
+            double centre_sum = 0.0;
+            for (const auto& id : family.parents) centre_sum += rect_of(id).centre_x();
+            const double estimate = centre_sum / static_cast<double>(family.parents.size());
+            for (const auto& id : family.parents) by_estimate[id].emplace_back(estimate, i);
         }
-        const TreePoint joint{centre_sum / static_cast<double>(family.parents.size()),
-                              lowest + JOINT_DROP + static_cast<double>(i % JOINT_HEIGHTS) * JOINT_STAGGER};
-
-        for (const auto& id : family.parents) {
-            const auto& rect = layout.cards[card_index.at(id)].rect;
-            const TreePoint start{rect.centre_x(), rect.bottom()};
-            TreePolyline line{start};
-            const TreePolyline way = router.route({start.x, start.y + STUB}, joint, false, i);
-            line.insert(line.end(), way.begin(), way.end());
-            finish(std::move(line));
-        }
-        for (const auto& id : family.children) {
-            const auto& rect = layout.cards[card_index.at(id)].rect;
-            const TreePoint end{rect.centre_x(), rect.top()};
-            // Across at the joint's own height first: the staggered heights then keep the runs of
-            // neighbouring families apart instead of merging them all just above the children's row.
-            TreePolyline line = router.route(joint, {end.x, end.y - STUB}, true, i);
-            line.push_back(end);
-            finish(std::move(line));
+        for (auto& [id, list] : by_estimate) {
+            std::sort(list.begin(), list.end());
+            for (const auto& [estimate, i] : list) drop_order[id].push_back(i);
         }
     }
+    auto drop_of = [&](const std::string& id, std::size_t family) {
+        const auto& order = drop_order.at(id);
+        const std::size_t k =
+            static_cast<std::size_t>(std::find(order.begin(), order.end(), family) - order.begin());
+        return rect_of(id).centre_x() +
+               (static_cast<double>(k) - static_cast<double>(order.size() - 1) / 2.0) * RUN_GAP;
+    };
+    std::map<int, std::vector<std::size_t>> channel_members;
+    for (std::size_t i = 0; i < family_count; ++i) {
+        const auto& family = graph.families.at(graph.family_keys[i]);
+        plans[i].channel = std::numeric_limits<int>::min();
+        for (const auto& id : family.parents) plans[i].channel = std::max(plans[i].channel, level_of(id));
+        channel_members[plans[i].channel].push_back(i);
+    }
+
+    // Everything about the families of one channel that follows from where their parents' lines leave;
+    // gives the crossings of its runs once stacked.
+    const double max_shift = CARD_WIDTH / 2.0 - 2.0 * RUN_GAP;
+    auto plan_channel = [&](int channel) {
+        const auto& members = channel_members.at(channel);
+        std::vector<std::pair<double, std::size_t>> drops;
+        for (const std::size_t i : members) {
+            const auto& family = graph.families.at(graph.family_keys[i]);
+            FamilyPlan& plan = plans[i];
+            plan.drop.clear();
+            plan.parent_regular.clear();
+            double sum = 0.0;
+            for (const auto& id : family.parents) {
+                const double x = drop_of(id, i);
+                plan.drop.push_back(x);
+                plan.parent_regular.push_back(level_of(id) == plan.channel);
+                sum += x;
+                if (plan.parent_regular.back()) drops.emplace_back(x, i);
+            }
+            plan.joint_x = sum / static_cast<double>(family.parents.size());
+        }
+        // A line may also come down from a joint, where a family's run is split.
+        for (const std::size_t i : members) drops.emplace_back(plans[i].joint_x, i);
+        // Where each child's line reaches its card: the top centre, unless another family's parent line
+        // comes down just there, which would read as one line running on into this child.
+        for (const std::size_t i : members) {
+            const auto& family = graph.families.at(graph.family_keys[i]);
+            FamilyPlan& plan = plans[i];
+            plan.entry.clear();
+            plan.child_regular.clear();
+            plan.lo = plan.hi = plan.joint_x;
+            for (std::size_t k = 0; k < plan.drop.size(); ++k) {
+                if (!plan.parent_regular[k]) continue;
+                plan.lo = std::min(plan.lo, plan.drop[k]);
+                plan.hi = std::max(plan.hi, plan.drop[k]);
+            }
+            auto clear_of_others = [&](double candidate) {
+                for (const auto& [drop, owner] : drops)
+                    if (owner != i && std::abs(drop - candidate) < RUN_GAP - 0.5) return false;
+                return true;
+            };
+            for (const auto& id : family.children) {
+                const bool regular = level_of(id) == plan.channel + 1;
+                const double centre = rect_of(id).centre_x();
+                double x = centre;
+                if (regular) {
+                    // Straight on from one of its own parents' lines where one comes down over the card.
+                    bool placed_x = false;
+                    for (std::size_t k = 0; k < plan.drop.size() && !placed_x; ++k) {
+                        if (!plan.parent_regular[k] || std::abs(plan.drop[k] - centre) > max_shift) continue;
+                        if (std::abs(plan.drop[k] - centre) >= RUN_GAP / 2.0 && clear_of_others(centre)) continue;
+                        if (!clear_of_others(plan.drop[k])) continue;
+                        x = plan.drop[k];
+                        placed_x = true;
+                    }
+                    for (int step = 0; !placed_x && step * RUN_GAP <= max_shift; ++step) {
+                        for (const int sign : {1, -1}) {
+                            if (step == 0 && sign < 0) continue;
+                            const double candidate = centre + sign * step * RUN_GAP;
+                            if (!clear_of_others(candidate)) continue;
+                            x = candidate;
+                            placed_x = true;
+                            break;
+                        }
+                    }
+                    plan.lo = std::min(plan.lo, x);
+                    plan.hi = std::max(plan.hi, x);
+                }
+                plan.entry.push_back(x);
+                plan.child_regular.push_back(regular);
+            }
+        }
+        // One run per family; or, where that crosses more, the parents' runs above and the children's
+        // below, joined by a line down from each joint.
+        std::vector<Run> whole, upper, lower;
+        for (const std::size_t i : members) {
+            const FamilyPlan& plan = plans[i];
+            Run run{i, plan.lo, plan.hi, {}, {}, 0};
+            Run parents{i, plan.joint_x, plan.joint_x, {}, {plan.joint_x}, 0};
+            Run children{i, plan.joint_x, plan.joint_x, {plan.joint_x}, {}, 0};
+            for (std::size_t k = 0; k < plan.drop.size(); ++k) {
+                if (!plan.parent_regular[k]) continue;
+                run.up.push_back(plan.drop[k]);
+                parents.up.push_back(plan.drop[k]);
+                parents.lo = std::min(parents.lo, plan.drop[k]);
+                parents.hi = std::max(parents.hi, plan.drop[k]);
+            }
+            for (std::size_t k = 0; k < plan.entry.size(); ++k) {
+                if (!plan.child_regular[k]) continue;
+                run.down.push_back(plan.entry[k]);
+                children.down.push_back(plan.entry[k]);
+                children.lo = std::min(children.lo, plan.entry[k]);
+                children.hi = std::max(children.hi, plan.entry[k]);
+            }
+            if (children.down.empty()) parents.down.clear();  // no line goes on down from the joint
+            whole.push_back(std::move(run));
+            upper.push_back(std::move(parents));
+            if (!children.down.empty()) lower.push_back(std::move(children));
+        }
+        const Stack single = stack_runs(whole);
+        const Stack top = stack_runs(upper);
+        const Stack bottom = stack_runs(lower);
+        const bool split = top.crossings + bottom.crossings < single.crossings;
+        for (const auto& run : split ? upper : whole) plans[run.family].track = plans[run.family].child_track = run.track;
+        if (split)
+            for (const auto& run : lower) plans[run.family].child_track = top.tracks + run.track;
+        if (!split) return single;
+        return Stack{top.tracks + bottom.tracks, top.crossings + bottom.crossings};
+    };
+
+    // Runs of each channel stacked; then, for a parent of several families there, the order of its lines
+    // that crosses least (the first order wherever none does better).
+    std::map<int, int> tracks;
+    for (const auto& [channel, members] : channel_members) {
+        Stack best = plan_channel(channel);
+        std::set<std::string> parents_here;
+        for (const std::size_t i : members)
+            for (const auto& id : graph.families.at(graph.family_keys[i]).parents)
+                if (drop_order.at(id).size() > 1) parents_here.insert(id);
+        for (const auto& id : parents_here) {
+            auto& order = drop_order.at(id);
+            bool all_here = true;
+            for (const std::size_t i : order) all_here = all_here && plans[i].channel == channel;
+            if (!all_here || best.crossings == 0) continue;
+            std::vector<std::size_t> kept = order;
+            std::vector<std::vector<std::size_t>> tries;
+            if (order.size() <= 4) {
+                std::vector<std::size_t> p = order;
+                std::sort(p.begin(), p.end());
+                do {
+                    if (p != kept) tries.push_back(p);
+                } while (std::next_permutation(p.begin(), p.end()));
+            } else {
+                for (std::size_t k = 0; k + 1 < order.size(); ++k) {
+                    std::vector<std::size_t> p = kept;
+                    std::swap(p[k], p[k + 1]);
+                    tries.push_back(p);
+                }
+            }
+            for (const auto& attempt : tries) {
+                order = attempt;
+                const Stack tried = plan_channel(channel);
+                if (tried.crossings < best.crossings) {
+                    best = tried;
+                    kept = attempt;
+                }
+            }
+            order = kept;
+        }
+        tracks[channel] = plan_channel(channel).tracks;
+    }
+    // A child further down than the row below its parents is reached by a run of its own in the channel
+    // just above its row, below that channel's family runs.
+    // It leaves its family's joint by a run of its own too, below the runs of the joint's channel, so it
+    // never runs along another family's run there.
+    struct FarChild {
+        int channel = 0;
+        int track = 0;
+        int first_track = 0;
+    };
+    std::map<std::pair<std::size_t, std::size_t>, FarChild> far_children;
+    for (std::size_t i = 0; i < family_count; ++i) {
+        const auto& family = graph.families.at(graph.family_keys[i]);
+        for (std::size_t k = 0; k < family.children.size(); ++k) {
+            if (plans[i].child_regular[k]) continue;
+            const int channel = level_of(family.children[k]) - 1;
+            if (channel <= plans[i].channel) continue;
+            const int first = tracks[plans[i].channel]++;
+            far_children[{i, k}] = {channel, tracks[channel]++, first};
+        }
+    }
+    int deepest = 0;
+    for (const int level : card_level) deepest = std::max(deepest, level);
+    std::map<int, double> row_top;
+    double y = MARGIN;
+    for (int level = 0; level <= deepest; ++level) {
+        row_top[level] = y;
+        const int used = tracks.count(level) ? tracks.at(level) : 0;
+        const double needed = used > 0 ? 2.0 * JOINT_DROP + (used - 1) * RUN_GAP : 0.0;
+        y += CARD_HEIGHT + std::max(V_GAP, needed);
+    }
+    for (std::size_t c = 0; c < layout.cards.size(); ++c) layout.cards[c].rect.y = row_top.at(card_level[c]);
+
+    // Lines: the regular ones straight down to the family's run and along it; the others routed around
+    // the cards, priced against everything drawn before them.
+    std::vector<std::vector<TreePolyline>> lines(family_count);
+    struct Pending {
+        std::size_t family;
+        std::size_t slot;
+        bool parent;
+        std::size_t member;
+    };
+    std::vector<Pending> pending;
+    for (std::size_t i = 0; i < family_count; ++i) {
+        const auto& family = graph.families.at(graph.family_keys[i]);
+        FamilyPlan& plan = plans[i];
+        const double run_y = row_top.at(plan.channel) + CARD_HEIGHT + JOINT_DROP + plan.track * RUN_GAP;
+        const double child_y = row_top.at(plan.channel) + CARD_HEIGHT + JOINT_DROP + plan.child_track * RUN_GAP;
+        const TreePoint joint{plan.joint_x, run_y};
+        const bool split = child_y != run_y;
+        lines[i].resize(family.parents.size() + family.children.size());
+        for (std::size_t k = 0; k < family.parents.size(); ++k) {
+            const auto& rect = rect_of(family.parents[k]);
+            const double x = plan.drop[k];
+            if (plan.parent_regular[k])
+                lines[i][k] = {{x, rect.bottom()}, {x, rect.bottom() + STUB}, {x, run_y}, joint};
+            else
+                pending.push_back({i, k, true, k});
+        }
+        // Children nearest the joint first; each line starts where the family's run already reaches, so
+        // the run is drawn once and not as several lines on top of one another.
+        double reach_lo = joint.x;
+        double reach_hi = joint.x;
+        bool joined = !split;  // whether the line down from the joint to the children's run is drawn
+        for (std::size_t k = 0; k < family.parents.size() && !split; ++k) {
+            if (!plan.parent_regular[k]) continue;
+            reach_lo = std::min(reach_lo, plan.drop[k]);
+            reach_hi = std::max(reach_hi, plan.drop[k]);
+        }
+        std::vector<std::size_t> nearest(family.children.size());
+        std::iota(nearest.begin(), nearest.end(), 0);
+        std::stable_sort(nearest.begin(), nearest.end(), [&](std::size_t a, std::size_t b) {
+            return std::abs(plan.entry[a] - joint.x) < std::abs(plan.entry[b] - joint.x);
+        });
+        for (const std::size_t k : nearest) {
+            const auto& rect = rect_of(family.children[k]);
+            const double x = plan.entry[k];
+            const std::size_t slot = family.parents.size() + k;
+            if (!plan.child_regular[k]) {
+                pending.push_back({i, slot, false, k});
+                continue;
+            }
+            const TreePoint below{x, rect.top() - STUB};
+            const TreePoint top{x, rect.top()};
+            TreePolyline line;
+            if (!joined) {
+                line = {joint, {joint.x, child_y}};
+                joined = true;
+            }
+            if (x >= reach_lo && x <= reach_hi) {
+                if (line.empty()) line = {{x, child_y}};
+                else if (x != joint.x) line.push_back({x, child_y});
+            } else if (x > reach_hi) {
+                if (line.empty()) line = {{reach_hi, child_y}};
+                line.push_back({x, child_y});
+                reach_hi = x;
+            } else {
+                if (line.empty()) line = {{reach_lo, child_y}};
+                line.push_back({x, child_y});
+                reach_lo = x;
+            }
+            line.push_back(below);
+            line.push_back(top);
+            lines[i][slot] = std::move(line);
+        }
+    }
+    Router router(layout.cards, true);
+    for (std::size_t i = 0; i < family_count; ++i)
+        for (const auto& line : lines[i])
+            if (!line.empty()) router.add_polyline(line, i);
+    for (const auto& p : pending) {
+        const auto& family = graph.families.at(graph.family_keys[p.family]);
+        const FamilyPlan& plan = plans[p.family];
+        const double run_y = row_top.at(plan.channel) + CARD_HEIGHT + JOINT_DROP + plan.track * RUN_GAP;
+        const TreePoint joint{plan.joint_x, run_y};
+        TreePolyline line;
+        if (p.parent) {
+            const auto& rect = rect_of(family.parents[p.member]);
+            const TreePoint start{plan.drop[p.member], rect.bottom()};
+            line = {start};
+            const TreePolyline way = router.route({start.x, start.y + STUB}, joint, false, p.family);
+            line.insert(line.end(), way.begin(), way.end());
+        } else {
+            const auto& rect = rect_of(family.children[p.member]);
+            const TreePoint end{plan.entry[p.member], rect.top()};
+            double via = std::numeric_limits<double>::quiet_NaN();
+            double via_first = via;
+            if (const auto far = far_children.find({p.family, p.member}); far != far_children.end()) {
+                const auto height = [&](int channel, int track) {
+                    return row_top.at(channel) + CARD_HEIGHT + JOINT_DROP + track * RUN_GAP;
+                };
+                via = height(far->second.channel, far->second.track);
+                via_first = height(plan.channel, far->second.first_track);
+            }
+            line = router.route(joint, {end.x, end.y - STUB}, true, p.family, via, via_first);
+            line.push_back(end);
+        }
+        router.add_polyline(line, p.family);
+        lines[p.family][p.slot] = std::move(line);
+    }
+    for (std::size_t i = 0; i < family_count; ++i) {
+        for (auto& line : lines[i]) {
+            layout.paths.push_back(std::move(line));
+            layout.path_family.push_back(i);
+        }
+    }
+    for (const auto& [left, right] : partner_links) {
+        const auto& a = rect_of(left);
+        const auto& b = rect_of(right);
+        const double mid = a.y + a.height / 2.0;
+        layout.paths.push_back({{a.right(), mid}, {b.left(), mid}});
+        layout.path_family.push_back(FamilyTreeLayoutRecord::PARTNER_LINK);
+    }
+    mark_joints_and_bridges(layout);
 
     Box box;
     for (const auto& card : layout.cards) {
@@ -390,16 +1087,18 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
         for (const auto& p : line) box.add(p);
     const double dx = MARGIN - box.x0;
     const double dy = MARGIN - box.y0;
+    auto shift = [&](TreePoint& p) {
+        p.x += dx;
+        p.y += dy;
+    };
     for (auto& card : layout.cards) {
         card.rect.x += dx;
         card.rect.y += dy;
     }
-    for (auto& line : layout.paths) {
-        for (auto& p : line) {
-            p.x += dx;
-            p.y += dy;
-        }
-    }
+    for (auto& line : layout.paths)
+        for (auto& p : line) shift(p);
+    for (auto& p : layout.joints) shift(p);
+    for (auto& b : layout.bridges) shift(b.at);
     layout.size = {box.x1 - box.x0 + 2 * MARGIN, box.y1 - box.y0 + 2 * MARGIN};
     return layout;
 }

@@ -500,8 +500,22 @@ std::string FfmpegVideoEncoder::safe_file_stem(const std::string& title) {
     if (stem.size() > 80) {
         std::size_t cut = 80;
         while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xc0) == 0x80) --cut;
+        // Whole words only: back to the last space, unless the first word alone is too long.
+        if (stem[cut] != ' ') {
+            const auto space = stem.rfind(' ', cut);
+            if (space != std::string::npos && space > 0) cut = space;
+        }
+        // Never inside brackets: a bracket left open drops with what follows it.
+        std::vector<std::size_t> open;
+        for (std::size_t i = 0; i < cut; ++i) {
+            if (stem[i] == '(' || stem[i] == '[' || stem[i] == '{') open.push_back(i);
+            if ((stem[i] == ')' || stem[i] == ']' || stem[i] == '}') && !open.empty()) open.pop_back();
+        }
+        if (!open.empty() && open.front() > 0) cut = open.front();
         stem.resize(cut);
-        while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.pop_back();
+        while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.' || stem.back() == '-' ||
+                                 stem.back() == ',' || stem.back() == ';'))
+            stem.pop_back();
     }
     if (stem.empty()) return "Zorvik";
     return stem;

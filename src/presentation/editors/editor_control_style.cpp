@@ -11,6 +11,7 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -28,17 +29,52 @@ const QColor MARK_OUTLINE{0x98, 0xab, 0xc4};
 const QColor MARK_FILL{0x70, 0xdd, 0xce};
 const QColor MARK_TICK{0x0b, 0x17, 0x27};
 
-// Rows of a styled list: about 56 tall whatever the font, the chosen entry marked with a tick.
+// Rows of a styled list: about 56 tall whatever the font, the chosen entry marked with a tick. An
+// entry with a second line (EditorControlStyle::DETAIL_ROLE) shows it muted under its title, and an
+// entry too long for one line wraps onto a second instead of losing its end.
 class EventOptionDelegate final : public QStyledItemDelegate {
   public:
     EventOptionDelegate(QComboBox* combo) : QStyledItemDelegate(combo), _combo(combo) {}
 
+    static QFont detail_font(const QFont& base) {
+        QFont font = EditorControlStyle::font(base);
+        font.setPixelSize(EditorControlStyle::DETAIL_FONT);
+        return font;
+    }
+
+    // Height of a text wrapped at word boundaries into `width`, at most two lines.
+    static int wrapped_height(const QFontMetrics& metrics, int width, const QString& text) {
+        const int wrapped = metrics.boundingRect(QRect(0, 0, std::max(1, width), 10000), Qt::TextWordWrap, text).height();
+        return std::clamp(wrapped, metrics.height(), 2 * metrics.height());
+    }
+
+    static QString title_of(const QModelIndex& index) {
+        const QVariant title = index.data(EditorControlStyle::TITLE_ROLE);
+        return title.isValid() ? title.toString() : index.data().toString();
+    }
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const QFontMetrics metrics(EditorControlStyle::font(option.font));
+        const QFont font = EditorControlStyle::font(option.font);
+        const QFontMetrics metrics(font);
         const int line = metrics.height();
+        const QString title = EditorControlStyle::displayable(title_of(index), font);
+        const QString detail = index.data(EditorControlStyle::DETAIL_ROLE).toString();
+        const int room = _combo ? std::max(1, EditorControlStyle::event_menu_bounds(_combo).width() -
+                                                  2 * EditorControlStyle::FRAME_HORIZONTAL -
+                                                  EditorControlStyle::MARK_WIDTH - EditorControlStyle::MARK_GAP - 8)
+                                : 10000;
+        const int natural = metrics.horizontalAdvance(title);
         const int width = EditorControlStyle::FRAME_HORIZONTAL * 2 + EditorControlStyle::MARK_WIDTH +
-                          EditorControlStyle::MARK_GAP + metrics.horizontalAdvance(index.data().toString());
-        return {width, line + std::max(16, EditorControlStyle::ROW_HEIGHT - line)};
+                          EditorControlStyle::MARK_GAP + std::min(natural, room);
+        int text_height = line;
+        if (!detail.isEmpty()) {
+            text_height = wrapped_height(metrics, room, title) + 2 +
+                          wrapped_height(QFontMetrics(detail_font(option.font)), room, detail);
+        } else if (natural > room) {
+            text_height = metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, title).height();
+            text_height = std::min(text_height, 2 * line);
+        }
+        return {width, text_height + std::max(16, EditorControlStyle::ROW_HEIGHT - line)};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -68,14 +104,32 @@ class EventOptionDelegate final : public QStyledItemDelegate {
         }
         text_rect.setLeft(text_rect.left() + EditorControlStyle::MARK_WIDTH + EditorControlStyle::MARK_GAP);
         const QFont font = EditorControlStyle::font(option.font);
+        const QFontMetrics metrics(font);
         painter->setFont(font);
-        painter->setPen(!enabled  ? ThemeColors::TEXT_DISABLED
-                        : current ? ThemeColors::PRIMARY_TEXT
-                                  : ThemeColors::TEXT);
-        const QString text =
-            QFontMetrics(font).elidedText(EditorControlStyle::displayable(index.data().toString(), font),
-                                          Qt::ElideRight, text_rect.width());
-        painter->drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft, text);
+        const QColor text_colour = !enabled  ? ThemeColors::TEXT_DISABLED
+                                   : current ? ThemeColors::PRIMARY_TEXT
+                                             : ThemeColors::TEXT;
+        painter->setPen(text_colour);
+        const QString title = EditorControlStyle::displayable(title_of(index), font);
+        const QString detail = index.data(EditorControlStyle::DETAIL_ROLE).toString();
+        if (!detail.isEmpty()) {
+            const QFont small = detail_font(option.font);
+            const QFontMetrics small_metrics(small);
+            const int title_height = wrapped_height(metrics, text_rect.width(), title);
+            const int detail_height = wrapped_height(small_metrics, text_rect.width(), detail);
+            const int block = title_height + 2 + detail_height;
+            const int top = text_rect.top() + (text_rect.height() - block) / 2;
+            painter->drawText(QRect(text_rect.left(), top, text_rect.width(), title_height),
+                              Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, title);
+            painter->setFont(small);
+            painter->setPen(enabled ? ThemeColors::MUTED : ThemeColors::TEXT_DISABLED);
+            painter->drawText(QRect(text_rect.left(), top + title_height + 2, text_rect.width(), detail_height),
+                              Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, detail);
+        } else if (metrics.horizontalAdvance(title) > text_rect.width()) {
+            painter->drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, title);
+        } else {
+            painter->drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft, title);
+        }
         painter->restore();
     }
 
@@ -114,19 +168,66 @@ QPixmap draw_mark(bool ticked) {
 
 // ---- ChoiceBox
 
-ChoiceBox::ChoiceBox(QWidget* parent) : QComboBox(parent) {}
+ChoiceBox::ChoiceBox(QWidget* parent) : QComboBox(parent) {
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { _fit_height(); });
+}
+
+QRect ChoiceBox::_text_field() const {
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+}
+
+bool ChoiceBox::_wraps() const {
+    if (!_own_mark) return false;
+    const QString text = EditorControlStyle::displayable(currentText(), font());
+    return fontMetrics().horizontalAdvance(text) > std::max(1, _text_field().width()) && text.contains(u' ');
+}
+
+void ChoiceBox::_fit_height() {
+    if (!_own_mark) return;
+    // A choice whose text does not fit one line grows to show it on two rather than cut its end.
+    const int line = fontMetrics().height();
+    const int base = std::max(EditorControlStyle::ROW_HEIGHT, AppTheme::touch_height());
+    const int wanted = _wraps() ? std::max(base, 2 * line + 2 * EditorControlStyle::FRAME_VERTICAL + 4) : base;
+    if (minimumHeight() != wanted) setMinimumHeight(wanted);
+}
+
+void ChoiceBox::wheelEvent(QWheelEvent* event) {
+    event->ignore();
+}
+
+void ChoiceBox::resizeEvent(QResizeEvent* event) {
+    QComboBox::resizeEvent(event);
+    _fit_height();
+}
 
 void ChoiceBox::paintEvent(QPaintEvent*) {
-    // As the base draws it, but with the text trimmed to the field with an ellipsis.
+    // As the base draws it, but with the text trimmed to the field with an ellipsis, or, for a
+    // styled choice whose words do not fit one line, wrapped onto two.
     QStylePainter painter(this);
     QStyleOptionComboBox option;
     initStyleOption(&option);
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     const QRect field =
         style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    option.currentText = fontMetrics().elidedText(EditorControlStyle::displayable(option.currentText, font()),
-                                                  Qt::ElideRight, std::max(0, field.width()));
-    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    const QString text = EditorControlStyle::displayable(option.currentText, font());
+    if (_wraps()) {
+        painter.setPen(isEnabled() ? ThemeColors::TEXT : ThemeColors::TEXT_DISABLED);
+        painter.setFont(font());
+        const QRect box(field.left(), EditorControlStyle::FRAME_VERTICAL, field.width(),
+                        height() - 2 * EditorControlStyle::FRAME_VERTICAL);
+        const QRect needed = fontMetrics().boundingRect(box, Qt::TextWordWrap, text);
+        if (needed.height() <= box.height()) {
+            painter.drawText(box, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, text);
+        } else {
+            painter.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
+                             fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, field.width())));
+        }
+    } else {
+        option.currentText = fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, field.width()));
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
     if (!_own_mark) return;
     painter.setFont(EditorControlStyle::font(font()));
     painter.setPen(isEnabled() ? ThemeColors::MUTED : ThemeColors::TEXT_DISABLED);

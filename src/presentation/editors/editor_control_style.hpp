@@ -16,7 +16,10 @@ class ChoiceBox : public QComboBox {
     explicit ChoiceBox(QWidget* parent = nullptr);
     void showPopup() override;
     // Styled choices draw their own "⌄" mark in place of the style's arrow.
-    void set_own_mark(bool own) { _own_mark = own; }
+    void set_own_mark(bool own) {
+        _own_mark = own;
+        _fit_height();
+    }
 
   signals:
     void popup_about_to_show();
@@ -24,8 +27,15 @@ class ChoiceBox : public QComboBox {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // The wheel scrolls the form rather than changing the choice under the pointer.
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
+    QRect _text_field() const;
+    bool _wraps() const;
+    void _fit_height();
+
     bool _own_mark = false;
 };
 
@@ -57,6 +67,11 @@ class EditorControlStyle {
     // The mark in front of the chosen entry of a list, and the gap after it.
     static constexpr int MARK_WIDTH = 20;
     static constexpr int MARK_GAP = 8;
+    // Item data of a styled list: a title shown in the list in place of the entry's text, and a
+    // muted second line under it.
+    static constexpr int TITLE_ROLE = Qt::UserRole + 40;
+    static constexpr int DETAIL_ROLE = Qt::UserRole + 41;
+    static constexpr int DETAIL_FONT = 15;
 
     // Styles a choice and its list: 56-unit rows drawn by the app, kept inside event_menu_bounds.
     static void event_option(QComboBox* field);

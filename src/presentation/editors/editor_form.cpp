@@ -1,5 +1,6 @@
 #include "presentation/editors/editor_form.hpp"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
@@ -10,6 +11,7 @@
 
 #include "presentation/device/device.hpp"
 #include "presentation/editors/editor_control_style.hpp"
+#include "presentation/editors/person_picker.hpp"
 #include "presentation/theme/app_theme.hpp"
 
 namespace zorvik {
@@ -105,21 +107,65 @@ QString EditorForm::error_text() const {
 void EditorForm::show_error(const QString& message) {
     if (!_error) return;
     _error->setText(message);
+    _shown_error = message;
+    _watch_inputs();
     if (!isVisible()) return;
     release_keyboard(focusWidget());
     scroll_into_view(_error);
 }
 
+void EditorForm::set_live_error(const QString& message) {
+    if (!_error) return;
+    _shown_error.clear();
+    _error->setText(message);
+}
+
+void EditorForm::_watch_inputs() {
+    // Connected now rather than when the form was built: rows rebuilt since (the roles of another
+    // event kind) are watched too. A new watcher drops the old connections.
+    delete _error_watch.data();
+    auto* watch = new QObject(this);
+    _error_watch = watch;
+    const auto changed = [this] { _input_changed(); };
+    for (QLineEdit* field : findChildren<QLineEdit*>())
+        connect(field, &QLineEdit::textEdited, watch, changed);
+    for (QComboBox* field : findChildren<QComboBox*>())
+        connect(field, &QComboBox::activated, watch, changed);
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        if (button == _save || button == _cancel) continue;
+        if (auto* picker = qobject_cast<PersonPicker*>(button)) {
+            connect(picker, &PersonPicker::item_selected, watch, changed);
+        } else if (!(_save && button->parentWidget() == _save->parentWidget())) {
+            connect(button, &QAbstractButton::clicked, watch, changed);
+        }
+    }
+}
+
+void EditorForm::_input_changed() {
+    if (!_error || _shown_error.isEmpty()) return;
+    if (_error->text() == _shown_error) _error->clear();
+    _shown_error.clear();
+    if (_error_watch) _error_watch->deleteLater();
+}
+
 void EditorForm::scroll_into_view(QWidget* widget) {
+    // Twice: once the layout has taken the new text (a wrapped error grows by a line), and once
+    // more after it has settled, so the whole widget, not only its first line, is in view.
     QPointer<QWidget> guard(widget);
-    QTimer::singleShot(0, this, [guard] {
+    const auto reveal = [guard] {
         if (!guard) return;
         for (QWidget* up = guard->parentWidget(); up; up = up->parentWidget()) {
             if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                if (QWidget* content = area->widget(); content && content->layout())
+                    content->layout()->activate();
                 area->ensureWidgetVisible(guard, 0, 24);
                 return;
             }
         }
+    };
+    QTimer::singleShot(0, this, [this, reveal] {
+        reveal();
+        QTimer::singleShot(0, this, reveal);
     });
 }
 
@@ -136,6 +182,7 @@ void EditorForm::seal_initial() {
 
 void EditorForm::mark_saved() {
     _initial = snapshot();
+    _shown_error.clear();
     if (_error) _error->clear();
 }
 

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -50,6 +51,8 @@ class EditorForm : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Scrolls the nearest enclosing scroll area so that `widget` is in view, on the next frame.
     void scroll_into_view(QWidget* widget);
+    // Writes an error the form keeps up to date itself (it is not cleared by the next edit).
+    void set_live_error(const QString& message);
 
   private:
     QVBoxLayout* _rows;
@@ -58,6 +61,11 @@ class EditorForm : public QWidget {
     QPushButton* _cancel = nullptr;
     QString _initial;
     bool _sealed = false;
+    // The message show_error put up; the user's next edit takes it down.
+    QString _shown_error;
+    QPointer<QObject> _error_watch;
+    void _watch_inputs();
+    void _input_changed();
 };
 
 }  // namespace zorvik

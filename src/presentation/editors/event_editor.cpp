@@ -42,6 +42,12 @@ QString category_short(const QString& value) {
     return value;
 }
 
+// The line under a name in the person lists: the dates that tell namesakes apart.
+QString life_line(const Person& person) {
+    if (person.death_date) return q(person.birth_date) + QStringLiteral(" – ") + q(*person.death_date);
+    return QStringLiteral("род. ") + q(person.birth_date);
+}
+
 void discard_layout_items(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -196,6 +202,12 @@ void EventEditor::_build_fields() {
             const int index = _link_input->count();
             _link_input->addItem(link.caption, q(relationship.id));
             _link_input->setItemData(index, link.caption, Qt::ToolTipRole);
+            // In the list: the first name over the second and the category, each in full.
+            _link_input->setItemData(index, link.first, EditorControlStyle::TITLE_ROLE);
+            _link_input->setItemData(
+                index,
+                QStringLiteral("↔ %1 · %2").arg(link.second, category_name(q(relationship.category))),
+                EditorControlStyle::DETAIL_ROLE);
             _links.push_back(std::move(link));
         }
         if (_links.empty()) {
@@ -276,6 +288,7 @@ void EventEditor::_fill_picker(PersonPicker* picker, const QString& role) {
     for (const Person* person : _sorted_people()) {
         const int index = picker->item_count();
         picker->add_item(q(person->name) + QStringLiteral(" · ") + q(person->birth_date));
+        picker->set_item_lines(index, q(person->name), life_line(*person));
         picker->set_item_metadata(index, q(person->person_id));
         if (!holder.empty() && person->person_id == holder) picker->select(index);
     }
@@ -321,6 +334,7 @@ void EventEditor::_refresh_birth_choices(const QString& created_child) {
     const std::string event_id = _original ? _original->event_id : std::string();
 
     QStringList conflicts;
+    int offered[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         const std::string role = BIRTH_ROLES[i];
         PersonPicker* picker = pickers[i];
@@ -337,9 +351,15 @@ void EventEditor::_refresh_birth_choices(const QString& created_child) {
             const bool is_choice = person->person_id == chosen;
             if (!conflict.empty() && !is_choice) continue;
             const int index = picker->item_count();
+            if (conflict.empty()) ++offered[i];
             QString caption = q(person->name) + QStringLiteral(" · ") + q(person->birth_date);
-            if (!conflict.empty()) caption.prepend(QStringLiteral("⚠ "));
+            QString title = q(person->name);
+            if (!conflict.empty()) {
+                caption.prepend(QStringLiteral("⚠ "));
+                title.prepend(QStringLiteral("⚠ "));
+            }
             picker->add_item(caption);
+            picker->set_item_lines(index, title, life_line(*person));
             picker->set_item_metadata(index, q(person->person_id));
             if (!conflict.empty()) picker->set_item_disabled(index, true);
             if (is_choice) {
@@ -361,9 +381,21 @@ void EventEditor::_refresh_birth_choices(const QString& created_child) {
         text = QStringLiteral("Рождение ребёнка: ") + (person ? q(person->birth_date) : QString());
     }
     if (!conflicts.isEmpty()) text += u'\n' + conflicts.join(u'\n');
+    // An empty list says why it is empty.
+    if (child.empty() && offered[0] == 0 && !people.empty()) {
+        text += QStringLiteral("\nКаждый человек истории уже записан чьим-то ребёнком или не родился в "
+                               "эту дату. Добавь нового человека.");
+    }
+    if (!child.empty() && offered[1] == 0 && choices["parent_1"].empty()) {
+        const Person* person = _service->person_by_id(child);
+        text += QStringLiteral("\nНикто из людей истории не может быть родителем «%1»: родитель должен "
+                               "родиться раньше ребёнка и быть жив в день его рождения. Добавь родителя на "
+                               "экране «Люди».")
+                    .arg(person ? q(person->name) : QString());
+    }
     _auto_date->setText(text);
     // Written directly, not through show_error: the user may be typing the date right now.
-    if (error_label()) error_label()->setText(conflicts.join(u'\n'));
+    set_live_error(conflicts.join(u'\n'));
 }
 
 void EventEditor::_show_link(int index) {
@@ -388,10 +420,22 @@ void EventEditor::shorten_relationship_entries() {
     const double width = EditorControlStyle::event_menu_bounds(_link_input).width() -
                          2 * EditorControlStyle::FRAME_HORIZONTAL - EditorControlStyle::MARK_WIDTH -
                          EditorControlStyle::MARK_GAP - 32;
+    // The closed choice wraps onto two lines: whole names with the short category name are kept
+    // whenever they fit there (the open list shows each entry in full on two lines of its own).
+    const int closed_width = std::max(1, _link_input->width() - 2 * EditorControlStyle::FRAME_HORIZONTAL - 42);
+    const QFontMetrics closed_metrics(EditorControlStyle::font(_link_input->font()));
+    const auto fits_closed = [&](const QString& text) {
+        return closed_metrics.boundingRect(QRect(0, 0, closed_width, 10000), Qt::TextWordWrap, text).height() <=
+               2.5 * closed_metrics.lineSpacing();
+    };
     for (int i = 0; i < static_cast<int>(_links.size()); ++i) {
         const Link& link = _links[i];
         QString text = link.caption;
-        if (metrics.horizontalAdvance(text) > width) {
+        const QString whole =
+            QStringLiteral("%1 ↔ %2 · %3").arg(link.first, link.second, category_short(q(link.choice.category)));
+        if (metrics.horizontalAdvance(text) > width && fits_closed(whole)) {
+            text = whole;
+        } else if (metrics.horizontalAdvance(text) > width) {
             const QString short_name = category_short(q(link.choice.category));
             const double room =
                 std::max(1.0, width - metrics.horizontalAdvance(QStringLiteral(" ↔  · ") + short_name));

@@ -1,6 +1,7 @@
 #include "presentation/editors/person_picker.hpp"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -55,6 +56,19 @@ PersonPicker::PersonPicker(QWidget* parent) : QPushButton(parent) {
     _mark->setAlignment(Qt::AlignCenter);
     _mark->setFont(font());
     _mark->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(ThemeColors::MUTED)));
+    for (QLabel** line : {&_title_line, &_detail_line}) {
+        *line = new QLabel(this);
+        (*line)->setAttribute(Qt::WA_TransparentForMouseEvents);
+        (*line)->setTextFormat(Qt::PlainText);
+        (*line)->hide();
+    }
+    _title_line->setObjectName(QStringLiteral("PickerTitle"));
+    _title_line->setFont(font());
+    _detail_line->setObjectName(QStringLiteral("PickerDetail"));
+    QFont detail_font = font();
+    detail_font.setPixelSize(DETAIL_FONT);
+    _detail_line->setFont(detail_font);
+    _detail_line->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(ThemeColors::MUTED)));
     connect(this, &QPushButton::clicked, this, &PersonPicker::show_popup);
 }
 
@@ -65,12 +79,16 @@ PersonPicker::~PersonPicker() {
 void PersonPicker::add_item(const QString& caption) {
     _captions.push_back(caption);
     _ids.emplace_back();
+    _titles.push_back(caption);
+    _details.emplace_back();
     if (_selected < 0) select(0);
 }
 
 void PersonPicker::clear() {
     _captions.clear();
     _ids.clear();
+    _titles.clear();
+    _details.clear();
     _disabled.clear();
     _selected = -1;
     setText(QString());
@@ -89,6 +107,28 @@ bool PersonPicker::is_item_disabled(int index) const {
 
 QString PersonPicker::get_item_text(int index) const {
     return index >= 0 && index < item_count() ? _captions[index] : QString();
+}
+
+void PersonPicker::set_item_lines(int index, const QString& title, const QString& detail) {
+    if (index < 0 || index >= item_count()) return;
+    _titles[index] = title;
+    _details[index] = detail;
+    if (index == _selected) _show_caption();
+}
+
+QString PersonPicker::get_item_detail(int index) const {
+    return index >= 0 && index < item_count() ? _details[index] : QString();
+}
+
+int PersonPicker::_row_height(int index) const {
+    return get_item_detail(index).isEmpty() ? ROW_HEIGHT : TWO_LINE_HEIGHT;
+}
+
+int PersonPicker::_people_count() const {
+    int people = 0;
+    for (const QString& id : _ids)
+        if (!id.isEmpty() && id != ADD_PERSON_ID) ++people;
+    return people;
 }
 
 void PersonPicker::set_item_metadata(int index, const QString& id) {
@@ -117,8 +157,26 @@ void PersonPicker::select(int index) {
 
 void PersonPicker::_show_caption() {
     const QString caption = get_item_text(_selected);
+    const QString detail = get_item_detail(_selected);
     const int room = std::max(0, width() - LEFT_PADDING - RIGHT_PADDING);
-    setText(fontMetrics().elidedText(EditorControlStyle::displayable(caption, font()), Qt::ElideRight, room));
+    const bool two_lines = !detail.isEmpty();
+    _title_line->setVisible(two_lines);
+    _detail_line->setVisible(two_lines);
+    setMinimumHeight(std::max(two_lines ? TWO_LINE_HEIGHT : ROW_HEIGHT, AppTheme::touch_height()));
+    if (!two_lines) {
+        setText(fontMetrics().elidedText(EditorControlStyle::displayable(caption, font()), Qt::ElideRight, room));
+        return;
+    }
+    // The name over its life years: the part that tells people apart is never cut away.
+    setText(QString());
+    const QString title = _titles[_selected];
+    _title_line->setText(_title_line->fontMetrics().elidedText(title, Qt::ElideRight, room));
+    _detail_line->setText(_detail_line->fontMetrics().elidedText(detail, Qt::ElideRight, room));
+    const int title_height = _title_line->fontMetrics().height();
+    const int detail_height = _detail_line->fontMetrics().height();
+    const int top = std::max(0, (height() - title_height - detail_height - 2) / 2);
+    _title_line->setGeometry(LEFT_PADDING, top, room, title_height);
+    _detail_line->setGeometry(LEFT_PADDING, top + title_height + 2, room, detail_height);
 }
 
 void PersonPicker::resizeEvent(QResizeEvent* event) {
@@ -154,6 +212,15 @@ QFrame* PersonPicker::get_popup() {
         QStringLiteral("#PeoplePopup { background-color: #132138; border: 1px solid #2b3d58; }"));
     auto* layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, POPUP_MARGIN, 0, POPUP_MARGIN);
+    _search = new QLineEdit(popup);
+    _search->setObjectName(QStringLiteral("PeopleSearch"));
+    _search->setPlaceholderText(QStringLiteral("Поиск по имени"));
+    _search->setClearButtonEnabled(true);
+    _search->setMinimumHeight(AppTheme::touch_height());
+    _search->setFont(EditorControlStyle::font(font()));
+    _search->setStyleSheet(QStringLiteral("QLineEdit { margin: 0px 10px; }"));
+    layout->addWidget(_search);
+    connect(_search, &QLineEdit::textChanged, this, &PersonPicker::_filter_rows);
     _scroll = new QScrollArea(popup);
     _scroll->setObjectName(QStringLiteral("PeopleScroll"));
     _scroll->setWidgetResizable(true);
@@ -194,7 +261,10 @@ void PersonPicker::show_popup() {
     double requested_width = width();
     for (const QString& caption : _captions)
         requested_width = std::max<double>(requested_width, metrics.horizontalAdvance(caption) + 64);
-    const double requested_height = item_count() * ROW_HEIGHT + 2 * POPUP_MARGIN;
+    const bool searching = _people_count() >= SEARCH_FROM;
+    double requested_height = 2 * POPUP_MARGIN;
+    for (int index = 0; index < item_count(); ++index) requested_height += _row_height(index);
+    if (searching) requested_height += AppTheme::touch_height() + AppTheme::SPACING;
 
     QWidget* top = window();
     const QRectF safe = QRectF(EditorControlStyle::event_menu_bounds(this)).adjusted(-16, -16, 16, 16);
@@ -203,6 +273,11 @@ void PersonPicker::show_popup() {
         menu_rect(anchor, QSizeF(top->size()), safe, requested_width, requested_height).toRect();
 
     popup->setMaximumSize(rect.size());
+    {
+        const QSignalBlocker quiet(_search);
+        _search->clear();
+    }
+    _search->setVisible(searching);
     _rebuild_rows();
     popup->setGeometry(QRect(top->mapToGlobal(rect.topLeft()), rect.size()));
     popup->show();
@@ -231,15 +306,43 @@ void PersonPicker::_rebuild_rows() {
     const int text_room = std::max(0, _popup->maximumWidth() - 2 * 14 - 12);
     const QFontMetrics metrics(list_font);
     for (int index = 0; index < item_count(); ++index) {
-        auto* row = new QPushButton(metrics.elidedText(
-            EditorControlStyle::displayable(_captions[index], list_font), Qt::ElideRight, text_room));
+        const QString detail = _details[index];
+        auto* row = new QPushButton(
+            detail.isEmpty() ? metrics.elidedText(EditorControlStyle::displayable(_captions[index], list_font),
+                                                  Qt::ElideRight, text_room)
+                             : QString());
+        if (!detail.isEmpty()) {
+            // Two lines: the whole name, and under it the life years that tell namesakes apart.
+            auto* lines = new QVBoxLayout(row);
+            lines->setContentsMargins(14, 6, 14, 6);
+            lines->setSpacing(0);
+            auto* title = new QLabel(metrics.elidedText(_titles[index], Qt::ElideRight, text_room));
+            title->setObjectName(QStringLiteral("RowTitle"));
+            title->setFont(list_font);
+            title->setAttribute(Qt::WA_TransparentForMouseEvents);
+            QFont detail_font = list_font;
+            detail_font.setPixelSize(DETAIL_FONT);
+            auto* under = new QLabel(QFontMetrics(detail_font).elidedText(detail, Qt::ElideRight, text_room));
+            under->setObjectName(QStringLiteral("RowDetail"));
+            under->setFont(detail_font);
+            under->setAttribute(Qt::WA_TransparentForMouseEvents);
+            const bool disabled = is_item_disabled(index);
+            title->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                     .arg(AppTheme::css(disabled                ? ThemeColors::TEXT_DISABLED
+                                                        : index == _selected ? ThemeColors::PRIMARY_TEXT
+                                                                             : ThemeColors::TEXT)));
+            under->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                     .arg(AppTheme::css(disabled ? ThemeColors::TEXT_DISABLED : ThemeColors::MUTED)));
+            lines->addWidget(title);
+            lines->addWidget(under);
+        }
         row->setObjectName(QStringLiteral("PersonRow_%1").arg(index));
         row->setProperty(ROW_INDEX, index);
         row->setToolTip(_captions[index]);
         row->setFont(list_font);
         row->setFocusPolicy(Qt::NoFocus);
-        row->setMinimumHeight(ROW_HEIGHT);
-        row->setMaximumHeight(ROW_HEIGHT);
+        row->setMinimumHeight(_row_height(index));
+        row->setMaximumHeight(_row_height(index));
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         if (index == _selected || _ids[index] == ADD_PERSON_ID) {
             AppTheme::primary(row);
@@ -263,6 +366,18 @@ void PersonPicker::_rebuild_rows() {
 bool PersonPicker::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress && watched->property(ROW_INDEX).isValid()) _dragged = false;
     return QPushButton::eventFilter(watched, event);
+}
+
+void PersonPicker::_filter_rows(const QString& text) {
+    if (!_scroll || !_scroll->widget()) return;
+    const QString wanted = text.trimmed();
+    for (QPushButton* row : _scroll->widget()->findChildren<QPushButton*>()) {
+        const int index = row->property(ROW_INDEX).toInt();
+        const QString id = get_item_metadata(index);
+        // "Не указан" and "＋ Добавить человека" stay offered whatever is typed.
+        const bool person = !id.isEmpty() && id != ADD_PERSON_ID;
+        row->setVisible(!person || wanted.isEmpty() || _titles[index].contains(wanted, Qt::CaseInsensitive));
+    }
 }
 
 void PersonPicker::_row_released(int index) {

@@ -22,6 +22,11 @@ class PersonPicker : public QPushButton {
   public:
     static inline const QString ADD_PERSON_ID = QStringLiteral("__add_person__");
     static constexpr int ROW_HEIGHT = 56;
+    // Rows with a second line (life years under the name).
+    static constexpr int TWO_LINE_HEIGHT = 68;
+    static constexpr int DETAIL_FONT = 15;
+    // From this many people on, the list offers a search field.
+    static constexpr int SEARCH_FROM = 12;
 
     explicit PersonPicker(QWidget* parent = nullptr);
     ~PersonPicker() override;
@@ -34,6 +39,9 @@ class PersonPicker : public QPushButton {
     void set_item_disabled(int index, bool disabled);
     bool is_item_disabled(int index) const;
     QString get_item_text(int index) const;
+    // Shows the item as two lines, `title` over the muted `detail`; the caption stays its text.
+    void set_item_lines(int index, const QString& title, const QString& detail);
+    QString get_item_detail(int index) const;
     void set_item_metadata(int index, const QString& id);
     QString get_item_metadata(int index) const;
     QString get_selected_metadata() const;
@@ -63,12 +71,20 @@ class PersonPicker : public QPushButton {
     void _show_caption();
     void _rebuild_rows();
     void _row_released(int index);
+    void _filter_rows(const QString& text);
+    int _row_height(int index) const;
+    int _people_count() const;
 
     std::vector<QString> _captions;
     std::vector<QString> _ids;
+    std::vector<QString> _titles;
+    std::vector<QString> _details;
     std::map<int, bool> _disabled;
     int _selected = -1;
     QLabel* _mark = nullptr;
+    QLabel* _title_line = nullptr;
+    QLabel* _detail_line = nullptr;
+    class QLineEdit* _search = nullptr;
     QPointer<QFrame> _popup;
     QScrollArea* _scroll = nullptr;
     bool _dragged = false;

@@ -1,5 +1,7 @@
 #include "presentation/editors/settings_slider.hpp"
 
+#include <QWheelEvent>
+
 #include <algorithm>
 #include <cmath>
 
@@ -53,6 +55,10 @@ QLabel* settings_heading(const QString& text) {
 
 void settings_muted(QLabel* label) {
     if (label) label->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(ThemeColors::MUTED)));
+}
+
+void SettingsSlider::wheelEvent(QWheelEvent* event) {
+    event->ignore();
 }
 
 }  // namespace zorvik

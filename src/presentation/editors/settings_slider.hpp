@@ -20,6 +20,10 @@ class SettingsSlider : public QSlider {
     void set_real_value(double value);
     double step() const { return _step; }
 
+  protected:
+    // The wheel scrolls the form; a setting changes only by a deliberate drag or tap.
+    void wheelEvent(QWheelEvent* event) override;
+
   private:
     double _step;
 };

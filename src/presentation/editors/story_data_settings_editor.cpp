@@ -1,13 +1,14 @@
 #include "presentation/editors/story_data_settings_editor.hpp"
 
-#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "application/projects/project_service.hpp"
+#include "presentation/editors/file_picker.hpp"
 #include "presentation/editors/genealogy_import_dialog.hpp"
 #include "presentation/editors/settings_slider.hpp"
 #include "presentation/theme/app_theme.hpp"
@@ -87,44 +88,39 @@ void StoryDataEditor::_show_result(const QString& text, bool ok) {
         QStringLiteral("color: %1;").arg(AppTheme::css(ok ? ThemeColors::FOCUS : ThemeColors::ERROR_TEXT)));
 }
 
-QFileDialog* StoryDataEditor::_open_picker(bool saving) {
+void StoryDataEditor::_open_picker(bool saving, const QString& file_name) {
     _result->clear();
-    auto* picker = new QFileDialog(this);
-    picker->setObjectName(PICKER_NAME);
-    picker->setWindowTitle(saving ? QStringLiteral("Экспорт истории JSON")
-                                  : QStringLiteral("Импорт истории JSON"));
-    picker->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    picker->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    picker->setNameFilter(QStringLiteral("Истории Zorvik (*.json)"));
-    picker->setDefaultSuffix(QStringLiteral("json"));
-    picker->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->resize(720, 520);
-    _picker = picker;
+    FilePickerOptions options;
+    options.object_name = PICKER_NAME;
+    options.title = saving ? QStringLiteral("Экспорт истории JSON") : QStringLiteral("Импорт истории JSON");
+    options.saving = saving;
+    options.filter_caption = QStringLiteral("Истории Zorvik");
+    options.patterns = {QStringLiteral("*.json")};
+    options.mime_type = QStringLiteral("application/json");
+    options.suffix = QStringLiteral("json");
+    // A new file goes to Documents; a story to read is most likely where the last one was.
+    options.folder = saving ? FilePickerDialog::documents_folder() : FilePickerDialog::last_folder();
+    options.file_name = file_name;
     // The picker closes first; only then does the chosen path go to the export or import.
-    connect(picker, &QDialog::finished, this, [this, picker, saving](int outcome) {
-        const QString path = picker->selectedFiles().value(0);
+    _picker = open_file_picker(this, options, [this, saving](const QString& path) {
         _picker = nullptr;
-        if (outcome != QDialog::Accepted || path.isEmpty()) return;
         if (saving)
             export_to(path);
         else
             import_from(path);
     });
-    return picker;
+    connect(_picker, &QDialog::finished, this, [this] { _picker = nullptr; });
 }
 
 void StoryDataEditor::export_story() {
     if (_picker || !service || !service->active_project()) return;
     _export_copy = StoryProject::from_validated_dict(service->active_project()->to_dict());
-    QFileDialog* picker = _open_picker(true);
-    picker->selectFile(export_file_name(story_name(*service->active_project())));
-    picker->open();
+    _open_picker(true, export_file_name(story_name(*service->active_project())));
 }
 
 void StoryDataEditor::import_story() {
     if (_picker) return;
-    _open_picker(false)->open();
+    _open_picker(false, QString());
 }
 
 void StoryDataEditor::export_to(const QString& path) {
@@ -142,15 +138,48 @@ void StoryDataEditor::import_from(const QString& path) {
     if (!service) return;
     const OperationResult imported = service->import_project_json(to_path(path));
     if (!imported.ok) {
-        _show_result(QString::fromStdString(imported.message), false);
+        _show_result(import_failure_text(imported.code, QString::fromStdString(imported.message)), false);
         return;
     }
     const auto* story = imported.value_as<StoryProject>();
-    const QString name = story ? story_name(*story) : QString();
+    QString name = story ? story_name(*story) : QString();
     const bool copy = imported.details.value("imported_copy", false);
+    if (copy && story) {
+        // A copy beside its original gets a name of its own, so the two cards can be told apart.
+        std::vector<QString> taken;
+        const OperationResult listed = service->list_projects();
+        if (const auto* rows = listed.ok ? listed.value_as<std::vector<ProjectListRow>>() : nullptr) {
+            for (const ProjectListRow& row : *rows)
+                if (row.project && row.project->project_id != story->project_id)
+                    taken.push_back(story_name(*row.project));
+        }
+        const QString copy_name = copy_title(name, taken);
+        if (service->rename_project(copy_name.toStdString(), story->project_id).ok) name = copy_name;
+    }
     _show_result(copy ? QStringLiteral("Импортирована копия: «%1». Оригинал сохранён.").arg(name)
                       : QStringLiteral("История «%1» импортирована.").arg(name),
                  true);
+}
+
+QString StoryDataEditor::copy_title(const QString& name, const std::vector<QString>& taken) {
+    for (int number = 1;; ++number) {
+        const QString candidate = number == 1 ? QStringLiteral("%1 (копия)").arg(name)
+                                              : QStringLiteral("%1 (копия %2)").arg(name).arg(number);
+        if (std::find(taken.begin(), taken.end(), candidate) == taken.end()) return candidate;
+    }
+}
+
+QString StoryDataEditor::import_failure_text(const std::string& code, const QString& message) {
+    // The reader's message names the exact fault; a first sentence says what it means for the user.
+    QString plain;
+    if (code == "invalid_data") {
+        plain = QStringLiteral("Этот файл не похож на историю Zorvik или повреждён, поэтому его не удалось "
+                               "импортировать. Твои истории не изменены.");
+    } else {
+        plain = QStringLiteral("Историю не удалось импортировать. Твои истории не изменены.");
+    }
+    if (message.isEmpty()) return plain;
+    return plain + QStringLiteral("\nПодробности: ") + message;
 }
 
 }  // namespace zorvik

@@ -4,12 +4,14 @@
 #include <QString>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "domain/models/story_project.hpp"
 
 #include "presentation/editors/editor_form.hpp"
 
-class QFileDialog;
+class QDialog;
 class QLabel;
 class QPushButton;
 
@@ -19,7 +21,7 @@ class GenealogyImportFlow;
 class ProjectService;
 
 // Export of the active story to a JSON file and import of a story from one, each through the
-// platform's file picker (one picker at a time).
+// file picker (one picker at a time).
 class StoryDataEditor : public EditorForm {
     Q_OBJECT
   public:
@@ -34,6 +36,11 @@ class StoryDataEditor : public EditorForm {
     // spaces go, ".json" is added unless the name already ends with it.
     static QString export_file_name(const QString& story_name);
 
+    // "Name (копия)", or "Name (копия 2)" and so on when that is taken too.
+    static QString copy_title(const QString& name, const std::vector<QString>& taken);
+    // A plain first sentence for the user, then the reader's own message as the detail.
+    static QString import_failure_text(const std::string& code, const QString& message);
+
     void export_story();
     void import_story();
     // Runs an export or import with a chosen path (the picker's answer).
@@ -47,15 +54,15 @@ class StoryDataEditor : public EditorForm {
     QPushButton* genealogy_button = nullptr;  // import of a family tree from genealogy software
     GenealogyImportFlow* genealogy = nullptr;
     QLabel* result_label() const { return _result; }
-    QFileDialog* picker() const { return _picker; }
+    QDialog* picker() const { return _picker; }
 
   private:
     void _follow_active();
     void _show_result(const QString& text, bool ok);
-    QFileDialog* _open_picker(bool saving);
+    void _open_picker(bool saving, const QString& file_name);
 
     QLabel* _result = nullptr;
-    QPointer<QFileDialog> _picker;
+    QPointer<QDialog> _picker;
     int _listener = 0;
     // The story as it was when the export was started; that is what gets written.
     std::optional<StoryProject> _export_copy;

@@ -1,5 +1,7 @@
 #include "presentation/editors/timeline_settings_editor.hpp"
 
+#include <cstdlib>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -8,6 +10,7 @@
 
 #include "presentation/editors/editor_control_style.hpp"
 #include "presentation/editors/settings_slider.hpp"
+#include "presentation/theme/app_theme.hpp"
 
 namespace zorvik {
 
@@ -159,6 +162,7 @@ void TimelineEditor::setup(const StoryProject& project) {
     year_field(_end_year);
     if (const Json& year = timeline.value("end_year", Json()); year.is_number())
         _end_year->setText(QString::number(json_int(year, 1)));
+    _automatic_end_year = automatic_end_year(project);
     connect(_end_mode, &QComboBox::currentIndexChanged, this, [this] { _follow_end_mode(); });
     _follow_end_mode();
 
@@ -178,6 +182,10 @@ void TimelineEditor::setup(const StoryProject& project) {
                                                                                                        : 0);
 
     settings_muted(label(QStringLiteral("Скрытые периодом события сохраняются.")));
+    _outside = label(QString());
+    _outside->setObjectName(QStringLiteral("OutsidePeriod"));
+    _outside->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(ThemeColors::FOCUS)));
+    _outside->hide();
 
     _finale = new FinaleEditor;
     _finale->setup(project, true);
@@ -189,8 +197,56 @@ void TimelineEditor::setup(const StoryProject& project) {
     seal_initial();
 }
 
+int TimelineEditor::people_outside(const StoryProject& project, const std::string& start,
+                                   const std::string& end) {
+    int outside = 0;
+    for (const Person& person : project.persons) {
+        const bool after = person.birth_date > end;
+        const bool before = person.death_date && *person.death_date < start;
+        if (after || before) ++outside;
+    }
+    return outside;
+}
+
+QString TimelineEditor::outside_caption(int count) {
+    const int tens = count % 100;
+    const int ones = count % 10;
+    const QString word = (tens >= 11 && tens <= 14) ? QStringLiteral("человек")
+                         : ones == 1                 ? QStringLiteral("человек")
+                         : (ones >= 2 && ones <= 4)  ? QStringLiteral("человека")
+                                                     : QStringLiteral("человек");
+    return QStringLiteral("%1 %2 вне периода истории").arg(count).arg(word);
+}
+
+void TimelineEditor::show_outside_period(int count) {
+    // People whose whole life lies before the start or after the end have no line in the picture;
+    // say so rather than let them vanish without a word.
+    _outside->setText(count > 0 ? outside_caption(count) +
+                                      QStringLiteral(": их жизнь целиком до начала или после конца. "
+                                                     "Измени начало или окончание, чтобы они появились.")
+                                : QString());
+    _outside->setVisible(count > 0);
+}
+
+std::optional<int> TimelineEditor::automatic_end_year(const StoryProject& project) {
+    std::string last;
+    for (const Person& person : project.persons) {
+        last = std::max(last, person.birth_date);
+        if (person.death_date) last = std::max(last, *person.death_date);
+    }
+    for (const StoryEvent& event : project.events) last = std::max(last, event.event_date);
+    if (last.size() < 4) return std::nullopt;
+    const int year = std::atoi(last.substr(0, 4).c_str());
+    if (year < 1) return std::nullopt;
+    return std::min(9999, year + 2);
+}
+
 void TimelineEditor::_follow_end_mode() {
     const bool year = _end_mode->currentIndex() == 1;
+    // Choosing a year of one's own starts from the year the automatic end gives, so the form has a
+    // valid year at once instead of an error before anything could be typed.
+    if (year && _end_year->text().trimmed().isEmpty() && _automatic_end_year)
+        _end_year->setText(QString::number(*_automatic_end_year));
     _end_caption->setVisible(year);
     _end_year->setVisible(year);
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include "domain/models/operation_result.hpp"
 #include "domain/models/story_project.hpp"
 #include "domain/support/json.hpp"
@@ -73,8 +75,22 @@ class TimelineEditor : public EditorForm {
   signals:
     void submitted(const zorvik::Json& timeline, const QString& side);
 
+  public:
+    // People with no day inside [start, end] (ISO dates): born after the end or dead before the start.
+    static int people_outside(const StoryProject& project, const std::string& start, const std::string& end);
+    // "N человек вне периода истории", with the word in the form the number takes.
+    static QString outside_caption(int count);
+    // Shows (count > 0) or hides the line about people outside the period.
+    void show_outside_period(int count);
+    QLabel* outside_line() const { return _outside; }
+
+    // The last year the automatic end shows: the story's latest date plus two years.
+    static std::optional<int> automatic_end_year(const StoryProject& project);
+
   private:
     void _follow_end_mode();
+    std::optional<int> _automatic_end_year;
+    QLabel* _outside = nullptr;
 
     QLineEdit* _start_year = nullptr;
     ChoiceBox* _end_mode = nullptr;

@@ -1,16 +1,20 @@
 #include "presentation/life/fullscreen_playback.hpp"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSlider>
+#include <QVBoxLayout>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 
 #include "application/timeline/timeline_player.hpp"
+#include "domain/timeline/timeline_engine.hpp"
 #include "presentation/device/device.hpp"
 #include "presentation/life/life_renderer.hpp"
 #include "presentation/life/story_geometry.hpp"
@@ -68,12 +72,34 @@ FullscreenPlayback::FullscreenPlayback(PreviewScreen* preview, QWidget* editor_r
     _image->set_aspect(PortraitFrame::logical_size(_preview ? _preview->visual() : Json()));
     _image->setObjectName(QStringLiteral("DisplayImage"));
 
-    // 4. The controls.
+    // 4. The controls: the preview's own transport (the same captions, the same order, a seek
+    // slider above them), with "Назад" at the end of the row.
     _controls = new QWidget(this);
     _controls->setObjectName(QStringLiteral("Controls"));
-    auto* row = new QHBoxLayout(_controls);
+    _controls->setAutoFillBackground(true);
+    QPalette controls_palette = _controls->palette();
+    controls_palette.setColor(QPalette::Window, BACKGROUND);
+    _controls->setPalette(controls_palette);
+    auto* stack = new QVBoxLayout(_controls);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(4);
+    _transport = new QSlider(Qt::Horizontal, _controls);
+    _transport->setObjectName(QStringLiteral("FullscreenTransport"));
+    _transport->setFocusPolicy(Qt::NoFocus);
+    _transport->setFixedHeight(TRANSPORT_HEIGHT);
+    const double total = _preview && _preview->timeline() ? _preview->timeline()->total_seconds : 0.0;
+    _transport->setRange(0, static_cast<int>(std::llround(total * 1000.0)));
+    stack->addWidget(_transport);
+    connect(_transport, &QSlider::sliderPressed, this, [this] {
+        if (_preview) _preview->pause();
+    });
+    connect(_transport, &QSlider::valueChanged, this, [this](int value) {
+        if (!_setting_transport && _preview) _preview->_seek(value / 1000.0);
+    });
+    auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(AppTheme::SPACING);
+    stack->addLayout(row);
     const auto add = [&](const QString& caption, auto callback) {
         auto* button = new QPushButton(caption, _controls);
         button->setFocusPolicy(Qt::NoFocus);  // Escape reaches the overlay
@@ -89,22 +115,39 @@ FullscreenPlayback::FullscreenPlayback(PreviewScreen* preview, QWidget* editor_r
     add(QStringLiteral("↤"), [this] {
         if (_preview) _preview->_seek(0.0);
     })->setAccessibleName(QStringLiteral("В начало истории"));
-    add(QStringLiteral("−5"), [this, elapsed] {
+    add(QStringLiteral("−5 с"), [this, elapsed] {
         if (_preview) _preview->_seek(elapsed() - 5.0);
     });
     _play = add(QStringLiteral("▶"), [this] {
         if (_preview) _preview->_toggle_play();
     });
+    _play->setObjectName(QStringLiteral("FullscreenPlay"));
     _play->setAccessibleName(QStringLiteral("Воспроизвести или приостановить"));
-    add(QStringLiteral("+5"), [this, elapsed] {
+    AppTheme::primary(_play);
+    add(QStringLiteral("+5 с"), [this, elapsed] {
         if (_preview) _preview->_seek(elapsed() + 5.0);
     });
+    add(QStringLiteral("↦"), [this, total] {
+        if (_preview) _preview->_seek(total);
+    })->setAccessibleName(QStringLiteral("В конец истории"));
     auto* back = new QPushButton(QStringLiteral("Назад"), _controls);
     back->setObjectName(QStringLiteral("FullscreenBack"));
     back->setFocusPolicy(Qt::NoFocus);
     row->addWidget(back);
     AppTheme::back_button(back);
     connect(back, &QPushButton::clicked, this, [this] { close(); });
+
+    // While the story plays, the controls step aside after a few quiet seconds; any touch, move
+    // of the pointer or key brings them back.
+    _idle = new QTimer(this);
+    _idle->setSingleShot(true);
+    _idle->setInterval(CONTROLS_IDLE_MS);
+    connect(_idle, &QTimer::timeout, this, [this] {
+        if (_preview && _preview->player() && _preview->player()->playing()) set_controls_shown(false);
+    });
+    setMouseTracking(true);
+    qApp->installEventFilter(this);
+    _idle->start();
 
     // 5. Hide the shell's layout.
     if (_editor_root) _editor_root->hide();
@@ -169,10 +212,28 @@ void FullscreenPlayback::layout_now() {
     _dirty = true;
 }
 
+void FullscreenPlayback::set_controls_shown(bool shown) {
+    _controls->setVisible(shown);
+    if (shown) {
+        unsetCursor();
+        _idle->start();
+    } else {
+        setCursor(Qt::BlankCursor);
+    }
+}
+
 void FullscreenPlayback::_show_current() {
     if (!_canvas || !_preview || !_preview->player()) return;
     const double second = _preview->player()->elapsed();
-    _play->setText(_preview->player()->playing() ? QStringLiteral("Ⅱ") : QStringLiteral("▶"));
+    const bool playing = _preview->player()->playing();
+    _play->setText(playing ? QStringLiteral("Ⅱ") : QStringLiteral("▶"));
+    // A pause (from anywhere) brings the controls back and keeps them.
+    if (!playing && !_controls->isVisible()) set_controls_shown(true);
+    {
+        _setting_transport = true;
+        _transport->setValue(static_cast<int>(std::llround(second * 1000.0)));
+        _setting_transport = false;
+    }
     if (!_dirty && second == _shown_second) return;
     _dirty = false;
     _shown_second = second;
@@ -198,6 +259,27 @@ void FullscreenPlayback::resizeEvent(QResizeEvent* event) {
 
 bool FullscreenPlayback::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin:
+        case QEvent::KeyPress: {
+            // Only what the user does: hiding the controls makes Qt send a synthetic move of its own.
+            if (!event->spontaneous()) break;
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (!widget || (widget != this && !isAncestorOf(widget))) break;
+            if (!_controls->isVisible()) {
+                set_controls_shown(true);
+                // The touch that brings the controls back does nothing else.
+                if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) return true;
+            } else {
+                _idle->start();
+            }
+            break;
+        }
+        default:
+            break;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -230,6 +312,8 @@ void FullscreenPlayback::_leave() {
     if (_left) return;
     _left = true;
     if (_timer) _timer->stop();
+    if (_idle) _idle->stop();
+    qApp->removeEventFilter(this);
     if (QWidget* parent = parentWidget()) parent->removeEventFilter(this);
     _restore_window();
     if (_editor_root) _editor_root->show();

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QPushButton;
+class QSlider;
 class QTimer;
 
 namespace zorvik {
@@ -29,6 +30,9 @@ class FullscreenPlayback final : public QWidget {
     static constexpr int CONTROLS_MIN_HEIGHT = 54;
     static constexpr int MARGIN = 8;
     static constexpr int SAFE_AREA_CHECK_FRAMES = 15;
+    // Quiet time after which the controls step aside while the story plays.
+    static constexpr int CONTROLS_IDLE_MS = 3000;
+    static constexpr int TRANSPORT_HEIGHT = 36;
 
     FullscreenPlayback(PreviewScreen* preview, QWidget* editor_root, QWidget* parent);
     ~FullscreenPlayback() override;
@@ -51,6 +55,10 @@ class FullscreenPlayback final : public QWidget {
     QWidget* controls() const { return _controls; }
     PortraitImage* display_image() const { return _image; }
     QPushButton* play_button() const { return _play; }
+    QSlider* transport() const { return _transport; }
+    QTimer* idle_timer() const { return _idle; }
+    // Shows the controls (and restarts the quiet time) or hides them with the pointer.
+    void set_controls_shown(bool shown);
     PortraitCanvas* canvas() const { return _canvas.get(); }
 
   protected:
@@ -75,6 +83,9 @@ class FullscreenPlayback final : public QWidget {
     QWidget* _controls = nullptr;
     QPushButton* _play = nullptr;
     QTimer* _timer = nullptr;
+    QTimer* _idle = nullptr;
+    QSlider* _transport = nullptr;
+    bool _setting_transport = false;
     Qt::WindowStates _previous_state;
     bool _switched = false;
     bool _restored = false;

@@ -16,6 +16,7 @@
 
 #include "domain/support/json.hpp"
 #include "domain/timeline/timeline_engine.hpp"
+#include "presentation/life/label_layout.hpp"
 #include "presentation/life/life_layers.hpp"
 #include "presentation/life/memory_overlay.hpp"
 #include "presentation/life/portrait_frame.hpp"
@@ -25,17 +26,6 @@
 class QPainter;
 
 namespace zorvik {
-
-// A name above a head, in renderer coordinates.
-struct Label {
-    std::string person_id;
-    QString text;
-    QRectF rect;
-    double opacity = 1.0;
-    int font_size = 12;
-    double text_width = 0.0;
-    double level = 0.0;
-};
 
 // The renderer's view of one memory star of the scene.
 struct StarView {
@@ -67,13 +57,7 @@ struct FinaleView {
 // Everything is in logical units (half the output pixels).
 class LifeRenderer final : public FrameContent {
   public:
-    static constexpr int LABEL_FONT_SIZE = 12;
-    static constexpr double LABEL_OFFSET = 12.0;
-    static constexpr double LABEL_CLEARANCE = 5.0;
-    static constexpr double LABEL_MAX_SHIFT = 15.0;
-    static constexpr double LABEL_SAMPLE_SECONDS = 0.1;
-    static constexpr int LABEL_LOOKAHEAD = 12;
-    static constexpr int LABEL_SMOOTH_SAMPLES = 10;
+    static constexpr int LABEL_FONT_SIZE = LabelLayout::LABEL_FONT_SIZE;
 
     static inline const QColor LIGHT_BACKGROUND = QColor(0xf4, 0xf6, 0xfa);
     static inline const QColor LIGHT_FOREGROUND = QColor(0x25, 0x35, 0x50);
@@ -82,6 +66,8 @@ class LifeRenderer final : public FrameContent {
     static inline const QColor DARK_SUBDUED = QColor(0x78, 0x92, 0xb3);
 
     bool show_playback_timer = true;
+    // Draw the name labels (benchmarks compare frames without them).
+    bool show_labels = true;
     bool frame_mode = false;
     const LifeTrajectoryEngine* geometry = nullptr;
     double intensity = 1.0;
@@ -109,16 +95,10 @@ class LifeRenderer final : public FrameContent {
     QPointF star_on_screen(const StarView& star) const;
     static FinaleView finale_of(const Scene& scene);
     static std::vector<StarView> stars_of(const Scene& scene);
+    // The name labels of the current second.
     std::vector<Label> label_layout();
-
-    // The steps of the label layout, open for tests.
-    std::vector<Label> _label_candidates(const Scene& snapshot) const;
-    static bool _label_x_conflict(const Label& a, const Label& b);
-    static std::vector<Label> _maximum_bottom_row(const std::vector<Label>& labels);
-    static std::map<std::string, int> _distribute_label_levels(
-        const std::vector<Label>& labels, const std::map<std::string, std::set<std::string>>& locks = {});
-    const std::map<std::string, int>& _planned_label_levels(int s);
-    std::map<std::string, double> _smoothed_label_levels(int s);
+    // The label planner, set to this renderer's current layout.
+    LabelLayout& labels();
 
     // Layout values, read by tests and the overlay.
     double left() const { return _left; }
@@ -152,15 +132,6 @@ class LifeRenderer final : public FrameContent {
     QColor _foreground() const { return _light_theme ? LIGHT_FOREGROUND : DARK_FOREGROUND; }
     QColor _subdued() const { return _light_theme ? LIGHT_SUBDUED : DARK_SUBDUED; }
     QFont _font(int pixel_size) const;
-    std::vector<Label> _label_regions_at(int t);
-
-    struct LabelContext {
-        const LifeTrajectoryEngine* geometry = nullptr;
-        QSizeF size;
-        double left = 0.0, width = 0.0, head_y = 0.0, pixels = 0.0;
-        QString font;
-        bool operator==(const LabelContext&) const = default;
-    };
 
     QSizeF _size{540.0, 960.0};
     bool _set_up = false;
@@ -181,12 +152,7 @@ class LifeRenderer final : public FrameContent {
     MemoryStarLayer _stars;
     MemoryOverlay _overlay{*this};
 
-    LabelContext _label_context;
-    std::vector<std::map<std::string, int>> _label_plans;
-    std::map<int, std::vector<Label>> _label_sources;
-    std::vector<Label> _label_last_regions;
-    std::set<long long> _label_last_graph;
-    std::map<std::string, int> _label_track_indices;
+    LabelLayout _labels;
 };
 
 // An off-screen frame of a story's output format with its renderer set up (frame mode on).

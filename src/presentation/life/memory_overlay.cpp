@@ -11,7 +11,6 @@
 #include "domain/support/seeded_random.hpp"
 #include "presentation/life/life_renderer.hpp"
 
-
 namespace zorvik {
 
 namespace {
@@ -115,27 +114,106 @@ void MemoryOverlay::rebuild() {
     if (_scene == nullptr) return;
     _show_names = flag(_scene->settings, "show_names");
     _show_life_years = flag(_scene->settings, "show_life_years");
+    if (_scene->groups.empty()) return;
+    if (!_place_all(_scene->groups)) {
+        // Not every name fits at a readable size: the most important ones keep theirs.
+        std::vector<std::string> ranked;
+        for (const auto& group : _scene->groups)
+            for (const std::string& id : group)
+                if (_scene->star_slots.count(id) > 0) ranked.push_back(id);
+        const LifeTrajectoryEngine* geometry = _renderer.geometry;
+        auto track_of = [&](const std::string& id) {
+            return geometry != nullptr ? geometry->find_track(id) : nullptr;
+        };
+        std::set<std::string> main_characters;
+        if (geometry != nullptr)
+            for (const Person& person : geometry->timeline.project().persons)
+                if (person.is_main) main_characters.insert(person.person_id);
+        std::sort(ranked.begin(), ranked.end(), [&](const std::string& a, const std::string& b) {
+            const Track* ta = track_of(a);
+            const Track* tb = track_of(b);
+            const bool ma = main_characters.count(a) > 0;
+            const bool mb = main_characters.count(b) > 0;
+            if (ma != mb) return ma;
+            const double da = ta != nullptr ? ta->death_day : 0.0;
+            const double db = tb != nullptr ? tb->death_day : 0.0;
+            if (da != db) return da > db;
+            return a < b;
+        });
+        std::map<std::string, std::size_t> rank;
+        for (std::size_t k = 0; k < ranked.size(); ++k) rank[ranked[k]] = k;
+        auto named_groups = [&](std::size_t count) {
+            std::vector<std::vector<std::string>> groups;
+            for (const auto& group : _scene->groups) {
+                std::vector<std::string> kept;
+                for (const std::string& id : group)
+                    if (const auto it = rank.find(id); it != rank.end() && it->second < count)
+                        kept.push_back(id);
+                if (!kept.empty()) groups.push_back(std::move(kept));
+            }
+            return groups;
+        };
+        // The most names that fit (fitting grows, give or take, with fewer names).
+        if (ranked.empty()) return;
+        std::size_t fits = 0;
+        std::size_t lo = 1;
+        std::size_t hi = ranked.size() - 1;
+        while (lo <= hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (_place_all(named_groups(mid))) {
+                fits = mid;
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        layouts.clear();
+        connections.clear();
+        if (fits > 0) _place_all(named_groups(fits));
+        const QRectF memory = _renderer.memory_rect();
+        for (const auto& [id, slot] : _scene->star_slots) {
+            if (layouts.count(id) > 0) continue;
+            OverlayLayout layout;
+            layout.font = MIN_FONT;
+            layout.radius = UNNAMED_RADIUS * slot.size_scale;
+            layout.text_offset = 3.0 * layout.radius + 5.0;
+            layout.width = 6.0 * layout.radius;
+            layout.slot = QPointF(slot.slot.x, slot.slot.y);
+            layout.point = QPointF(memory.x() + slot.slot.x * memory.width(),
+                                   memory.y() + slot.slot.y * memory.height());
+            layout.block = QRectF(layout.point - QPointF(layout.width / 2.0, layout.width / 2.0),
+                                  QSizeF(layout.width, layout.width));
+            layout.named = false;
+            layouts[id] = std::move(layout);
+        }
+    }
+    for (const auto& group : _scene->groups) _connect_group(group);
+}
+
+bool MemoryOverlay::_place_all(const std::vector<std::vector<std::string>>& groups) {
+    layouts.clear();
     const QRectF area = _renderer.memory_rect().adjusted(10, 10, -10, -10);
-    const auto groups = static_cast<int>(_scene->groups.size());
-    if (groups == 0) return;
+    const auto count = static_cast<int>(groups.size());
+    if (count == 0) return true;
     const int columns =
-        std::max(1, static_cast<int>(std::floor(std::sqrt(groups * area.width() / area.height()) + 0.5)));
-    const int rows = std::max(1, (groups + columns - 1) / columns);
+        std::max(1, static_cast<int>(std::floor(std::sqrt(count * area.width() / area.height()) + 0.5)));
+    const int rows = std::max(1, (count + columns - 1) / columns);
     const double cell_w = area.width() / columns;
     const double cell_h = area.height() / rows;
-    for (int i = 0; i < groups; ++i) {
+    bool all = true;
+    for (int i = 0; i < count; ++i) {
         const QRectF cell =
             QRectF(area.x() + (i % columns) * cell_w, area.y() + (i / columns) * cell_h, cell_w, cell_h)
                 .adjusted(6, 6, -6, -6);
-        const std::vector<std::string>& group = _scene->groups[static_cast<std::size_t>(i)];
+        const std::vector<std::string>& group = groups[static_cast<std::size_t>(i)];
         const std::int64_t seed = _scene->constellation_seed + static_cast<std::int64_t>(i) * 997;
         bool placed = false;
-        for (int size = 22; size >= 9 && !placed; --size)
+        for (int size = 22; size >= MIN_FONT && !placed; --size)
             placed = _place_group(group, cell, size, 3, seed, false);
-        for (int size = 9; size >= 1 && !placed; --size)
-            placed = _place_group(group, cell, size, 1, seed, true);
+        if (!placed) placed = _place_group(group, cell, MIN_FONT, 1, seed, true);
+        all = all && placed;
     }
-    for (const auto& group : _scene->groups) _connect_group(group);
+    return all;
 }
 
 bool MemoryOverlay::_place_group(const std::vector<std::string>& group, const QRectF& cell, int font_size,
@@ -266,7 +344,7 @@ void MemoryOverlay::_connect_group(const std::vector<std::string>& group) {
         for (std::size_t j = i + 1; j < group.size(); ++j) {
             const auto a = layouts.find(group[i]);
             const auto b = layouts.find(group[j]);
-            if (a == layouts.end() || b == layouts.end()) continue;
+            if (a == layouts.end() || b == layouts.end() || !a->second.named || !b->second.named) continue;
             const QPointF d = a->second.point - b->second.point;
             pairs.push_back({group[i], group[j], std::hypot(d.x(), d.y())});
         }
@@ -285,6 +363,7 @@ void MemoryOverlay::_connect_group(const std::vector<std::string>& group) {
         const QPointF b = layouts.at(pair.b).point;
         bool blocked = false;
         for (const auto& [id, layout] : layouts) {
+            if (!layout.named) continue;
             const QRectF text = _link_text_rect(layout);
             if (!text.isNull() && segment_crosses_rect(a, b, text)) blocked = true;
             if (id != pair.a && id != pair.b &&
@@ -310,7 +389,7 @@ void MemoryOverlay::_connect_group(const std::vector<std::string>& group) {
 
 QRectF MemoryOverlay::text_rect(const StarView& star) const {
     const auto it = layouts.find(star.person_id);
-    if (it == layouts.end()) return {};
+    if (it == layouts.end() || !it->second.named) return {};
     const FinaleView finale = LifeRenderer::finale_of(_renderer.scene);
     const OverlayLayout& layout = it->second;
     const QPointF point = _renderer.star_on_screen(star);
@@ -368,7 +447,7 @@ void MemoryOverlay::draw(QPainter& painter) const {
 
         for (const StarView& star : stars) {
             const auto it = layouts.find(star.person_id);
-            if (it == layouts.end()) continue;
+            if (it == layouts.end() || !it->second.named) continue;
             const OverlayLayout& layout = it->second;
             const QRectF rect = text_rect(star);
             const QFont font = _font(layout.font);

@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -30,12 +31,22 @@ struct OverlayLayout {
     QRectF block;
     QPointF point;
     QPointF slot;
+    // False for a star left without its name and years when not all names fit: drawn small at its
+    // place in the sky, mapped into the memory area, without text or links.
+    bool named = true;
 };
 
 // The finale's texts over the stars: the title, each star's name and life years, the faint links of
 // a constellation and the fade to black. Lays the constellations out once per renderer layout.
+//
+// Names never get smaller than MIN_FONT. When not every constellation fits at that size, the most
+// important stars keep their names: as many as fit, in this order: main characters, then the people
+// who died later (the family's nearest memories), then by person id. The others stay unnamed stars.
 class MemoryOverlay final {
   public:
+    static constexpr int MIN_FONT = 9;
+    static constexpr double UNNAMED_RADIUS = 2.2;
+
     explicit MemoryOverlay(LifeRenderer& renderer) : _renderer(renderer) {}
 
     // The memory scene to lay out; null leaves the finale without layouts.
@@ -52,6 +63,8 @@ class MemoryOverlay final {
     static QStringList _wrap(const QString& text, const QFont& font, int font_size, double width, int limit);
 
   private:
+    // Lays out every group with the members of `named` only; false when a group fits nowhere.
+    bool _place_all(const std::vector<std::vector<std::string>>& groups);
     bool _place_group(const std::vector<std::string>& group, const QRectF& cell, int font_size, int max_lines,
                       std::int64_t seed, bool dense);
     void _connect_group(const std::vector<std::string>& group);

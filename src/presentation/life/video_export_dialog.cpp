@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iostream>
 
@@ -190,6 +191,8 @@ void VideoExportDialog::_start() {
         return;
     }
     _uri.clear();
+    _succeeded = false;
+    _clock.start();
     _information->hide();
     _bar->setValue(0);
     _bar->show();
@@ -209,9 +212,19 @@ void VideoExportDialog::_on_progress(const Json& state) {
     _bar->setValue(std::max(0, percent));
     // A cancel in progress keeps its caption until the end.
     if (!_cancel_button->isEnabled()) return;
-    _set_status(caption_of(state.value("phase", "")) + QStringLiteral("\n%1 / %2 кадров")
-                                                           .arg(static_cast<long long>(frames))
-                                                           .arg(static_cast<long long>(total)));
+    QString text = caption_of(state.value("phase", "")) + QStringLiteral("\n%1 / %2 кадров")
+                                                              .arg(static_cast<long long>(frames))
+                                                              .arg(static_cast<long long>(total));
+    const QString remaining = remaining_caption(frames, total, _clock.isValid() ? _clock.elapsed() : 0);
+    if (!remaining.isEmpty()) text += u'\n' + remaining;
+    _set_status(text);
+}
+
+QString VideoExportDialog::remaining_caption(double frames, double total, qint64 elapsed_ms) {
+    if (frames < 30 || elapsed_ms < 1500 || total <= frames) return {};
+    const double seconds = (total - frames) * (static_cast<double>(elapsed_ms) / 1000.0) / frames;
+    if (seconds < 60) return QStringLiteral("Осталось меньше минуты");
+    return QStringLiteral("Осталось около %1 мин").arg(static_cast<long long>(std::ceil(seconds / 60.0)));
 }
 
 void VideoExportDialog::_on_finished(const Json& state) {
@@ -229,7 +242,11 @@ void VideoExportDialog::_on_finished(const Json& state) {
             url.isLocalFile()
                 ? QDir::toNativeSeparators(QFileInfo(url.toLocalFile()).absolutePath()) + QDir::separator()
                 : QStringLiteral("Movies/Zorvik/");
-        _set_status(QStringLiteral("Видео готово\n") + where);
+        // The file's own name too, so the video can be found among others in that folder.
+        const QString name = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName()
+                                               : QUrl::fromPercentEncoding(url.path().section(u'/', -1).toUtf8());
+        _set_status(QStringLiteral("Видео готово\n") + where + (name.isEmpty() ? QString() : u'\n' + name));
+        _succeeded = true;
         _open_button->show();
         _share_button->show();
         _poll->start();
@@ -240,6 +257,13 @@ void VideoExportDialog::_on_finished(const Json& state) {
     }
     set_caption(_create, QStringLiteral("Создать ещё раз"));
     _create->show();
+    // After success the video comes first: opening it is what the user came for.
+    if (_succeeded) {
+        AppTheme::action_dialog_button(_create, false, QStringLiteral("close"));
+        _open_button->setFocus(Qt::OtherFocusReason);
+    } else {
+        AppTheme::action_dialog_button(_create, false, QStringLiteral("edit"));
+    }
     _fit();
 }
 
@@ -304,7 +328,10 @@ void VideoExportDialog::_place_buttons(int columns) {
     for (QPushButton* button : {_create, _cancel_button, _open_button, _share_button})
         _grid->removeWidget(button);
     int at = 0;
-    for (QPushButton* button : {_create, _cancel_button, _open_button, _share_button}) {
+    using Order = std::array<QPushButton*, 4>;
+    const Order order = _succeeded ? Order{_open_button, _share_button, _create, _cancel_button}
+                                   : Order{_create, _cancel_button, _open_button, _share_button};
+    for (QPushButton* button : order) {
         if (button->isHidden()) {
             _grid->addWidget(button, 99, 0);  // out of the way; hidden widgets take no room
             continue;

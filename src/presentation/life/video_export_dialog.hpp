@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -58,6 +59,9 @@ class VideoExportDialog final : public QDialog {
     int columns() const { return _columns; }
 
     static QString caption_of(const std::string& phase);
+    // "Осталось около 3 мин" from the pace so far; empty until the pace can be told (a second and
+    // a half and thirty frames in) and once every frame is in.
+    static QString remaining_caption(double frames, double total, qint64 elapsed_ms);
 
   public slots:
     void reject() override;
@@ -93,6 +97,8 @@ class VideoExportDialog final : public QDialog {
     QTimer* _poll = nullptr;
     QPointer<QWidget> _watched;
     bool _fit_pending = false;
+    bool _succeeded = false;
+    QElapsedTimer _clock;
     int _columns = 2;
 };
 

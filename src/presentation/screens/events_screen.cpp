@@ -1,5 +1,7 @@
 #include "presentation/screens/events_screen.hpp"
 
+#include "presentation/screens/save_messages.hpp"
+
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -133,8 +135,8 @@ void EventsScreen::show_event(const ChronologyRow& row) {
         },
         body);
     remove->setObjectName(QStringLiteral("DeleteDetails"));
-    // An ordinary action here, not a destructive one: the people stay.
-    AppTheme::action_dialog_button(remove, false, QStringLiteral("edit"));
+    // Red like every other button that removes something; the confirmation says the people stay.
+    AppTheme::action_dialog_button(remove, false, QStringLiteral("delete"));
     remove->setEnabled(!locked);
 }
 
@@ -175,7 +177,7 @@ void EventsScreen::_event_submitted(EventEditor* form, const StoryEvent& event) 
     if (saved.ok) {
         close_editor();
     } else {
-        form->show_error(q(saved.message));
+        form->show_error(explain_refusal(q(saved.message), service()->active_project(), &event, nullptr));
     }
 }
 
@@ -204,7 +206,8 @@ void EventsScreen::_start_child() {
         if (saved.ok) {
             _return_to_event(q(person.person_id));
         } else {
-            person_form->show_error(q(saved.message));
+            person_form->show_error(
+                explain_refusal(q(saved.message), service()->active_project(), nullptr, &person));
         }
     });
     mount_editor(person_form);

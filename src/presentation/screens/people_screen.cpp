@@ -11,6 +11,7 @@
 #include "presentation/editors/editor_form.hpp"
 #include "presentation/editors/natural_order.hpp"
 #include "presentation/editors/person_editor.hpp"
+#include "presentation/screens/save_messages.hpp"
 #include "presentation/theme/app_theme.hpp"
 
 namespace zorvik {
@@ -129,13 +130,33 @@ void PeopleScreen::_render() {
         auto* row = new QHBoxLayout;
         row->setSpacing(AppTheme::SPACING);
         row->addWidget(new ColorDot(PersonEditor::parse_color(q(person->line_color))));
+        // Name over life years, so a long name never pushes the years out of the card.
+        auto* text = new QVBoxLayout;
+        text->setSpacing(2);
+        auto* name_row = new QHBoxLayout;
+        name_row->setSpacing(6);
+        if (person->is_main) {
+            auto* mark = new QLabel(QStringLiteral("★"));
+            mark->setObjectName(QStringLiteral("MainMark"));
+            mark->setToolTip(QStringLiteral("Основной персонаж"));
+            mark->setAccessibleName(QStringLiteral("Основной персонаж"));
+            mark->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(ThemeColors::ACCENT)));
+            name_row->addWidget(mark);
+        }
         auto* name_label = new ElidedLabel(name);
         name_label->setObjectName(QStringLiteral("PersonName"));
-        row->addWidget(name_label, 1);
-        auto* year = new QLabel(q(person->birth_date.substr(0, 4)));
+        name_row->addWidget(name_label, 1);
+        text->addLayout(name_row);
+        QString years = q(person->birth_date.substr(0, 4));
+        if (person->death_date) years += QStringLiteral(" – ") + q(person->death_date->substr(0, 4));
+        auto* year = new QLabel(years);
         year->setObjectName(QStringLiteral("BirthYear"));
         year->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(ThemeColors::MUTED)));
-        row->addWidget(year);
+        QFont year_font = year->font();
+        year_font.setPixelSize(AppTheme::SECONDARY_FONT);
+        year->setFont(year_font);
+        text->addWidget(year);
+        row->addLayout(text, 1);
 
         QPushButton* edit = icon_button(QStringLiteral("EditPerson_") + id, QStringLiteral("edit"),
                                         QStringLiteral("Изменить человека: ") + name);
@@ -175,7 +196,7 @@ void PeopleScreen::_submitted(PersonEditor* form, const Person& person) {
     if (saved.ok) {
         close_editor();
     } else {
-        form->show_error(q(saved.message));
+        form->show_error(explain_refusal(q(saved.message), service()->active_project(), nullptr, &person));
     }
 }
 

@@ -137,6 +137,7 @@ class PreviewScreen final : public StageScreen {
     TimelinePlayer* player() const { return _player.get(); }
     LifeRenderer* life_renderer() const;
     const LifeTrajectoryEngine* geometry() const { return _geometry.get(); }
+    const TimelineEngine* timeline() const { return _timeline.get(); }
     StoryAudioPlayer* soundtrack() const { return _soundtrack.get(); }
     PreviewMetrics* metrics() const { return _metrics.get(); }
     // The visual settings the screen was built with.

@@ -174,15 +174,27 @@ void SettingsScreen::edit_settings() {
     if (!project || service()->recovery_required()) return;
     auto* form = new TimelineEditor;
     form->setup(*project);
-    connect(form, &TimelineEditor::submitted, this, [this, form](const Json& timeline, const QString& side) {
-        const OperationResult finale = form->finale()->settings_result();
-        const OperationResult saved = service()->save_timeline_settings(
-            timeline, side.toStdString(), finale.ok ? *finale.value_as<Json>() : Json::object());
-        if (saved.ok)
-            form->mark_saved();
-        else
-            form->show_error(q(saved.message));
-    });
+    const auto count_outside = [this, form] {
+        const StoryProject* story = service() ? service()->active_project() : nullptr;
+        if (!story) return;
+        const OperationResult built = TimelineEngine::build(*story);
+        const TimelineEngine* engine = TimelineEngine::from_result(built);
+        form->show_outside_period(
+            engine ? TimelineEditor::people_outside(*story, engine->start_date, engine->end_date) : 0);
+    };
+    count_outside();
+    connect(form, &TimelineEditor::submitted, this,
+            [this, form, count_outside](const Json& timeline, const QString& side) {
+                const OperationResult finale = form->finale()->settings_result();
+                const OperationResult saved = service()->save_timeline_settings(
+                    timeline, side.toStdString(), finale.ok ? *finale.value_as<Json>() : Json::object());
+                if (saved.ok) {
+                    form->mark_saved();
+                    count_outside();
+                } else {
+                    form->show_error(q(saved.message));
+                }
+            });
     _mount_auto(
         form, [form] { form->submit(); },
         [this] {

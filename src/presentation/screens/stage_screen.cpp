@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
@@ -422,6 +423,20 @@ void StageScreen::mount_editor(QWidget* form) {
     if (form->metaObject()->indexOfSignal("cancelled()") >= 0) {
         connect(form, SIGNAL(cancelled()), this, SLOT(_request_close_editor()));
     }
+    // A form opens at its heading, wherever the list it replaced was scrolled to. Once now and once
+    // after the layout has settled (the list's height goes only then).
+    QPointer<QWidget> guard(form);
+    const auto to_top = [this, guard] {
+        if (!guard || guard != _editor) return;
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                area->verticalScrollBar()->setValue(0);
+                return;
+            }
+        }
+    };
+    to_top();
+    QTimer::singleShot(0, this, to_top);
 }
 
 void StageScreen::close_editor() {

@@ -10,6 +10,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <tuple>
+
 #include "application/projects/project_service.hpp"
 #include "domain/genealogy/family_graph.hpp"
 #include "presentation/theme/app_theme.hpp"
@@ -54,10 +59,18 @@ bool TreeScreen::accepts_path(const QString& path) {
     return QFileInfo(path).suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0;
 }
 
+// What a build on a worker thread hands back; the screen polls it on its own thread.
+struct TreeScreen::Build {
+    std::atomic<bool> done{false};
+    FamilyTreeLayoutRecord layout;
+};
+
 void TreeScreen::_render() {
     _canvas = nullptr;
     _message = nullptr;
     _layout = {};
+    _building = false;
+    ++_generation;
     if (!require_project()) return;
     const StoryProject& project = *service()->active_project();
 
@@ -67,16 +80,45 @@ void TreeScreen::_render() {
         return;
     }
     const auto& record = *graph.value_as<FamilyGraphRecord>();
-    if (record.nodes.empty()) {
+    if (record.nodes.empty() && record.partners.empty()) {
         paragraph(QString::fromUtf8(NO_LINKS));
         return;
     }
-    _layout = FamilyTreeLayout::build(record);
     _light =
         project.visual_settings.is_object() && project.visual_settings.value("theme", Json("")) == "light";
     _story_name = QString::fromStdString(project.project_name);
-
     paragraph(_story_name);
+
+    // The layout of a large family takes a while: it is made on a worker thread while the screen says so.
+    auto build = std::make_shared<Build>();
+    std::thread([build, record] {
+        build->layout = FamilyTreeLayout::build(record);
+        build->done.store(true, std::memory_order_release);
+    }).detach();
+    _building = true;
+    QLabel* waiting = paragraph(QString::fromUtf8(BUILDING), nullptr, true);
+    waiting->setObjectName(QStringLiteral("TreeBuilding"));
+    const int generation = _generation;
+    const std::vector<std::string> warnings = graph.warnings;
+    auto* poll = new QTimer(this);
+    poll->setInterval(FamilyTreePng::FRAME_MS);
+    connect(poll, &QTimer::timeout, this, [this, poll, build, generation, warnings, waiting] {
+        if (generation != _generation) {
+            poll->deleteLater();
+            return;
+        }
+        if (!build->done.load(std::memory_order_acquire)) return;
+        poll->stop();
+        poll->deleteLater();
+        _building = false;
+        delete waiting;
+        _show_tree(build->layout, warnings);
+    });
+    poll->start();
+}
+
+void TreeScreen::_show_tree(const FamilyTreeLayoutRecord& layout, const std::vector<std::string>& warnings) {
+    _layout = layout;
     auto* row = new QHBoxLayout;
     row->setSpacing(AppTheme::SPACING);
     content_list()->addLayout(row);
@@ -101,12 +143,48 @@ void TreeScreen::_render() {
     canvas->setup(_layout, _light);
     content_list()->addWidget(canvas, 1);
     connect(canvas, &FamilyTreeCanvas::resized, canvas, &FamilyTreeCanvas::fit);
+    connect(canvas, &FamilyTreeCanvas::card_tapped, this, [this](const QString& id) {
+        request(StageActions::EDIT_PERSON, {{QStringLiteral("id"), id}});
+    });
     QTimer::singleShot(FamilyTreePng::FRAME_MS, canvas, &FamilyTreeCanvas::fit);
     _canvas = canvas;
 
-    QStringList warnings;
-    for (const auto& warning : graph.warnings) warnings << QString::fromStdString(warning);
-    _message = paragraph(warnings.join(QLatin1Char('\n')), nullptr, true);
+    // Zoom buttons over the canvas's corner, for whoever cannot pinch or has no wheel.
+    auto* zoom = new QWidget(canvas);
+    zoom->setObjectName(QStringLiteral("TreeZoom"));
+    auto* column = new QVBoxLayout(zoom);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(ZOOM_SPACING);
+    const std::tuple<const char*, QString, QString, std::function<void()>> zooms[] = {
+        {"TreeZoomIn", QStringLiteral("+"), QStringLiteral("Приблизить"),
+         [canvas] { canvas->zoom_at(QPointF(canvas->width(), canvas->height()) / 2.0, FamilyTreeCanvas::BUTTON_ZOOM); }},
+        {"TreeZoomOut", QStringLiteral("−"), QStringLiteral("Отдалить"),
+         [canvas] {
+             canvas->zoom_at(QPointF(canvas->width(), canvas->height()) / 2.0, 1.0 / FamilyTreeCanvas::BUTTON_ZOOM);
+         }},
+        {"TreeZoomFit", QStringLiteral("⤢"), QStringLiteral("Вписать в экран"), [canvas] { canvas->fit(); }},
+    };
+    for (const auto& [name, caption, tip, callback] : zooms) {
+        auto* button = new QPushButton(caption, zoom);
+        button->setObjectName(QString::fromUtf8(name));
+        button->setAccessibleName(tip);
+        button->setToolTip(tip);
+        button->setFixedSize(ZOOM_BUTTON, ZOOM_BUTTON);
+        set_font_size(button, ZOOM_FONT);
+        connect(button, &QPushButton::clicked, canvas, callback);
+        column->addWidget(button);
+    }
+    zoom->adjustSize();
+    auto place = [canvas, zoom] {
+        zoom->move(canvas->width() - zoom->width() - ZOOM_INSET, canvas->height() - zoom->height() - ZOOM_INSET);
+        zoom->raise();
+    };
+    connect(canvas, &FamilyTreeCanvas::resized, zoom, place);
+    place();
+
+    QStringList lines;
+    for (const auto& warning : warnings) lines << QString::fromStdString(warning);
+    _message = paragraph(lines.join(QLatin1Char('\n')), nullptr, true);
     _message->setObjectName(QStringLiteral("TreeMessage"));
     set_font_size(_message, MESSAGE_FONT);
 }
@@ -147,7 +225,7 @@ void TreeScreen::save_to(const QString& path) {
     _exporting = true;
     _show_message(QString::fromUtf8(CREATING));
     QPointer<TreeScreen> self(this);
-    FamilyTreePng::capture(this, _layout, _light, [self, path](OperationResult result) {
+    FamilyTreePng::capture(this, _layout, _light, _story_name, [self, path](OperationResult result) {
         if (!self) return;
         if (!result.ok) {
             self->_show_message(QString::fromStdString(result.message));

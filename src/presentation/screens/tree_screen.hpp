@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <string>
+#include <vector>
+
 #include "domain/genealogy/family_tree_layout.hpp"
 #include "presentation/screens/stage_screen.hpp"
 
@@ -24,7 +27,12 @@ class TreeScreen : public StageScreen {
     static constexpr int MIN_CANVAS_HEIGHT = 200;
     static constexpr int PICKER_WIDTH = 720;
     static constexpr int PICKER_HEIGHT = 520;
+    static constexpr int ZOOM_BUTTON = 44;
+    static constexpr int ZOOM_FONT = 22;
+    static constexpr int ZOOM_SPACING = 8;
+    static constexpr int ZOOM_INSET = 10;
 
+    static constexpr const char* BUILDING = "Строю древо…";
     static constexpr const char* NO_LINKS = "В этой истории пока нет родственных связей для построения древа";
     static constexpr const char* NEEDS_PNG = "Выбери имя файла с расширением .png.";
     static constexpr const char* CREATING = "Создание PNG…";
@@ -43,6 +51,8 @@ class TreeScreen : public StageScreen {
     QLabel* message_line() const { return _message; }
     QFileDialog* picker() const { return _picker; }
     bool exporting() const { return _exporting; }
+    // The layout is being built off the interface thread; the tree shows once it is ready.
+    bool building() const { return _building; }
     bool light() const { return _light; }
 
     // "Экспорт PNG": opens the save dialog (nothing while an export or a dialog is under way).
@@ -54,6 +64,8 @@ class TreeScreen : public StageScreen {
     void _render() override;
 
   private:
+    struct Build;
+    void _show_tree(const FamilyTreeLayoutRecord& layout, const std::vector<std::string>& warnings);
     void _show_message(const QString& text);
     void _write(const QImage& image, const QString& path);
 
@@ -64,6 +76,8 @@ class TreeScreen : public StageScreen {
     QString _story_name;
     bool _light = false;
     bool _exporting = false;
+    bool _building = false;
+    int _generation = 0;  // of the newest build: results of older ones are dropped
 };
 
 }  // namespace zorvik

@@ -213,17 +213,38 @@ void NavigationButton::resizeEvent(QResizeEvent* event) {
     _fit_caption();
 }
 
-void NavigationButton::_fit_caption() {
+int NavigationButton::fitting_caption_size() const {
+    // Below the usual smallest size only when a caption would otherwise lose letters (a 360-wide
+    // phone): a whole word at 11 reads better than "Просм…" at 13.
+    constexpr int TIGHT_FONT = 11;
     const QString caption = accessibleName();
     QFont font = _caption->font();
     int size = AppTheme::NAV_FONT;
     font.setPixelSize(size);
-    while (size > AppTheme::NAV_MIN_FONT && QFontMetrics(font).horizontalAdvance(caption) > width() - 4) {
+    while (size > TIGHT_FONT && QFontMetrics(font).horizontalAdvance(caption) > width() - 4) {
         font.setPixelSize(--size);
     }
+    return size;
+}
+
+void NavigationButton::set_caption_size(int pixels) {
+    QFont font = _caption->font();
+    font.setPixelSize(pixels);
     _caption->setFont(font);
+    const QString caption = accessibleName();
     const QString shown = QFontMetrics(font).elidedText(caption, Qt::ElideRight, std::max(0, width() - 4));
     _caption->setText(shown);
+}
+
+void NavigationButton::_fit_caption() {
+    // Every caption of the bar takes the same size: the one at which all of them fit.
+    QWidget* bar = parentWidget();
+    const QList<NavigationButton*> row =
+        bar ? bar->findChildren<NavigationButton*>(QString(), Qt::FindDirectChildrenOnly)
+            : QList<NavigationButton*>{this};
+    int size = AppTheme::NAV_FONT;
+    for (const NavigationButton* button : row) size = std::min(size, button->fitting_caption_size());
+    for (NavigationButton* button : row) button->set_caption_size(size);
 }
 
 // ---- AppShell: start-up
@@ -484,10 +505,13 @@ void AppShell::navigate(const QString& route, bool discard_edits) {
 void AppShell::_navigate(const QString& route, bool discard_edits, std::function<void()> then) {
     if (!ScreenRoutes::ROUTES.contains(route)) return;
     if (!discard_edits && _screen && _screen->has_pending_edits()) {
-        show_review(UNSAVED_TITLE, QStringLiteral("Выйти из редактора без сохранения?"), [this, route, then] {
-            _navigate(route, true, then);
-            return OperationResult::success();
-        });
+        show_review(
+            UNSAVED_TITLE, QStringLiteral("Выйти из редактора без сохранения?"),
+            [this, route, then] {
+                _navigate(route, true, then);
+                return OperationResult::success();
+            },
+            QStringLiteral("Выйти без сохранения"), QStringLiteral("Остаться"));
         return;
     }
 
@@ -551,6 +575,12 @@ void AppShell::_tint_navigation() {
 
 void AppShell::_settings_pressed() {
     if (back_mode_route(_current_route)) {
+        // One "Назад" on settings, as the back key: an open form closes first (saving it), and only
+        // the category list leads back to where settings were opened from.
+        if (_screen && _screen->has_open_editor()) {
+            _close_editor();
+            return;
+        }
         navigate(_settings_return_route);
     } else {
         navigate(SETTINGS);
@@ -726,10 +756,13 @@ void AppShell::_close_editor() {
     if (!_screen) return;
     if (_screen->has_pending_current_edits()) {
         QPointer<StageScreen> screen = _screen;
-        show_review(UNSAVED_TITLE, QStringLiteral("Закрыть редактор без сохранения?"), [screen] {
-            if (screen) screen->close_editor();
-            return OperationResult::success();
-        });
+        show_review(
+            UNSAVED_TITLE, QStringLiteral("Закрыть редактор без сохранения?"),
+            [screen] {
+                if (screen) screen->close_editor();
+                return OperationResult::success();
+            },
+            QStringLiteral("Закрыть без сохранения"), QStringLiteral("Остаться"));
         return;
     }
     _screen->close_editor();
@@ -774,8 +807,10 @@ void AppShell::_confirm_delete_person(const QString& id) {
     }
     if (plan->reset_start) text += QStringLiteral("\nНачало истории переключится на автоматическое.");
     const std::string token = plan->revision;
-    show_review(QStringLiteral("Удаление человека"), text,
-                [this, id, token] { return _service->delete_person(std_of(id), token); });
+    show_review(
+        QStringLiteral("Удаление человека"), text,
+        [this, id, token] { return _service->delete_person(std_of(id), token); },
+        QStringLiteral("Удалить человека"), QStringLiteral("Не удалять"));
 }
 
 void AppShell::_confirm_delete_event(const QString& id) {
@@ -799,8 +834,12 @@ void AppShell::_confirm_delete_event(const QString& id) {
             "категории отношений сохранятся.");
     }
     const std::string token = plan->revision;
-    show_review(QStringLiteral("Удаление события"), text,
-                [this, id, token] { return _service->delete_event(std_of(id), token); });
+    const bool parenthood = event && event->is_childbirth();
+    show_review(
+        QStringLiteral("Удаление события"), text,
+        [this, id, token] { return _service->delete_event(std_of(id), token); },
+        parenthood ? QStringLiteral("Убрать связь") : QStringLiteral("Удалить событие"),
+        QStringLiteral("Не удалять"));
 }
 
 void AppShell::_confirm_delete_project(const QString& id) {
@@ -816,8 +855,10 @@ void AppShell::_confirm_delete_project(const QString& id) {
             "через приложение будет нельзя. Другие истории останутся.")
             .arg(text_of(plan->title));
     const std::string token = plan->revision;
-    show_review(QStringLiteral("Удаление истории"), text,
-                [this, id, token] { return _service->delete_project(std_of(id), token); });
+    show_review(
+        QStringLiteral("Удаление истории"), text,
+        [this, id, token] { return _service->delete_project(std_of(id), token); },
+        QStringLiteral("Удалить историю"), QStringLiteral("Не удалять"));
 }
 
 void AppShell::_confirm_clear_death(const QString& id) {
@@ -828,7 +869,8 @@ void AppShell::_confirm_clear_death(const QString& id) {
                 QStringLiteral("Убрать дату смерти у «%1»? Человек останется в истории. Событие смерти и его "
                                "звезда памяти исчезнут.")
                     .arg(text_of(person->name)),
-                [this, id, token] { return _service->clear_death_date(std_of(id), token); });
+                [this, id, token] { return _service->clear_death_date(std_of(id), token); },
+                QStringLiteral("Убрать дату"), QStringLiteral("Оставить"));
 }
 
 void AppShell::_confirm_clear_death_edit(const Person& person, const QString& revision) {
@@ -844,7 +886,8 @@ void AppShell::_confirm_clear_death_edit(const Person& person, const QString& re
             OperationResult saved = _service->save_person(person);
             if (saved.ok && _screen) _screen->close_editor();
             return saved;
-        });
+        },
+        QStringLiteral("Сохранить без даты"), QStringLiteral("Вернуться"));
 }
 
 // ---- The project dialog
@@ -1006,6 +1049,7 @@ void AppShell::_build_review_dialog() {
     _review_confirm->setObjectName(QStringLiteral("ConfirmReview"));
     QPushButton* cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("CancelReview"));
+    _review_cancel = cancel;
     layout->addWidget(buttons);
     AppTheme::action_dialog(_review_dialog, _review_body, QStringLiteral("Подтверждение"), false);
     for (QPushButton* button : {_review_confirm, cancel}) {
@@ -1019,8 +1063,8 @@ void AppShell::_build_review_dialog() {
     connect(_review_dialog, &QDialog::finished, this, [this] { _review_action = nullptr; });
 }
 
-void AppShell::show_review(const QString& title, const QString& text,
-                           std::function<OperationResult()> action) {
+void AppShell::show_review(const QString& title, const QString& text, std::function<OperationResult()> action,
+                           const QString& confirm, const QString& keep) {
     Device& device = _device();
     if (device.is_android()) device.hide_keyboard();
     ++_review_generation;
@@ -1034,7 +1078,12 @@ void AppShell::show_review(const QString& title, const QString& text,
     _review_text->setText(text);
     _review_action = std::move(action);
 
-    const bool removes = title.contains(QStringLiteral("Удал"));
+    _review_confirm->setText(confirm);
+    _review_confirm->setAccessibleName(confirm);
+    _review_cancel->setText(keep);
+    _review_cancel->setAccessibleName(keep);
+    // Whatever removes something is red, here as on every other delete button.
+    const bool removes = title.contains(QStringLiteral("Удал")) || title.startsWith(QStringLiteral("Убрать"));
     AppTheme::action_dialog_button(_review_confirm, false,
                                    removes ? QStringLiteral("delete") : QStringLiteral("edit"));
     _review_confirm->setProperty("review_kind", removes ? QStringLiteral("delete") : QStringLiteral("edit"));
@@ -1048,8 +1097,23 @@ void AppShell::show_review(const QString& title, const QString& text,
     _review_dialog->show();
     _review_dialog->raise();
     _review_dialog->activateWindow();
-    fill_button_row(_review_dialog->findChild<QDialogButtonBox*>());
+    auto* box = _review_dialog->findChild<QDialogButtonBox*>();
+    // Two named buttons side by side while they fit; one above the other on a narrow screen.
+    const int inner = dialog_width - 2 * (10 + 16);
+    const auto caption_width = [](const QPushButton* button) {
+        return button->fontMetrics().horizontalAdvance(button->text()) + 2 * 10;
+    };
+    const int row = caption_width(_review_confirm) + caption_width(_review_cancel) + 12;
+    const bool stacked = row > inner;
+    box->setOrientation(stacked ? Qt::Vertical : Qt::Horizontal);
+    fill_button_row(box);
+    for (QPushButton* button : {_review_confirm, _review_cancel})
+        button->setMinimumWidth(stacked ? std::max(0, inner) : 0);
     AppTheme::fit_dialog(_review_dialog, preferred);
+    // The way back has the focus and is the default: Enter or Space keeps everything as it was.
+    _review_confirm->setDefault(false);
+    _review_cancel->setDefault(true);
+    _review_cancel->setFocus(Qt::OtherFocusReason);
 }
 
 void AppShell::confirm_review() {

@@ -44,6 +44,10 @@ class NavigationButton : public QPushButton {
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
+    // The largest caption size, from NAV_FONT down, at which this caption fits the button.
+    int fitting_caption_size() const;
+    void set_caption_size(int pixels);
+
   private:
     void _fit_caption();
 
@@ -123,6 +127,7 @@ class AppShell : public QWidget {
     QDialog* review_dialog() const { return _review_dialog; }
     QLabel* review_text() const { return _review_text; }
     QPushButton* review_confirm_button() const { return _review_confirm; }
+    QPushButton* review_cancel_button() const { return _review_cancel; }
     QLabel* status_line() const { return _status; }
     QPushButton* restore_button() const { return _restore; }
     NavigationButton* navigation_button(const QString& route) const;
@@ -139,7 +144,11 @@ class AppShell : public QWidget {
     // "create", or "rename" with the story's id.
     void open_project_dialog(const QString& mode, const QString& id = {});
     void submit_project_dialog();
-    void show_review(const QString& title, const QString& text, std::function<OperationResult()> action);
+    // The buttons say what they do: `confirm` names the action ("Удалить историю"), `keep` the way
+    // back ("Не удалять"). The way back has the focus, so Enter never confirms by accident.
+    void show_review(const QString& title, const QString& text, std::function<OperationResult()> action,
+                     const QString& confirm = QStringLiteral("Подтвердить"),
+                     const QString& keep = QStringLiteral("Отмена"));
     void confirm_review();
 
     // Margins clear of cut-outs and the keyboard (Android); the layout's own margins elsewhere.
@@ -248,6 +257,7 @@ class AppShell : public QWidget {
     QScrollArea* _review_scroll = nullptr;
     QLabel* _review_text = nullptr;
     QPushButton* _review_confirm = nullptr;
+    QPushButton* _review_cancel = nullptr;
 
     QTimer _frame_timer;
 };

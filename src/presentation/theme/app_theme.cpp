@@ -129,6 +129,10 @@ const QHash<QString, QList<IconShape>>& icon_table() {
         {"sound", {{S::Path, "M3 9h4l5-5v16l-5-5H3z M16 8a6 6 0 0 1 0 8 M19 5a10 10 0 0 1 0 14"}}},
         {"info", {{S::Circle, {}, 12, 12, 9}, {S::Path, "M12 11v6 M12 7v1"}}},
         {"fullscreen", {{S::Path, "M8 3H3v5 M16 3h5v5 M3 16v5h5 M21 16v5h-5"}}},
+        // The file picker's rows.
+        {"folder", {{S::Path, "M3 7a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v8a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z"}}},
+        {"file", {{S::Path, "M6 3h8l4 4v14H6z M14 3v4h4 M9 13h6 M9 17h6"}}},
+        {"up", {{S::Path, "M12 19V6 M6 11l6-6 6 6"}}},
     };
     return table;
 }
@@ -199,6 +203,8 @@ ThemeBundle AppTheme::build() {
     }
 
     theme.font = QFont(QStringLiteral("DejaVu Sans"));
+    // Emoji in names come from a colour emoji font when the system has one, not as empty boxes.
+    theme.font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")});
     theme.font.setPixelSize(BODY_FONT);
 
     QString sheet;

@@ -194,8 +194,9 @@ void FamilyTreeCanvas::paint(QPainter& painter, QSizeF area) const {
     painter.translate(_pan);
     painter.scale(_zoom, _zoom);
 
+    const double band = _title.isEmpty() ? 0.0 : TITLE_BAND;
     const double picture_width = _layout.size.width;
-    const double picture_height = _layout.size.height;
+    const double picture_height = _layout.size.height + band;
     if (_light && !_paper.isNull() && picture_width > 0 && picture_height > 0) {
         // Cover the picture, cropped at the centre.
         const double scale = std::max(picture_width / _paper.width(), picture_height / _paper.height());
@@ -206,18 +207,61 @@ void FamilyTreeCanvas::paint(QPainter& painter, QSizeF area) const {
         painter.drawImage(QRectF(0, 0, picture_width, picture_height), _paper, source);
     }
 
+    if (band > 0.0) {
+        // The story's name above the tree, shrunk to fit its width.
+        QFont title_font = font_at(TITLE_FONT);
+        const double room = picture_width - 2.0 * FamilyTreeLayout::MARGIN;
+        const double wide = QFontMetricsF(title_font).horizontalAdvance(_title);
+        if (wide > room && room > 0.0)
+            title_font.setPixelSize(std::max(SMALLEST_FONT, static_cast<int>(TITLE_FONT * room / wide)));
+        painter.setFont(title_font);
+        painter.setPen(colours.text);
+        const QFontMetricsF metrics(title_font);
+        const QString text = metrics.elidedText(_title, Qt::ElideRight, std::max(0.0, room));
+        painter.drawText(QPointF((picture_width - metrics.horizontalAdvance(text)) / 2.0,
+                                 FamilyTreeLayout::MARGIN + metrics.ascent()),
+                         text);
+        painter.translate(0.0, band);
+    }
+
     QPen link(colours.link, LINK_WIDTH);
     link.setCapStyle(Qt::RoundCap);
     link.setJoinStyle(Qt::RoundJoin);
     painter.setPen(link);
     painter.setBrush(Qt::NoBrush);
-    for (const auto& line : _layout.paths) {
+    // Each line is drawn piece by piece; a vertical piece that passes another family's run leaves a
+    // gap there, so it plainly does not join it.
+    std::vector<std::vector<TreePoint>> gaps(_layout.paths.size());
+    for (const auto& bridge : _layout.bridges)
+        if (bridge.path < gaps.size()) gaps[bridge.path].push_back(bridge.at);
+    for (std::size_t i = 0; i < _layout.paths.size(); ++i) {
+        const auto& line = _layout.paths[i];
         if (line.size() < 2) continue;
-        QVector<QPointF> points;
-        points.reserve(static_cast<int>(line.size()));
-        for (const auto& p : line) points.append(QPointF(p.x, p.y));
-        painter.drawPolyline(points.constData(), static_cast<int>(points.size()));
+        QPainterPath path;
+        path.moveTo(line[0].x, line[0].y);
+        for (std::size_t k = 1; k < line.size(); ++k) {
+            const TreePoint a = line[k - 1];
+            const TreePoint b = line[k];
+            if (a.x == b.x && a.y != b.y) {
+                std::vector<double> cuts;
+                for (const auto& g : gaps[i])
+                    if (g.x == a.x && g.y > std::min(a.y, b.y) && g.y < std::max(a.y, b.y)) cuts.push_back(g.y);
+                std::sort(cuts.begin(), cuts.end());
+                if (b.y < a.y) std::reverse(cuts.begin(), cuts.end());
+                const double direction = b.y > a.y ? 1.0 : -1.0;
+                for (const double y : cuts) {
+                    path.lineTo(a.x, y - direction * BRIDGE_GAP);
+                    path.moveTo(a.x, y + direction * BRIDGE_GAP);
+                }
+            }
+            path.lineTo(b.x, b.y);
+        }
+        painter.drawPath(path);
     }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colours.link);
+    for (const auto& joint : _layout.joints)
+        painter.drawEllipse(QPointF(joint.x, joint.y), JOINT_RADIUS, JOINT_RADIUS);
 
     const int radius = AppTheme::panel().corner_radius;
     QColor years_colour = colours.text;
@@ -274,12 +318,41 @@ void FamilyTreeCanvas::resizeEvent(QResizeEvent* event) {
     emit resized();
 }
 
+std::string FamilyTreeCanvas::card_at(QPointF screen_point) const {
+    if (!_has_layout || _zoom <= 0.0) return {};
+    const QPointF p = (screen_point - _pan) / _zoom;
+    for (auto it = _layout.cards.rbegin(); it != _layout.cards.rend(); ++it) {
+        const auto& r = it->rect;
+        if (p.x() >= r.left() && p.x() <= r.right() && p.y() >= r.top() && p.y() <= r.bottom()) return it->node_id;
+    }
+    return {};
+}
+
+void FamilyTreeCanvas::_press(QPointF at) {
+    _tap_possible = true;
+    _press_at = at;
+}
+
+void FamilyTreeCanvas::_moved(QPointF at) {
+    const QPointF moved = at - _press_at;
+    if (std::hypot(moved.x(), moved.y()) > TAP_SLOP) _tap_possible = false;
+}
+
+void FamilyTreeCanvas::_release(QPointF at) {
+    _moved(at);
+    if (!_tap_possible) return;
+    _tap_possible = false;
+    const std::string id = card_at(at);
+    if (!id.empty()) emit card_tapped(QString::fromStdString(id));
+}
+
 void FamilyTreeCanvas::mousePressEvent(QMouseEvent* event) {
     event->accept();
     if (event->source() != Qt::MouseEventNotSynthesized) return;
     if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton) {
         _drag = true;
         _drag_from = event->position();
+        if (event->button() == Qt::LeftButton) _press(event->position());
     }
 }
 
@@ -289,12 +362,14 @@ void FamilyTreeCanvas::mouseMoveEvent(QMouseEvent* event) {
     const QPointF now = event->position();
     _move_pan(now - _drag_from);
     _drag_from = now;
+    _moved(now);
 }
 
 void FamilyTreeCanvas::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     if (event->source() != Qt::MouseEventNotSynthesized) return;
     if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton) _drag = false;
+    if (event->button() == Qt::LeftButton) _release(event->position());
 }
 
 void FamilyTreeCanvas::wheelEvent(QWheelEvent* event) {
@@ -342,6 +417,7 @@ void FamilyTreeCanvas::_touch(QTouchEvent* event) {
     if (from_mouse && !Device::current().is_android()) return;
     if (event->type() == QEvent::TouchCancel) {
         _touches.clear();
+        _tap_possible = false;
         return;
     }
     for (const auto& point : event->points()) {
@@ -349,8 +425,15 @@ void FamilyTreeCanvas::_touch(QTouchEvent* event) {
         switch (point.state()) {
             case QEventPoint::Pressed:
                 _touches[id] = point.position();
+                // Only a single finger can tap; a second one makes it a pinch.
+                if (_touches.size() == 1) {
+                    _press(point.position());
+                } else {
+                    _tap_possible = false;
+                }
                 break;
             case QEventPoint::Released:
+                if (_touches.size() == 1) _release(point.position());
                 _touches.remove(id);
                 break;
             case QEventPoint::Updated: {
@@ -368,6 +451,7 @@ void FamilyTreeCanvas::_touch(QTouchEvent* event) {
                 } else {
                     _move_pan(now - before);
                 }
+                if (_touches.size() == 1) _moved(now);
                 _touches[id] = now;
                 break;
             }

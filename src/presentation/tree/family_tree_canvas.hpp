@@ -42,6 +42,12 @@ class FamilyTreeCanvas : public QWidget {
     static constexpr int SMALLEST_FONT = 14;
     static constexpr double NAME_HEIGHT = 62.0;
     static constexpr int YEARS_FONT = 16;
+    static constexpr double JOINT_RADIUS = 4.0;
+    static constexpr double BRIDGE_GAP = 6.0;   // half the gap left in a line where it passes another run
+    static constexpr double TAP_SLOP = 12.0;    // a press that moves further is a drag, never a tap
+    static constexpr double BUTTON_ZOOM = 1.25;
+    static constexpr double TITLE_BAND = 100.0;  // picture pixels above the tree that hold its title
+    static constexpr int TITLE_FONT = 44;
 
     struct Label {
         QStringList lines;
@@ -63,6 +69,18 @@ class FamilyTreeCanvas : public QWidget {
     QPointF pan() const { return _pan; }
     const std::map<std::string, Label>& labels() const { return _labels; }
 
+    // A title drawn above the tree (the saved image); empty for none.
+    void set_title(const QString& title) {
+        _title = title;
+        update();
+    }
+    // Sets the view directly: picture pixels to screen pixels, and where the picture's origin shows.
+    void set_view(double zoom, QPointF pan) {
+        _zoom = zoom;
+        _pan = pan;
+        update();
+    }
+
     // Draws what the canvas shows into an area of the given size.
     void paint(QPainter& painter, QSizeF area) const;
 
@@ -75,8 +93,13 @@ class FamilyTreeCanvas : public QWidget {
     // "#rrggbb" or "#rrggbbaa".
     static QColor color_from_hex(const std::string& hex);
 
+    // The card under a screen point, or an empty string.
+    std::string card_at(QPointF screen_point) const;
+
   signals:
     void resized();
+    // A card was tapped or clicked (pressed and released without moving it).
+    void card_tapped(const QString& node_id);
 
   protected:
     bool event(QEvent* event) override;
@@ -90,6 +113,9 @@ class FamilyTreeCanvas : public QWidget {
   private:
     void _touch(QTouchEvent* event);
     void _move_pan(QPointF delta);
+    void _press(QPointF at);
+    void _moved(QPointF at);
+    void _release(QPointF at);
 
     FamilyTreeLayoutRecord _layout;
     bool _has_layout = false;
@@ -98,9 +124,12 @@ class FamilyTreeCanvas : public QWidget {
     QPointF _pan{0.0, 0.0};
     bool _drag = false;
     QPointF _drag_from;
+    bool _tap_possible = false;  // the pointer went down and has not moved far since
+    QPointF _press_at;
     QMap<int, QPointF> _touches;
     std::map<std::string, Label> _labels;
     QImage _paper;
+    QString _title;
 };
 
 }  // namespace zorvik

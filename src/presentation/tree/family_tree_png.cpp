@@ -4,7 +4,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "presentation/device/device.hpp"
 #include "presentation/tree/family_tree_canvas.hpp"
@@ -44,43 +46,64 @@ void wait_and_read(FamilyTreeCanvas* canvas, QSize size, int frames_left, Family
 
 }  // namespace
 
-OperationResult FamilyTreePng::image_size(const TreeSize& size, bool android) {
-    const double width = std::ceil(size.width);
-    const double height = std::ceil(size.height);
+OperationResult FamilyTreePng::image_size(const TreeSize& size, bool android, bool titled) {
+    const double width = size.width;
+    const double height = size.height + (titled ? FamilyTreeCanvas::TITLE_BAND : 0.0);
     const double side = android ? MAX_SIDE_PHONE : MAX_SIDE;
-    if (!(width <= side && height <= side && width * height <= MAX_PIXELS))
-        return OperationResult::failure("image_too_large", TOO_LARGE_MESSAGE);
-    return OperationResult::success(
-        QSize(static_cast<int>(std::max(0.0, width)), static_cast<int>(std::max(0.0, height))));
-}
-
-QImage FamilyTreePng::render(const FamilyTreeLayoutRecord& layout, bool light, QSize size) {
-    FamilyTreeCanvas canvas;
-    canvas.setAttribute(Qt::WA_DontShowOnScreen);
-    canvas.resize(size);
-    canvas.setup(layout, light);
-    QImage image(size, QImage::Format_RGB32);
-    if (image.isNull()) return image;
-    paint_canvas(canvas, image);
-    return image;
-}
-
-void FamilyTreePng::capture(QWidget* parent, const FamilyTreeLayoutRecord& layout, bool light, Done done) {
-    const auto sized = image_size(layout.size, Device::current().is_android());
-    if (!sized.ok) {
-        done(sized);
-        return;
+    const auto fits = [&](double scale) {
+        const double w = std::ceil(width * scale);
+        const double h = std::ceil(height * scale);
+        return w <= side && h <= side && w * h <= MAX_PIXELS;
+    };
+    double scale = 1.0;
+    if (!fits(scale)) {
+        scale = std::min({side / width, side / height, std::sqrt(MAX_PIXELS / (width * height))});
+        // Rounding up may still overshoot by a pixel: step down until it fits.
+        while (scale >= MIN_SCALE && !fits(scale)) scale *= 0.999;
+        if (!(scale >= MIN_SCALE) || !fits(scale))
+            return OperationResult::failure("image_too_large", TOO_LARGE_MESSAGE);
     }
-    const QSize size = *sized.value_as<QSize>();
+    const QSize image(static_cast<int>(std::max(0.0, std::ceil(width * scale))),
+                      static_cast<int>(std::max(0.0, std::ceil(height * scale))));
+    return OperationResult::success(Fit{image, scale});
+}
 
-    // The drawing canvas lives under the parent while it renders, so it goes away with the screen.
+namespace {
+
+FamilyTreeCanvas* drawing_canvas(QWidget* parent, const FamilyTreeLayoutRecord& layout, bool light, QSize size,
+                                 const QString& title, double scale) {
     auto* canvas = new FamilyTreeCanvas(parent);
     canvas->setAttribute(Qt::WA_DontShowOnScreen);
     canvas->hide();
     canvas->resize(size);
     canvas->setup(layout, light);
+    canvas->set_title(title);
+    canvas->set_view(scale, QPointF(0.0, 0.0));
+    return canvas;
+}
 
-    wait_and_read(canvas, size, WAIT_FRAMES, std::move(done));
+}  // namespace
+
+QImage FamilyTreePng::render(const FamilyTreeLayoutRecord& layout, bool light, QSize size, const QString& title,
+                             double scale) {
+    std::unique_ptr<FamilyTreeCanvas> canvas(drawing_canvas(nullptr, layout, light, size, title, scale));
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull()) return image;
+    paint_canvas(*canvas, image);
+    return image;
+}
+
+void FamilyTreePng::capture(QWidget* parent, const FamilyTreeLayoutRecord& layout, bool light, const QString& title,
+                            Done done) {
+    const auto sized = image_size(layout.size, Device::current().is_android(), !title.isEmpty());
+    if (!sized.ok) {
+        done(sized);
+        return;
+    }
+    const Fit fit = *sized.value_as<Fit>();
+    // The drawing canvas lives under the parent while it renders, so it goes away with the screen.
+    auto* canvas = drawing_canvas(parent, layout, light, fit.size, title, fit.scale);
+    wait_and_read(canvas, fit.size, WAIT_FRAMES, std::move(done));
 }
 
 }  // namespace zorvik
