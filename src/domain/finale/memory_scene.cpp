@@ -111,6 +111,18 @@ MemoryScene::MemoryScene(const StoryProject& project, const TimelineEngine& cale
     if (count > 0) {
         const std::size_t wanted = std::max<std::size_t>(1, (count + 3) / 4);
         std::vector<std::size_t> remaining = order;
+        // A candidate's kinship with all the others left is summed over its kin only, in the order
+        // of `remaining` (which keeps the order of `order`): the zeros skipped change no sum.
+        std::vector<std::size_t> rank(count);
+        for (std::size_t r = 0; r < count; ++r) rank[order[r]] = r;
+        std::vector<std::vector<std::size_t>> kin_of(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            for (std::size_t j = 0; j < count; ++j)
+                if (j != i && kin[i * count + j] != 0.0) kin_of[i].push_back(j);
+            std::sort(kin_of[i].begin(), kin_of[i].end(),
+                      [&](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
+        }
+        std::vector<char> left_over(count, 1);
         for (std::size_t made = 0; !remaining.empty(); ++made) {
             const std::size_t left = wanted - made;
             const std::size_t capacity = (remaining.size() + left - 1) / left;
@@ -122,8 +134,8 @@ MemoryScene::MemoryScene(const StoryProject& project, const TimelineEngine& cale
                     const std::size_t candidate = remaining[r];
                     double score = 0.0;
                     if (group.empty()) {
-                        for (std::size_t other : remaining)
-                            if (other != candidate) score += kin[candidate * count + other];
+                        for (std::size_t other : kin_of[candidate])
+                            if (left_over[other]) score += kin[candidate * count + other];
                     } else {
                         for (std::size_t member : group) score += kin[candidate * count + member];
                     }
@@ -133,6 +145,7 @@ MemoryScene::MemoryScene(const StoryProject& project, const TimelineEngine& cale
                     }
                 }
                 group.push_back(remaining[best]);
+                left_over[remaining[best]] = 0;
                 remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(best));
             }
             std::vector<std::string> ids;
