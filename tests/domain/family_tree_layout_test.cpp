@@ -128,8 +128,9 @@ TEST(FamilyTreeLayout, StackedRunsKeepTheirGap) {
         for (std::size_t g = f + 1; g < 6; ++g)
             for (const auto& r : runs_of(layout, f))
                 for (const auto& t : runs_of(layout, g))
-                    if (r.first.x < t.second.x + 20 && t.first.x < r.second.x + 20)
+                    if (r.first.x < t.second.x + 20 && t.first.x < r.second.x + 20) {
                         EXPECT_GE(std::abs(r.first.y - t.first.y), 20) << f << " " << g;
+                    }
 }
 
 TEST(FamilyTreeLayout, AChildIsNotReachedStraightBelowAnotherFamilysParentLine) {

@@ -95,6 +95,8 @@ TEST(JsonReader, ReadsStrictJson) {
          Json::array({std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::uint64_t>::max(),
                       18446744073709551616.0, 0, 0.0025, 100.0})},
         {R"({"a": 1, "b": 2, "a": 3})", Json::parse(R"({"a": 3, "b": 2})")},
+        {R"({"b": 1, "a": {"x": 1, "x": [2]}, "b": 3, "c": 4, "b": 5})",
+         Json::parse(R"({"b": 5, "a": {"x": [2]}, "c": 4})")},
     };
     for (const auto& [text, expected] : cases) {
         const auto result = JsonReader::parse(text);

@@ -270,10 +270,12 @@ OperationResult ProjectService::save_visual_settings(const Json& visual) {
                                        "point_size", "video_format",   "label_font_size"};
     if (!visual.is_object())
         return OperationResult::failure("invalid_visual", "Неизвестный параметр изображения.");
-    for (const auto& [key, value] : visual.items()) {
+    for (const auto& item : visual.items()) {
+        // A plain reference, not a structured binding: clang before 16 cannot capture those in a lambda.
+        const std::string& key = item.key();
         if (std::none_of(std::begin(KEYS), std::end(KEYS), [&](const char* known) { return key == known; }))
             return OperationResult::failure("invalid_visual", "Неизвестный параметр изображения.");
-        copy.visual_settings[key] = value;
+        copy.visual_settings[key] = item.value();
     }
     return _commit_edit(std::move(copy));
 }

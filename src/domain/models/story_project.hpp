@@ -36,6 +36,9 @@ struct StoryProject {
 
     Json to_dict() const;
     static StoryProject from_validated_dict(const Json& data);
+    // The same, taking the events' parameters over from `data` instead of copying them, so that a large
+    // file read once is not held twice.
+    static StoryProject from_validated_dict(Json&& data);
 
     // Length of the story before the finale, in seconds.
     double main_duration_seconds() const;

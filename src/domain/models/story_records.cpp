@@ -176,6 +176,22 @@ StoryProject StoryProject::from_validated_dict(const Json& data) {
     return project;
 }
 
+StoryProject StoryProject::from_validated_dict(Json&& data) {
+    std::vector<Json> parameters;
+    if (const auto it = data.find("events"); it != data.end() && it->is_array()) {
+        parameters.reserve(it->size());
+        for (Json& event : *it) {
+            const auto found = event.find("parameters");
+            parameters.push_back(found != event.end() && found->is_object() ? std::move(*found) : Json::object());
+            if (found != event.end()) *found = Json::object();
+        }
+    }
+    StoryProject project = from_validated_dict(static_cast<const Json&>(data));
+    for (std::size_t i = 0; i < project.events.size() && i < parameters.size(); ++i)
+        project.events[i].parameters = std::move(parameters[i]);
+    return project;
+}
+
 double StoryProject::main_duration_seconds() const {
     const double total = timeline_settings.value("duration_seconds", Json(60)).get<double>();
     const double final_part = final_scene_settings.value("duration_seconds", Json(8)).get<double>();

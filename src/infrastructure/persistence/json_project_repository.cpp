@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "application/projects/json_text.hpp"
 #include "domain/models/model_identity.hpp"
@@ -18,6 +19,10 @@ constexpr const char* INVALID_ID = "Некорректный идентифик�
 constexpr const char* READ_ONLY_COPY =
     "Основной файл недоступен. Открыта сохранённая копия только для чтения; требуется восстановление.";
 constexpr const char* WRITE_FAILED = "Ошибка записи. Предыдущая история не изменена.";
+constexpr const char* LINK_FOUND = "В хранилище историй найдена символическая ссылка. Файлы не изменены.";
+constexpr const char* TOO_LARGE = "Файл истории слишком большой (больше 16 МБ). Файл не изменён.";
+
+static_assert(StoreFileSystem::MAX_FILE_BYTES == 16ull * 1024 * 1024, "the size message names 16 МБ");
 
 fs::path normalised(const fs::path& path) {
     std::error_code error;
@@ -52,16 +57,45 @@ std::string path_text(const fs::path& path) {
     return path.string();
 }
 
+// Where a write to `path` would land: folders resolved as far as they exist, and a link at the last
+// component followed even when its target does not exist yet. Nothing when the links go round.
+std::optional<fs::path> landing_place(const fs::path& path) {
+    fs::path place = normalised(path);
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code error;
+        fs::path folder = fs::weakly_canonical(place.parent_path(), error);
+        if (error) folder = place.parent_path();
+        place = folder / place.filename();
+        if (!fs::is_symlink(fs::symlink_status(place, error))) return place;
+        const fs::path target = fs::read_symlink(place, error);
+        if (error) return std::nullopt;
+        place = normalised(target.is_absolute() ? target : folder / target);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 JsonProjectRepository::JsonProjectRepository(const fs::path& root, std::shared_ptr<StoreFileSystem> files)
-    : _root(normalised(root)), _files(files ? std::move(files) : std::make_shared<StoreFileSystem>()) {}
+    : _root(normalised(root)), _files(files ? std::move(files) : std::make_shared<StoreFileSystem>()) {
+    _files->confine(_root);
+}
+
+OperationResult JsonProjectRepository::_refuse_links(const std::string& id) {
+    const fs::path folder = _folder(id);
+    for (const fs::path& path : {folder, folder / MAIN_FILE, folder / BACKUP_FILE, folder / PENDING_FILE})
+        if (_files->is_symlink(path)) return OperationResult::failure("storage_error", LINK_FOUND);
+    return OperationResult::success();
+}
 
 OperationResult JsonProjectRepository::_read_bytes(const fs::path& path, std::string& bytes) {
     if (!_files->exists(path)) return OperationResult::failure("not_found", "Файл истории не найден.");
     const auto outcome = _files->read_file(path, bytes);
     if (outcome == StoreFileSystem::ReadOutcome::missing)
         return OperationResult::failure("not_found", "Файл истории не найден.");
+    if (outcome == StoreFileSystem::ReadOutcome::too_large)
+        return OperationResult::failure("file_too_large", TOO_LARGE);
+    if (outcome == StoreFileSystem::ReadOutcome::link) return OperationResult::failure("storage_error", LINK_FOUND);
     if (outcome != StoreFileSystem::ReadOutcome::ok)
         return OperationResult::failure("storage_error", "Не удалось открыть файл истории.");
     return OperationResult::success();
@@ -86,6 +120,7 @@ OperationResult JsonProjectRepository::_read(const fs::path& path, const std::st
 OperationResult JsonProjectRepository::load_project(const std::string& id) {
     if (!ModelIdentity::is_uuid(id)) return OperationResult::failure("invalid_id", INVALID_ID);
     const fs::path folder = _folder(id);
+    if (_files->is_symlink(folder)) return OperationResult::failure("storage_error", LINK_FOUND);
     std::string bytes;
     auto main = _read_bytes(folder / MAIN_FILE, bytes);
     if (main.ok) main = _decode(bytes, id);
@@ -160,6 +195,7 @@ OperationResult JsonProjectRepository::save_project(const StoryProject& project)
     if (!ModelIdentity::is_uuid(id)) return OperationResult::failure("invalid_id", INVALID_ID);
     auto encoded = ProjectCodec::encode(project);
     if (!encoded.ok) return encoded;
+    if (auto linked = _refuse_links(id); !linked.ok) return linked;
     const fs::path folder = _folder(id);
     if (_files->exists(folder / MAIN_FILE)) {
         std::string current;
@@ -180,6 +216,9 @@ OperationResult JsonProjectRepository::save_project(const StoryProject& project)
 }
 
 OperationResult JsonProjectRepository::restore_project(const std::string& id) {
+    if (ModelIdentity::is_uuid(id)) {
+        if (auto linked = _refuse_links(id); !linked.ok) return linked;
+    }
     auto loaded = load_project(id);
     if (!loaded.ok) return loaded;
     if (!loaded.details.value("recovery_required", false)) return loaded;
@@ -206,6 +245,7 @@ OperationResult JsonProjectRepository::restore_project(const std::string& id) {
 OperationResult JsonProjectRepository::migrate_sky_seed(const StoryProject& project) {
     const std::string& id = project.project_id;
     if (!ModelIdentity::is_uuid(id)) return OperationResult::failure("invalid_id", INVALID_ID);
+    if (auto linked = _refuse_links(id); !linked.ok) return linked;
     std::string bytes;
     auto current = _read_bytes(_folder(id) / MAIN_FILE, bytes);
     if (current.ok) current = _decode(bytes, id);
@@ -255,7 +295,9 @@ OperationResult JsonProjectRepository::list_projects() {
     if (!_files->list(_root, entries))
         return OperationResult::failure("storage_error", "Не удалось прочитать папку историй.");
     for (const auto& entry : entries) {
-        if (!ModelIdentity::is_uuid(entry.name) || !_files->is_directory(_root / entry.name)) continue;
+        if (!ModelIdentity::is_uuid(entry.name)) continue;
+        // A link named like a story is shown as an unreadable story rather than followed or hidden.
+        if (!entry.is_symlink && !_files->is_directory(_root / entry.name)) continue;
         auto loaded = load_project(entry.name);
         ProjectListRow row;
         row.id = entry.name;
@@ -279,25 +321,29 @@ OperationResult JsonProjectRepository::read_project_json(const fs::path& path) {
     std::string bytes;
     const auto outcome = _files->read_file(path, bytes);
     if (outcome == StoreFileSystem::ReadOutcome::missing ||
-        outcome == StoreFileSystem::ReadOutcome::cannot_open)
+        outcome == StoreFileSystem::ReadOutcome::cannot_open || outcome == StoreFileSystem::ReadOutcome::link)
         return OperationResult::failure("storage_error", "Не удалось открыть выбранный JSON-файл.");
+    if (outcome == StoreFileSystem::ReadOutcome::too_large)
+        return OperationResult::failure("file_too_large", TOO_LARGE);
     if (outcome != StoreFileSystem::ReadOutcome::ok)
         return OperationResult::failure("storage_error", "Не удалось полностью прочитать файл истории.");
     if (!utf8::valid(bytes))
         return OperationResult::failure("invalid_encoding", "Файл истории должен быть в кодировке UTF-8.");
-    std::string_view text(bytes);
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    return ProjectCodec::decode(text);
+    // The reader itself passes over one leading byte-order mark; a second one is not JSON.
+    return ProjectCodec::decode(bytes);
 }
 
 OperationResult JsonProjectRepository::write_project_json(const StoryProject& project, const fs::path& path) {
-    if (lies_within(guard_form(path), guard_form(_root)))
+    const auto place = landing_place(path);
+    if (!place) return OperationResult::failure("storage_error", "Не удалось создать выбранный JSON-файл.");
+    if (lies_within(guard_form(*place), guard_form(_root)))
         return OperationResult::failure(
             "storage_error", "Выбери папку вне внутреннего хранилища Zorvik. Исходные истории не изменены.");
     auto encoded = ProjectCodec::encode(project);
     if (!encoded.ok) return encoded;
     const fs::path target = normalised(path);
-    const auto written = _files->write_file(target, *encoded.value_as<std::string>(), true);
+    // Written at the resolved place, never through a link, so the checked place is the one written.
+    const auto written = _files->write_file(*place, *encoded.value_as<std::string>(), true);
     if (written == StoreFileSystem::WriteOutcome::cannot_open)
         return OperationResult::failure("storage_error", "Не удалось создать выбранный JSON-файл.");
     if (written != StoreFileSystem::WriteOutcome::ok)

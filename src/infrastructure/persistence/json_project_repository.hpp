@@ -16,6 +16,7 @@ class JsonProjectRepository final : public ProjectRepository {
     static constexpr const char* MAIN_FILE = "project.json";
     static constexpr const char* BACKUP_FILE = "project.json.bak";
     static constexpr const char* PENDING_FILE = "project.json.pending";
+    static constexpr std::uint64_t MAX_FILE_BYTES = StoreFileSystem::MAX_FILE_BYTES;
 
     explicit JsonProjectRepository(
         const std::filesystem::path& root,
@@ -44,6 +45,8 @@ class JsonProjectRepository final : public ProjectRepository {
     std::string _verified_id;
     std::string _verified_text;
 
+    // Refuses, before anything is written, a story folder or one of its fixed files that is a link.
+    OperationResult _refuse_links(const std::string& id);
     OperationResult _read(const std::filesystem::path& path, const std::string& expected_id);
     OperationResult _read_bytes(const std::filesystem::path& path, std::string& bytes);
     OperationResult _decode(std::string_view bytes, const std::string& expected_id);

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <fast_float/fast_float.h>
+
 #include "domain/support/utf8.hpp"
+#include "domain/validation/project_validator.hpp"
 
 namespace zorvik {
 
@@ -44,10 +47,41 @@ void append_utf8(std::string& out, std::uint32_t code) {
     }
 }
 
+// A stack of one bit a level.
+class BitStack {
+  public:
+    bool empty() const { return _count == 0; }
+    std::size_t size() const { return _count; }
+    void push(bool bit) {
+        if (_count % 64 == 0) _words.push_back(0);
+        if (bit) _words.back() |= std::uint64_t{1} << (_count % 64);
+        ++_count;
+    }
+    bool top() const { return (_words.back() >> ((_count - 1) % 64)) & 1U; }
+    void pop() {
+        --_count;
+        if (_count % 64 == 0)
+            _words.pop_back();
+        else
+            _words.back() &= ~(std::uint64_t{1} << (_count % 64));
+    }
+
+  private:
+    std::vector<std::uint64_t> _words;
+    std::size_t _count = 0;
+};
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// Containers deeper than any story may hold are read for their syntax only and kept as one value that no
+// story rule accepts, so no value in memory is deeper than this and no copy, comparison or writer can
+// recurse further on a file's say.
+constexpr std::size_t MAX_BUILT_DEPTH = ProjectValidator::MAX_DEPTH + 1;
+
 class Reader {
   public:
     explicit Reader(std::string_view text) : _text(text) {
-        if (_text.substr(0, 3) == "\xEF\xBB\xBF") _at = 3;
+        if (_text.substr(0, 3) == BYTE_ORDER_MARK) _at = 3;
     }
 
     OperationResult run() {
@@ -57,14 +91,22 @@ class Reader {
     }
 
   private:
+    using Member = std::pair<std::string, Json>;
     struct Open {
         Json* container;
         bool object;
+        // An object's members are gathered here and moved into it once it closes: the object's own
+        // storage holds constant keys, so growing it would copy every member deeply, and its insertion
+        // looks for the key from the front, which is quadratic on an object of many keys.
+        std::vector<Member> members;
     };
 
     std::string_view _text;
     std::size_t _at = 0;
     std::vector<Open> _open;
+    // Kinds (true: object) of the open containers below MAX_BUILT_DEPTH, which are not built; one bit a
+    // level keeps a file of a million brackets to a fraction of its own size.
+    BitStack _unbuilt;
     std::string _key;
     // Set by the first error.
     std::size_t _error_at = 0;
@@ -105,21 +147,59 @@ class Reader {
         return fail(at, std::string("неожиданный символ «") + c + "»");
     }
 
+    std::size_t depth() const { return _open.size() + _unbuilt.size(); }
+    bool top_is_object() const { return _unbuilt.empty() ? _open.back().object : _unbuilt.top(); }
+    void close_top() {
+        if (!_unbuilt.empty()) {
+            _unbuilt.pop();
+            return;
+        }
+        Open& top = _open.back();
+        if (top.object) finish_object(top);
+        _open.pop_back();
+    }
+
+    // A repeated key keeps its first place and takes the last value given for it.
+    static void finish_object(Open& open) {
+        std::vector<Member>& members = open.members;
+        std::vector<bool> dropped(members.size(), false);
+        if (members.size() > 1) {
+            std::vector<std::size_t> order(members.size());
+            for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+            std::stable_sort(order.begin(), order.end(),
+                             [&](std::size_t a, std::size_t b) { return members[a].first < members[b].first; });
+            for (std::size_t run = 0; run < order.size();) {
+                std::size_t end = run + 1;
+                while (end < order.size() && members[order[end]].first == members[order[run]].first) ++end;
+                if (end - run > 1) {
+                    members[order[run]].second = std::move(members[order[end - 1]].second);
+                    for (std::size_t k = run + 1; k < end; ++k) dropped[order[k]] = true;
+                }
+                run = end;
+            }
+        }
+        auto& storage = static_cast<std::vector<std::pair<const std::string, Json>>&>(
+            open.container->get_ref<Json::object_t&>());
+        storage.reserve(members.size());
+        for (std::size_t i = 0; i < members.size(); ++i)
+            if (!dropped[i]) storage.emplace_back(std::move(members[i].first), std::move(members[i].second));
+        members.clear();
+    }
+
     Json* place(Json value, Json& root) {
+        if (!_unbuilt.empty()) return nullptr;
         if (_open.empty()) {
             root = std::move(value);
             return &root;
         }
-        Json& parent = *_open.back().container;
-        if (!_open.back().object) {
-            parent.get_ref<Json::array_t&>().push_back(std::move(value));
-            return &parent.get_ref<Json::array_t&>().back();
+        Open& parent = _open.back();
+        if (!parent.object) {
+            auto& elements = parent.container->get_ref<Json::array_t&>();
+            elements.push_back(std::move(value));
+            return &elements.back();
         }
-        // A repeated key keeps its first place and takes the later value.
-        auto& members = parent.get_ref<Json::object_t&>();
-        const auto [member, added] = members.emplace(std::move(_key), std::move(value));
-        if (!added) member->second = std::move(value);
-        return &member->second;
+        parent.members.emplace_back(std::move(_key), std::move(value));
+        return &parent.members.back().second;
     }
 
     bool read_string(std::string& out) {
@@ -277,9 +357,12 @@ class Reader {
                 }
             }
         }
+        // Reals go through one portable, correctly rounded parser, so every device reads the same bits.
+        // A number too small for a double reads as zero, as it does in any reader that takes numbers as
+        // reals; one too large has no value and is refused.
         double real = 0.0;
-        const auto parsed = std::from_chars(first, last, real);
-        if (parsed.ec != std::errc() || !std::isfinite(real))
+        const auto parsed = fast_float::from_chars(first, last, real);
+        if (parsed.ec != std::errc() || parsed.ptr != last || !std::isfinite(real))
             return fail(start, "число вне допустимого диапазона «" +
                                    std::string(_text.substr(start, std::min<std::size_t>(_at - start, 40))) +
                                    "»");
@@ -295,10 +378,13 @@ class Reader {
         if (c == '{' || c == '[') {
             const bool object = c == '{';
             ++_at;
+            if (_open.size() >= MAX_BUILT_DEPTH) {
+                if (_unbuilt.empty()) place(Json(Json::value_t::discarded), root);
+                _unbuilt.push(object);
+                return true;
+            }
             Json* container = place(object ? Json::object() : Json::array(), root);
-            // Story objects have a handful of members; room for them up front saves copying keys on growth.
-            if (object) container->get_ref<Json::object_t&>().reserve(8);
-            _open.push_back({container, object});
+            _open.push_back({container, object, {}});
             return true;
         }
         Json value;
@@ -346,16 +432,16 @@ class Reader {
         bool need_value = true;
         while (true) {
             if (need_value) {
-                const std::size_t depth = _open.size();
+                const std::size_t before = depth();
                 if (!read_value(root)) return false;
-                if (_open.size() > depth) {
+                if (depth() > before) {
                     // Just opened: it may be empty at once.
                     skip_space();
-                    const char close = _open.back().object ? '}' : ']';
+                    const char close = top_is_object() ? '}' : ']';
                     if (!at_end() && _text[_at] == close) {
                         ++_at;
-                        _open.pop_back();
-                    } else if (_open.back().object) {
+                        close_top();
+                    } else if (top_is_object()) {
                         if (!read_key()) return false;
                         continue;
                     } else {
@@ -364,18 +450,18 @@ class Reader {
                 }
                 need_value = false;
             }
-            if (_open.empty()) break;
+            if (depth() == 0) break;
             skip_space();
             if (at_end()) return fail(_at, "неожиданный конец текста");
-            const Open top = _open.back();
+            const bool object = top_is_object();
             const char c = _text[_at];
             if (c == ',') {
                 ++_at;
-                if (top.object && !read_key()) return false;
+                if (object && !read_key()) return false;
                 need_value = true;
-            } else if (c == (top.object ? '}' : ']')) {
+            } else if (c == (object ? '}' : ']')) {
                 ++_at;
-                _open.pop_back();
+                close_top();
             } else if (starts_value(c)) {
                 return fail(_at, "не хватает запятой");
             } else {
