@@ -108,23 +108,27 @@ TEST(EventTrajectoryPlan, InterpolationNeverOvershootsTheKnots) {
     ASSERT_GT(plan.contacts.size(), 5u);
     for (const Track& track : built.engine.tracks) {
         const int i = track.index;
-        EXPECT_EQ(plan.x_at(i, plan.days.front() - 1000.0), plan.values.front()[i]);
-        EXPECT_EQ(plan.slope_at(i, plan.days.front() - 1000.0), 0.0);
-        EXPECT_EQ(plan.x_at(i, plan.days.back() + 1.0), plan.values.back()[i]);
-        for (std::size_t k = 0; k + 1 < plan.days.size(); ++k) {
-            const double low = std::min(plan.values[k][i], plan.values[k + 1][i]);
-            const double high = std::max(plan.values[k][i], plan.values[k + 1][i]);
+        const auto [first, last] = plan.held_knots(i);
+        ASSERT_LT(first, last) << track.person_id;
+        // Outside the stretch it holds a line stands still at its end values.
+        EXPECT_EQ(plan.x_at(i, plan.days[first] - 1000.0), plan.knot_value(i, first));
+        EXPECT_EQ(plan.slope_at(i, plan.days[first] - 1000.0), 0.0);
+        EXPECT_EQ(plan.x_at(i, plan.days[last] + 1.0), plan.knot_value(i, last));
+        EXPECT_EQ(plan.slope_at(i, plan.days[last] + 1.0), 0.0);
+        for (std::size_t k = first; k < last; ++k) {
+            const double low = std::min(plan.knot_value(i, k), plan.knot_value(i, k + 1));
+            const double high = std::max(plan.knot_value(i, k), plan.knot_value(i, k + 1));
             for (double t : {0.13, 0.5, 0.87}) {
                 const double x = plan.x_at(i, plan.days[k] + (plan.days[k + 1] - plan.days[k]) * t);
                 ASSERT_GE(x, low - 1e-12) << track.person_id << " knot " << k;
                 ASSERT_LE(x, high + 1e-12) << track.person_id << " knot " << k;
             }
             // Where the line turns the knot is flat.
-            if (k > 0) {
-                const double a = plan.values[k][i] - plan.values[k - 1][i];
-                const double b = plan.values[k + 1][i] - plan.values[k][i];
+            if (k > first) {
+                const double a = plan.knot_value(i, k) - plan.knot_value(i, k - 1);
+                const double b = plan.knot_value(i, k + 1) - plan.knot_value(i, k);
                 if (a * b <= 0.0) {
-                    EXPECT_EQ(plan.slopes[k][i], 0.0);
+                    EXPECT_EQ(plan.knot_slope(i, k), 0.0);
                 }
             }
         }
@@ -142,13 +146,43 @@ TEST(EventTrajectoryPlan, WithoutChildbirthsValuesAreThePlannerPositions) {
     EXPECT_TRUE(plan.contacts.empty());
     for (std::size_t k = 0; k < plan.days.size(); k += 97) {
         const auto positions = plan.layout.positions_at(plan.days[k]);
-        for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(plan.values[k][i], plan.layout.entry_x(i, plan.days[k], positions[i])) << k;
+        for (int i = 0; i < 2; ++i) {
+            const auto [first, last] = plan.held_knots(i);
+            if (k < first || k > last) continue;
+            EXPECT_EQ(plan.knot_value(i, k), plan.layout.entry_x(i, plan.days[k], positions[i])) << k;
+        }
     }
     // Knots are ascending and distinct, and every event day is one.
     EXPECT_TRUE(std::adjacent_find(plan.days.begin(), plan.days.end(), std::greater_equal<double>()) ==
                 plan.days.end());
     EXPECT_TRUE(std::binary_search(plan.days.begin(), plan.days.end(), day_of("1985-03-03")));
+}
+
+TEST(EventTrajectoryPlan, LinesNeverShownLayNoKnots) {
+    StoryProject shown = families();
+    for (Person& person : shown.persons) person.is_main = true;
+    shown.timeline_settings["start_mode"] = "year";
+    shown.timeline_settings["start_year"] = 1940;
+    shown.timeline_settings["end_mode"] = "year";
+    shown.timeline_settings["end_year"] = 2030;
+    // The same story with strangers, never shown, born in the last year the calendar holds.
+    StoryProject crowded = shown;
+    StoryFixture strangers;
+    for (int i = 0; i < 8; ++i) strangers.person("zz" + std::to_string(i), "9999-0" + std::to_string(i + 1) + "-01");
+    strangers.pair("z01", "marriage", "9999-12-01", "zz0", "zz1", "rz", "marital");
+    crowded.persons.insert(crowded.persons.end(), strangers.project.persons.begin(), strangers.project.persons.end());
+    crowded.events.insert(crowded.events.end(), strangers.project.events.begin(), strangers.project.events.end());
+
+    const Built plain(shown);
+    const Built built(crowded);
+    ASSERT_FALSE(built.engine.find_track("zz0")->enabled);
+    const EventTrajectoryPlan& plan = built.engine.plan;
+    EXPECT_EQ(plan.days, plain.engine.plan.days);
+    EXPECT_LT(plan.days.back(), built.calendar.end_day + 2.0 * plan.window_days);
+    for (const Track& track : plain.engine.tracks) {
+        const Track* same = built.engine.find_track(track.person_id);
+        EXPECT_EQ(plain.engine.path_samples(track), built.engine.path_samples(*same)) << track.person_id;
+    }
 }
 
 }  // namespace

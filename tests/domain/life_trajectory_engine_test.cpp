@@ -244,8 +244,12 @@ TEST(LifeTrajectoryEngine, GeneratedStoriesGiveFiniteGeometry) {
         if (seed % 2 == 1)
             for (Person& person : story.persons) person.is_main = false;
         const Built built(story);
-        for (const auto& values : built.engine.plan.values)
-            for (double x : values) ASSERT_TRUE(std::isfinite(x)) << seed;
+        const EventTrajectoryPlan& plan = built.engine.plan;
+        for (const Track& track : built.engine.tracks) {
+            const auto [first, last] = plan.held_knots(track.index);
+            for (std::size_t k = first; k <= last && first <= last; ++k)
+                ASSERT_TRUE(std::isfinite(plan.knot_value(track.index, k))) << seed;
+        }
         for (const Track& track : built.engine.tracks)
             for (const Point& p : built.engine.path_samples(track)) ASSERT_TRUE(std::isfinite(p.x)) << seed;
         for (double t = -1.0; t <= built.calendar.total_seconds + 1.0; t += 0.7) {
@@ -332,13 +336,33 @@ StoryProject saga() {
     return f.project;
 }
 
+TEST(LifeTrajectoryEngine, KeptPathsAreThePathsWorkedOutOnDemand) {
+    const Built once(saga());
+    Built kept(saga());
+    kept.engine.keep_paths();
+    for (const Track& track : once.engine.tracks)
+        EXPECT_EQ(kept.engine.path_samples(kept.engine.tracks[track.index]), once.engine.path_samples(track))
+            << track.person_id;
+    // A track that is not one of the engine's own is worked out, not looked up.
+    Track moved = kept.engine.tracks.front();
+    moved.birth_day -= 400.0;
+    EXPECT_EQ(kept.engine.path_samples(moved), once.engine.path_samples(moved));
+}
+
 TEST(LifeTrajectoryEngine, SameStorySameScenes) {
     const Built once(saga());
     const Built again(saga());
     const std::string digest = scene_digest(once.engine, once.calendar.total_seconds);
     EXPECT_EQ(digest, scene_digest(again.engine, again.calendar.total_seconds));
-    EXPECT_EQ(once.engine.plan.values, again.engine.plan.values);
-    EXPECT_EQ(once.engine.plan.slopes, again.engine.plan.slopes);
+    for (const Track& track : once.engine.tracks) {
+        const int i = track.index;
+        ASSERT_EQ(once.engine.plan.held_knots(i), again.engine.plan.held_knots(i));
+        const auto [first, last] = once.engine.plan.held_knots(i);
+        for (std::size_t k = first; k <= last && first <= last; ++k) {
+            EXPECT_EQ(once.engine.plan.knot_value(i, k), again.engine.plan.knot_value(i, k));
+            EXPECT_EQ(once.engine.plan.knot_slope(i, k), again.engine.plan.knot_slope(i, k));
+        }
+    }
     // Pinned: a change here changes how every story plays.
     EXPECT_EQ(digest, "877e2a4a93b415f06d3e913c5f6ee1133f3929df78686d61fcd91c9d0c765cc6");
 

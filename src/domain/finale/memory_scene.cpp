@@ -111,6 +111,18 @@ MemoryScene::MemoryScene(const StoryProject& project, const TimelineEngine& cale
     if (count > 0) {
         const std::size_t wanted = std::max<std::size_t>(1, (count + 3) / 4);
         std::vector<std::size_t> remaining = order;
+        // A candidate's kinship with all the others left is summed over its kin only, in the order
+        // of `remaining` (which keeps the order of `order`): the zeros skipped change no sum.
+        std::vector<std::size_t> rank(count);
+        for (std::size_t r = 0; r < count; ++r) rank[order[r]] = r;
+        std::vector<std::vector<std::size_t>> kin_of(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            for (std::size_t j = 0; j < count; ++j)
+                if (j != i && kin[i * count + j] != 0.0) kin_of[i].push_back(j);
+            std::sort(kin_of[i].begin(), kin_of[i].end(),
+                      [&](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
+        }
+        std::vector<char> left_over(count, 1);
         for (std::size_t made = 0; !remaining.empty(); ++made) {
             const std::size_t left = wanted - made;
             const std::size_t capacity = (remaining.size() + left - 1) / left;
@@ -122,8 +134,8 @@ MemoryScene::MemoryScene(const StoryProject& project, const TimelineEngine& cale
                     const std::size_t candidate = remaining[r];
                     double score = 0.0;
                     if (group.empty()) {
-                        for (std::size_t other : remaining)
-                            if (other != candidate) score += kin[candidate * count + other];
+                        for (std::size_t other : kin_of[candidate])
+                            if (left_over[other]) score += kin[candidate * count + other];
                     } else {
                         for (std::size_t member : group) score += kin[candidate * count + member];
                     }
@@ -133,6 +145,7 @@ MemoryScene::MemoryScene(const StoryProject& project, const TimelineEngine& cale
                     }
                 }
                 group.push_back(remaining[best]);
+                left_over[remaining[best]] = 0;
                 remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(best));
             }
             std::vector<std::string> ids;
@@ -158,6 +171,15 @@ MemoryScene::MemoryScene(const StoryProject& project, const TimelineEngine& cale
         slot.years = std::to_string(birth_year) + "–" + std::to_string(death_year);
         star_slots.emplace(person->person_id, std::move(slot));
     }
+    for (const auto& [id, slot] : star_slots) {
+        _slots.push_back(slot);
+        _slot_ids.push_back(id);
+    }
+}
+
+int MemoryScene::slot_of(const std::string& id) const {
+    const auto it = std::lower_bound(_slot_ids.begin(), _slot_ids.end(), id);
+    return it != _slot_ids.end() && *it == id ? static_cast<int>(it - _slot_ids.begin()) : -1;
 }
 
 double MemoryScene::_limit(const FinaleEndpoint& endpoint) const {
@@ -234,11 +256,24 @@ void MemoryScene::_compose(double seconds, double progress, double& camera_progr
 
     stars.clear();
     stars.reserve(memory_seeds.size());
+    // Stars go by person id, which is the order of the slots: seeds that know their slot are put in
+    // that order by number; the others are looked up.
+    std::vector<std::pair<int, const MemorySeed*>> placed;
+    placed.reserve(memory_seeds.size());
     for (const MemorySeed& seed : memory_seeds) {
-        const auto found = star_slots.find(seed.person_id);
-        if (found == star_slots.end()) continue;  // only the dead have seeds, and every dead person has a slot
-        const StarSlot& slot = found->second;
-        const double death_second = timeline.seconds_for_day(seed.death_day);
+        int slot = seed.slot;
+        if (slot < 0 || static_cast<std::size_t>(slot) >= _slots.size() || _slot_ids[slot] != seed.person_id)
+            slot = slot_of(seed.person_id);
+        if (slot < 0) continue;  // only the dead have seeds, and every dead person has a slot
+        placed.emplace_back(slot, &seed);
+    }
+    std::sort(placed.begin(), placed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [slot_index, seed_pointer] : placed) {
+        const MemorySeed& seed = *seed_pointer;
+        const StarSlot& slot = _slots[static_cast<std::size_t>(slot_index)];
+        const double death_second =
+            std::isnan(seed.death_second) ? timeline.seconds_for_day(seed.death_day) : seed.death_second;
         const bool present = seed.death_day < timeline.start_day;
         const double duration = std::min(
             1.6,
@@ -259,8 +294,6 @@ void MemoryScene::_compose(double seconds, double progress, double& camera_progr
         star.twinkle = slot.brightness * (0.88 + 0.12 * std::sin(time * slot.twinkle_rate + slot.phase));
         stars.push_back(std::move(star));
     }
-    std::sort(stars.begin(), stars.end(),
-              [](const StarRecord& a, const StarRecord& b) { return a.person_id < b.person_id; });
 }
 
 }  // namespace zorvik

@@ -76,6 +76,9 @@ class MemoryScene {
     Point future_position(const std::string& id, double distance) const;
     double future_slope(const std::string& id, double distance) const;
 
+    // A dead person's place among the star slots in the order of their ids, or -1.
+    int slot_of(const std::string& id) const;
+
     // Smootherstep of `value` between `first` and `last`.
     static double ramp(double first, double last, double value);
 
@@ -99,6 +102,9 @@ class MemoryScene {
     double _limit(const FinaleEndpoint& endpoint) const;
 
     TimelineEngine _timeline;
+    // The star slots in the order of their ids, and each one's id.
+    std::vector<StarSlot> _slots;
+    std::vector<std::string> _slot_ids;
 };
 
 }  // namespace zorvik

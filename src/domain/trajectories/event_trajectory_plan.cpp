@@ -62,6 +62,26 @@ double raw_last_of(const std::vector<Track>& tracks, const std::vector<EventReco
     return last;
 }
 
+// The days a shown line can be drawn on: from the earliest birth of a shown line to the latest
+// birth, death or event among shown lines. Lines never shown (and events with one of them) lay no
+// knots: a stranger born centuries away must not stretch the knot grid over those centuries.
+std::pair<double, double> shown_reach(const std::vector<Track>& tracks, const std::vector<EventRecord>& records) {
+    double first = INFINITE_DAY;
+    double last = -INFINITE_DAY;
+    for (const Track& track : tracks) {
+        if (!track.enabled) continue;
+        first = std::min(first, track.birth_day);
+        last = std::max(last, track.birth_day);
+        if (std::isfinite(track.death_day)) last = std::max(last, track.death_day);
+    }
+    for (const EventRecord& record : records) {
+        bool shown = true;
+        for (int index : record.indices) shown = shown && tracks[index].enabled;
+        if (shown) last = std::max(last, record.day);
+    }
+    return {first, last};
+}
+
 }  // namespace
 
 double EventTrajectoryPlan::smoother(double t) {
@@ -106,7 +126,7 @@ std::vector<EventRecord> EventTrajectoryPlan::_make_records(const std::vector<Tr
 
 EventTrajectoryPlan::EventTrajectoryPlan(const std::vector<Track>& tracks,
                                          const std::vector<StoryEvent>& events, double first, double last,
-                                         const TimelineEngine* calendar)
+                                         const TimelineEngine* calendar, const BuildControl* control)
     : records(_make_records(tracks, events)),
       layout(tracks, records, raw_last_of(tracks, records),
              calendar ? RelationshipLayoutPlanner::MotionClock(
@@ -119,9 +139,7 @@ EventTrajectoryPlan::EventTrajectoryPlan(const std::vector<Track>& tracks,
     _line_contacts.resize(_tracks.size());
     if (_tracks.empty()) return;
 
-    double raw_first = INFINITE_DAY;
-    for (const Track& track : _tracks) raw_first = std::min(raw_first, track.birth_day);
-    const double raw_last = raw_last_of(_tracks, records);
+    const auto [raw_first, raw_last] = shown_reach(_tracks, records);
 
     _build_contacts();
     _compute_radii();
@@ -140,16 +158,7 @@ EventTrajectoryPlan::EventTrajectoryPlan(const std::vector<Track>& tracks,
         layout.departure_origins[index] =
             _constrained(index, day, layout._preferred_positions_at(day, true)[index], false);
 
-    values.reserve(days.size());
-    for (double day : days) {
-        Positions positions = _equilibrium(day);
-        for (std::size_t i = 0; i < positions.size(); ++i) {
-            const int index = static_cast<int>(i);
-            positions[i] = layout.entry_x(index, day, _constrained(index, day, positions[i]));
-        }
-        values.push_back(std::move(positions));
-    }
-    _compile_slopes();
+    _lay_lines(first, last, control);
 }
 
 EventTrajectoryPlan::Positions EventTrajectoryPlan::_equilibrium(double day) const {
@@ -425,20 +434,102 @@ void EventTrajectoryPlan::_collect_knots(double first, double last, double raw_f
     days = std::move(knots);
 }
 
-void EventTrajectoryPlan::_compile_slopes() {
+void EventTrajectoryPlan::_lay_lines(double drawn_from, double end_day, const BuildControl* control) {
     const std::size_t count = days.size();
     const std::size_t lines = _tracks.size();
-    slopes.assign(count, Positions(lines, 0.0));
-    for (std::size_t k = 1; k + 1 < count; ++k) {
-        for (std::size_t i = 0; i < lines; ++i) {
-            const double a = (values[k][i] - values[k - 1][i]) / (days[k] - days[k - 1]);
-            const double b = (values[k + 1][i] - values[k][i]) / (days[k + 1] - days[k]);
-            if (a * b > 0.0) slopes[k][i] = (a > 0.0 ? 1.0 : -1.0) * std::min(std::abs(a), std::abs(b));
-        }
+    _lines.assign(lines, LineKnots{});
+    if (count == 0) return;
+    const auto below = [&](double day) {  // first knot not before `day`
+        return static_cast<std::size_t>(std::lower_bound(days.begin(), days.end(), day) - days.begin());
+    };
+    const auto above = [&](double day) {  // first knot after `day`
+        return static_cast<std::size_t>(std::upper_bound(days.begin(), days.end(), day) - days.begin());
+    };
+    const auto back = [](std::size_t k, std::size_t by) { return k > by ? k - by : 0; };
+    const std::size_t last_knot = count - 1;
+
+    std::vector<double> latest_record(lines, -INFINITE_DAY);
+    for (const EventRecord& record : records)
+        for (int index : record.indices) latest_record[index] = std::max(latest_record[index], record.day);
+
+    // Knots each line holds ([held_lo, held_hi]), the knots its values are worked out on (one more on
+    // each side, for the slopes) and the knots on which its position has to be right because
+    // others depend on it: while it lives and for a coupling's fade after its death.
+    std::vector<std::size_t> held_lo(lines, 1), held_hi(lines, 0);
+    std::vector<std::size_t> need_lo(lines, 1), need_hi(lines, 0);
+    for (std::size_t i = 0; i < lines; ++i) {
+        const Track& track = _tracks[i];
+        need_lo[i] = back(below(track.birth_day), 1);
+        need_hi[i] = std::isfinite(track.death_day)
+                         ? std::min(last_knot,
+                                    above(track.death_day + RelationshipLayoutPlanner::SYNC_TRANSITION_DAYS))
+                         : last_knot;
+        if (!track.enabled) continue;
+        // Drawn from its first day on the picture to its last, its pulses and its finale included.
+        double from = std::max(track.birth_day, drawn_from);
+        if (track.external) from = std::max(from, track.appear_day - 365.0);
+        from = std::min(from, track.appear_day);
+        double to = std::max(std::min(track.fade_end_day, end_day), std::min(track.death_day, end_day));
+        if (std::isfinite(track.death_day)) to = std::max(to, track.death_day);
+        to = std::max(to, latest_record[i]);
+        held_lo[i] = back(below(from), 2);
+        held_hi[i] = std::min(last_knot, above(to) + 1);
+        if (held_lo[i] > held_hi[i]) continue;
+        need_lo[i] = std::min(need_lo[i], back(held_lo[i], 1));
+        need_hi[i] = std::max(need_hi[i], std::min(last_knot, held_hi[i] + 1));
     }
+
+    std::vector<std::vector<int>> starting(count), ending(count);
+    for (std::size_t i = 0; i < lines; ++i) {
+        if (need_lo[i] > need_hi[i]) continue;
+        starting[need_lo[i]].push_back(static_cast<int>(i));
+        ending[need_hi[i]].push_back(static_cast<int>(i));
+    }
+    std::vector<std::vector<double>> worked(lines);
+    for (std::size_t i = 0; i < lines; ++i)
+        if (held_lo[i] <= held_hi[i]) worked[i].resize(need_hi[i] - need_lo[i] + 1);
+
+    RelationshipLayoutPlanner::Selection selection = layout.selection();
+    for (std::size_t k = 0; k < count; ++k) {
+        if (control != nullptr && k % 64 == 0) {
+            if (control->cancelled && control->cancelled()) throw BuildCancelled();
+            if (control->progress) control->progress(static_cast<double>(k) / static_cast<double>(count));
+        }
+        for (int index : starting[k]) layout.select(selection, index);
+        const double day = days[k];
+        const Positions positions = layout.positions_at(day, _natural_motion_enabled, &selection);
+        for (int index : selection.lines) {
+            if (worked[index].empty()) continue;
+            worked[index][k - need_lo[index]] =
+                layout.entry_x(index, day, _constrained(index, day, positions[index]));
+        }
+        for (int index : ending[k]) layout.deselect(selection, index);
+    }
+
+    // Slopes that never overshoot: zero where a line turns, the gentler of the two chords elsewhere.
+    for (std::size_t i = 0; i < lines; ++i) {
+        if (worked[i].empty()) continue;
+        LineKnots& line = _lines[i];
+        line.first = held_lo[i];
+        const auto value = [&](std::size_t k) { return worked[i][k - need_lo[i]]; };
+        for (std::size_t k = held_lo[i]; k <= held_hi[i]; ++k) {
+            line.values.push_back(value(k));
+            double slope = 0.0;
+            if (k > 0 && k < last_knot) {
+                const double a = (value(k) - value(k - 1)) / (days[k] - days[k - 1]);
+                const double b = (value(k + 1) - value(k)) / (days[k + 1] - days[k]);
+                if (a * b > 0.0) slope = (a > 0.0 ? 1.0 : -1.0) * std::min(std::abs(a), std::abs(b));
+            }
+            line.slopes.push_back(slope);
+        }
+        std::vector<double>().swap(worked[i]);
+    }
+    // A line stands still where it meets others and where it starts to leave.
     const auto zero_at = [&](int index, double day) {
-        const auto it = std::lower_bound(days.begin(), days.end(), day);
-        if (it != days.end() && *it == day) slopes[static_cast<std::size_t>(it - days.begin())][index] = 0.0;
+        LineKnots& line = _lines[index];
+        const std::size_t k = below(day);
+        if (k < count && days[k] == day && k >= line.first && k - line.first < line.slopes.size())
+            line.slopes[k - line.first] = 0.0;
     };
     for (const Contact& contact : contacts)
         for (int member : contact.indices) zero_at(member, contact.day);
@@ -449,7 +540,29 @@ std::size_t EventTrajectoryPlan::_knot_below(double day) const {
     return static_cast<std::size_t>(std::upper_bound(days.begin(), days.end(), day) - days.begin()) - 1;
 }
 
+std::pair<std::size_t, std::size_t> EventTrajectoryPlan::held_knots(int index) const {
+    const LineKnots& line = _lines[static_cast<std::size_t>(index)];
+    if (line.values.empty()) return {1, 0};
+    return {line.first, line.first + line.values.size() - 1};
+}
+
+double EventTrajectoryPlan::knot_value(int index, std::size_t k) const {
+    const LineKnots& line = _lines[static_cast<std::size_t>(index)];
+    if (line.values.empty()) return 0.5;
+    if (k <= line.first) return line.values.front();
+    return line.values[std::min(k - line.first, line.values.size() - 1)];
+}
+
+double EventTrajectoryPlan::knot_slope(int index, std::size_t k) const {
+    const LineKnots& line = _lines[static_cast<std::size_t>(index)];
+    if (k < line.first || k - line.first >= line.slopes.size()) return 0.0;
+    return line.slopes[k - line.first];
+}
+
 double EventTrajectoryPlan::_x_in(int index, std::size_t lo, double day) const {
+    const LineKnots& line = _lines[static_cast<std::size_t>(index)];
+    if (lo < line.first || lo + 1 - line.first >= line.values.size()) return x_at(index, day);
+    const std::size_t a = lo - line.first;
     const std::size_t hi = lo + 1;
     const double length = days[hi] - days[lo];
     const double t = (day - days[lo]) / length;
@@ -457,31 +570,37 @@ double EventTrajectoryPlan::_x_in(int index, std::size_t lo, double day) const {
     const double t3 = t2 * t;
     const double t4 = t3 * t;
     const double t5 = t4 * t;
-    return lerp(values[lo][index], values[hi][index], smoother(t)) +
-           length * (slopes[lo][index] * (t - 6.0 * t3 + 8.0 * t4 - 3.0 * t5) +
-                     slopes[hi][index] * (-4.0 * t3 + 7.0 * t4 - 3.0 * t5));
+    return lerp(line.values[a], line.values[a + 1], smoother(t)) +
+           length * (line.slopes[a] * (t - 6.0 * t3 + 8.0 * t4 - 3.0 * t5) +
+                     line.slopes[a + 1] * (-4.0 * t3 + 7.0 * t4 - 3.0 * t5));
 }
 
 double EventTrajectoryPlan::x_at(int index, double day) const {
     if (days.empty()) return 0.5;
-    if (day <= days.front()) return values.front()[index];
-    if (day >= days.back()) return values.back()[index];
+    const LineKnots& line = _lines[static_cast<std::size_t>(index)];
+    if (line.values.empty()) return 0.5;
+    if (day <= days[line.first]) return line.values.front();
+    if (day >= days[line.first + line.values.size() - 1]) return line.values.back();
     return _x_in(index, _knot_below(day), day);
 }
 
 double EventTrajectoryPlan::slope_at(int index, double day) const {
-    if (days.size() < 2 || day <= days.front() || day >= days.back()) return 0.0;
+    if (days.size() < 2) return 0.0;
+    const LineKnots& line = _lines[static_cast<std::size_t>(index)];
+    if (line.values.size() < 2) return 0.0;
+    if (day <= days[line.first] || day >= days[line.first + line.values.size() - 1]) return 0.0;
     const std::size_t lo = _knot_below(day);
     const std::size_t hi = lo + 1;
+    const std::size_t a = lo - line.first;
     const double length = days[hi] - days[lo];
     const double t = (day - days[lo]) / length;
     const double t2 = t * t;
     const double t3 = t2 * t;
     const double t4 = t3 * t;
     const double u = t - 1.0;
-    return (values[hi][index] - values[lo][index]) * 30.0 * t2 * (u * u) / length +
-           slopes[lo][index] * (1.0 - 18.0 * t2 + 32.0 * t3 - 15.0 * t4) +
-           slopes[hi][index] * (-12.0 * t2 + 28.0 * t3 - 15.0 * t4);
+    return (line.values[a + 1] - line.values[a]) * 30.0 * t2 * (u * u) / length +
+           line.slopes[a] * (1.0 - 18.0 * t2 + 32.0 * t3 - 15.0 * t4) +
+           line.slopes[a + 1] * (-12.0 * t2 + 28.0 * t3 - 15.0 * t4);
 }
 
 }  // namespace zorvik

@@ -68,14 +68,32 @@ std::vector<Track> LifeTrajectoryEngine::_make_tracks(const StoryProject& projec
     return result;
 }
 
-LifeTrajectoryEngine::LifeTrajectoryEngine(const StoryProject& project, const TimelineEngine& calendar)
+namespace {
+
+// The knots take the bulk of a build; the finale and the pulses the rest.
+constexpr double KNOTS_SHARE = 0.92;
+
+BuildControl knots_part(const BuildControl* control) {
+    BuildControl part;
+    if (control == nullptr) return part;
+    part.cancelled = control->cancelled;
+    if (control->progress)
+        part.progress = [report = control->progress](double done) { report(done * KNOTS_SHARE); };
+    return part;
+}
+
+}  // namespace
+
+LifeTrajectoryEngine::LifeTrajectoryEngine(const StoryProject& project, const TimelineEngine& calendar,
+                                           const BuildControl* control)
     : timeline(calendar),
       sky_seed(project.sky_seed),
       span(calendar.end_day - calendar.start_day),
       tracks(_make_tracks(project, calendar)),
       plan(tracks, project.events, calendar.start_day - PLANNED_BEFORE_START * span, calendar.end_day,
-           &timeline),
+           &timeline, control != nullptr ? &static_cast<const BuildControl&>(knots_part(control)) : nullptr),
       memory_scene(project, timeline, _finale_endpoints()) {
+    if (control != nullptr && control->cancelled && control->cancelled()) throw BuildCancelled();
     for (Track& track : tracks) {
         track.entry_origin = plan.layout.tracks()[track.index].entry_origin;
         _by_id[track.person_id] = track.index;
@@ -131,8 +149,15 @@ LifeTrajectoryEngine::LifeTrajectoryEngine(const StoryProject& project, const Ti
         if (a.day != b.day) return a.day < b.day;
         return a.id < b.id;
     });
-    for (const StoredEvent& effect : _effects)
+    for (const StoredEvent& effect : _effects) {
         _effect_seconds.push_back(timeline.seconds_for_day(effect.day));
+        const bool death = effect.type == "death";
+        _effect_deaths.push_back(death ? 1 : 0);
+        if (death) ++_death_count;
+        _effect_marriages.push_back(effect.type == "marriage" ? 1 : 0);
+        _effect_slots.push_back(death ? memory_scene.slot_of(tracks[effect.indices.front()].person_id) : -1);
+    }
+    if (control != nullptr && control->progress) control->progress(1.0);
 }
 
 std::map<std::string, FinaleEndpoint> LifeTrajectoryEngine::_finale_endpoints() const {
@@ -187,6 +212,24 @@ void LifeTrajectoryEngine::_sample(const Track& track, std::size_t lo, double a,
 }
 
 std::vector<Point> LifeTrajectoryEngine::path_samples(const Track& track) const {
+    const auto index = static_cast<std::size_t>(track.index);
+    if (index < _kept_paths.size() && &track == &tracks[index]) return _kept_paths[index];
+    return _path_of(track);
+}
+
+void LifeTrajectoryEngine::keep_paths(const BuildControl* control) {
+    std::vector<std::vector<Point>> kept;
+    kept.reserve(tracks.size());
+    for (const Track& track : tracks) {
+        if (control != nullptr && control->cancelled && control->cancelled()) throw BuildCancelled();
+        if (control != nullptr && control->progress)
+            control->progress(static_cast<double>(kept.size()) / static_cast<double>(tracks.size()));
+        kept.push_back(_path_of(track));
+    }
+    _kept_paths = std::move(kept);
+}
+
+std::vector<Point> LifeTrajectoryEngine::_path_of(const Track& track) const {
     std::vector<Point> out;
     if (!track.enabled) return out;
     const TrackTimes& times = _times[track.index];
@@ -231,6 +274,8 @@ std::vector<Point> LifeTrajectoryEngine::path_samples(const Track& track) const 
 
 Scene LifeTrajectoryEngine::scene_at(double seconds) const {
     Scene scene;
+    scene.heads.reserve(tracks.size());
+    scene.memory_seeds.reserve(_death_count);
     const double time = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, timeline.total_seconds);
     const double day = timeline.continuous_day_at(time);
     scene.day = day;
@@ -257,10 +302,10 @@ Scene LifeTrajectoryEngine::scene_at(double seconds) const {
     const double focus_reach = FOCUS_SHARE * plan.window_days;
     for (std::size_t e = 0; e < _effects.size(); ++e) {
         const StoredEvent& effect = _effects[e];
-        if (effect.type == "death" && effect.day <= day) {
+        if (_effect_deaths[e] && effect.day <= day) {
             const Track& track = tracks[effect.indices.front()];
-            scene.memory_seeds.push_back(
-                MemorySeed{track.person_id, track.name, track.color, effect.day, effect.positions.front()});
+            scene.memory_seeds.push_back(MemorySeed{track.person_id, track.name, track.color, effect.day,
+                                                    effect.positions.front(), _effect_slots[e], _effect_seconds[e]});
         }
         if (std::abs(day - effect.day) < focus_reach) {
             for (int index : effect.indices) scene.focus_ids.push_back(tracks[index].person_id);
@@ -280,8 +325,9 @@ Scene LifeTrajectoryEngine::scene_at(double seconds) const {
         }
         const double count = static_cast<double>(effect.positions.size());
         pulse.position = Point{sum.x / count, sum.y / count};
-        const bool marriage = effect.type == "marriage";
-        pulse.color = marriage ? Rgba::from_hex("#f3ce80") : effect.color;
+        const bool marriage = _effect_marriages[e] != 0;
+        static const Rgba MARRIAGE_COLOR = Rgba::from_hex("#f3ce80");
+        pulse.color = marriage ? MARRIAGE_COLOR : effect.color;
         pulse.opacity = std::sin(std::numbers::pi * age) * (marriage ? 0.65 : 1.0);
         pulse.radius = (marriage ? 10.0 : 17.0) * (0.6 + age);
         pulse.age = age;

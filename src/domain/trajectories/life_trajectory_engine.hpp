@@ -32,13 +32,19 @@ struct Scene {
 // so one engine can serve the preview, full screen and export at once.
 class LifeTrajectoryEngine {
   public:
-    LifeTrajectoryEngine(const StoryProject& project, const TimelineEngine& calendar);
+    // A control, if given, hears how far the build has come (0..1) and may stop it: the
+    // constructor then throws BuildCancelled.
+    LifeTrajectoryEngine(const StoryProject& project, const TimelineEngine& calendar,
+                         const BuildControl* control = nullptr);
     LifeTrajectoryEngine(const LifeTrajectoryEngine&) = delete;
     LifeTrajectoryEngine& operator=(const LifeTrajectoryEngine&) = delete;
 
     Point position_at(const Track& track, double day) const;
     // The drawn polyline, earliest point first.
     std::vector<Point> path_samples(const Track& track) const;
+    // Works out every line's polyline now, so that path_samples of this engine's tracks only copies
+    // it: for a builder thread, before the engine is shared. A control may stop it (BuildCancelled).
+    void keep_paths(const BuildControl* control = nullptr);
     double continuation_opacity(const Track& track, double day) const;
     Scene scene_at(double seconds) const;
 
@@ -73,6 +79,15 @@ class LifeTrajectoryEngine {
 
     std::vector<StoredEvent> _effects;
     std::vector<double> _effect_seconds;
+    // Per stored event: a death, a marriage, and for a death the person's star slot.
+    std::vector<char> _effect_deaths;
+    std::vector<char> _effect_marriages;
+    std::vector<int> _effect_slots;
+    std::size_t _death_count = 0;
+    // Polylines by track, once keep_paths() has run.
+    std::vector<std::vector<Point>> _kept_paths;
+
+    std::vector<Point> _path_of(const Track& track) const;
     std::map<std::string, int> _by_id;
     std::vector<TrackTimes> _times;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "domain/support/crypto.hpp"
 #include "domain/support/easing.hpp"
@@ -75,6 +76,25 @@ std::vector<int> parents_of(const EventRecord& record, int child) {
     for (int index : record.indices)
         if (index != child) parents.push_back(index);
     return parents;
+}
+
+void insert_sorted(std::vector<int>& items, int item) {
+    items.insert(std::lower_bound(items.begin(), items.end(), item), item);
+}
+
+void erase_sorted(std::vector<int>& items, int item) {
+    const auto it = std::lower_bound(items.begin(), items.end(), item);
+    if (it != items.end() && *it == item) items.erase(it);
+}
+
+// Counts one more (or one less) use of each of `named`, keeping `items` the ones in use, ascending.
+// The selected lines' sums then run over their entries in the same order as over all of them.
+void use(const std::vector<int>& named, std::vector<int>& uses, std::vector<int>& items, int by) {
+    for (int item : named) {
+        int& count = uses[static_cast<std::size_t>(item)];
+        if (by > 0 && count++ == 0) insert_sorted(items, item);
+        if (by < 0 && --count == 0) erase_sorted(items, item);
+    }
 }
 
 int place_of(const std::vector<int>& order, int line) {
@@ -150,6 +170,42 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks,
         }
     }
 
+    _children.assign(_records.size(), -1);
+    _parents.resize(_records.size());
+    _line_links.resize(_tracks.size());
+    _line_encounters.resize(_tracks.size());
+    _line_births.resize(_tracks.size());
+    std::map<Pair, int> pair_numbers;
+    const auto pair_number = [&](int a, int b) {
+        const auto [it, inserted] = pair_numbers.try_emplace(unordered(a, b), static_cast<int>(_pair_count));
+        if (inserted) ++_pair_count;
+        return it->second;
+    };
+    _link_pairs.assign(_links.size(), -1);
+    for (std::size_t l = 0; l < _links.size(); ++l) {
+        const EventRecord& first = _records[_links[l].records.front()];
+        if (first.indices.size() < 2) continue;
+        _link_pairs[l] = pair_number(first.indices[0], first.indices[1]);
+        _line_links[first.indices[0]].push_back(static_cast<int>(l));
+        if (first.indices[1] != first.indices[0]) _line_links[first.indices[1]].push_back(static_cast<int>(l));
+    }
+    _birth_pairs.resize(_records.size());
+    for (std::size_t r = 0; r < _records.size(); ++r) {
+        if (_records[r].type != "childbirth") continue;
+        _children[r] = child_of(_records[r], _indices);
+        _parents[r] = parents_of(_records[r], _children[r]);
+        for (int parent : _parents[r]) _birth_pairs[r].push_back(pair_number(parent, _children[r]));
+        for (int index : _records[r].indices) _line_births[index].push_back(static_cast<int>(r));
+    }
+    for (int r : _encounter_records) {
+        const EventRecord& record = _records[r];
+        _line_encounters[record.indices[0]].push_back(r);
+        if (record.indices[1] != record.indices[0]) _line_encounters[record.indices[1]].push_back(r);
+    }
+    _drift_times.resize(_tracks.size());
+    _drift_values.resize(_tracks.size());
+    _legacy_values.resize(_tracks.size());
+
     _legacy_phase.resize(_tracks.size());
     for (const Track& track : _tracks) {
         const std::string digest = crypto::sha256_hex(track.person_id);
@@ -160,6 +216,33 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks,
     _plan_departures();
     _arrange();
     _set_up_motion();
+}
+
+RelationshipLayoutPlanner::Selection RelationshipLayoutPlanner::selection() const {
+    Selection selection;
+    selection.marked.assign(_tracks.size(), 0);
+    selection.link_uses.assign(_links.size(), 0);
+    selection.birth_uses.assign(_records.size(), 0);
+    selection.encounter_uses.assign(_records.size(), 0);
+    return selection;
+}
+
+void RelationshipLayoutPlanner::select(Selection& selection, int line) const {
+    if (selection.marked[line]) return;
+    selection.marked[line] = 1;
+    insert_sorted(selection.lines, line);
+    use(_line_links[line], selection.link_uses, selection.links, 1);
+    use(_line_births[line], selection.birth_uses, selection.births, 1);
+    use(_line_encounters[line], selection.encounter_uses, selection.encounters, 1);
+}
+
+void RelationshipLayoutPlanner::deselect(Selection& selection, int line) const {
+    if (!selection.marked[line]) return;
+    selection.marked[line] = 0;
+    erase_sorted(selection.lines, line);
+    use(_line_links[line], selection.link_uses, selection.links, -1);
+    use(_line_births[line], selection.birth_uses, selection.births, -1);
+    use(_line_encounters[line], selection.encounter_uses, selection.encounters, -1);
 }
 
 // ---- timing
@@ -447,13 +530,25 @@ void RelationshipLayoutPlanner::_arrange() {
     _settled.reserve(layout_steps.size() + 1);
     _settled.push_back(lanes);
     _step_ends.reserve(layout_steps.size());
-    for (const LayoutStep& step : layout_steps) {
+    _step_moves.resize(layout_steps.size());
+    for (std::size_t s = 0; s < layout_steps.size(); ++s) {
+        const LayoutStep& step = layout_steps[s];
         Positions state = _settled.back();
         for (std::size_t i = 0; i < state.size(); ++i) state[i] += (step.to[i] - step.from[i]) * 1.0;
         if (step.new_line >= 0) state[step.new_line] = step.to[step.new_line];
         _settled.push_back(std::move(state));
         _step_ends.push_back(step.end);
+        // A line the step leaves in place gains nothing (every position is positive, so adding a
+        // zero keeps it as it is).
+        for (std::size_t i = 0; i < step.to.size(); ++i) {
+            const double move = step.to[i] - step.from[i];
+            if (move != 0.0) _step_moves[s].emplace_back(static_cast<int>(i), move);
+        }
     }
+    _later_starts.assign(layout_steps.size(), INFINITE_DAY);
+    for (std::size_t s = layout_steps.size(); s-- > 0;)
+        _later_starts[s] =
+            std::min(layout_steps[s].start, s + 1 < layout_steps.size() ? _later_starts[s + 1] : INFINITE_DAY);
 }
 
 RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_base_at(double day) const {
@@ -462,11 +557,12 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_base_at(double 
         std::upper_bound(_step_ends.begin(), _step_ends.end(), day) - _step_ends.begin());
     Positions result = _settled[settled];
     for (std::size_t s = settled; s < layout_steps.size(); ++s) {
+        if (_later_starts[s] > day) break;
         const LayoutStep& step = layout_steps[s];
         if (step.start > day) continue;
         const double t =
             day >= step.end ? 1.0 : ease((day - step.start) / std::max(1.0, step.end - step.start));
-        for (std::size_t i = 0; i < result.size(); ++i) result[i] += (step.to[i] - step.from[i]) * t;
+        for (const auto& [i, move] : _step_moves[s]) result[i] += move * t;
         if (step.new_line >= 0) result[step.new_line] = step.to[step.new_line];
     }
     return result;
@@ -514,13 +610,15 @@ void RelationshipLayoutPlanner::_offset(const EventRecord& record, const Positio
 }
 
 RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_positions_at(
-    double day, bool natural_motion) const {
+    double day, bool natural_motion, const Selection* only) const {
     Positions result = _base_at(day);
     const std::size_t count = result.size();
     Positions offsets(count, 0.0);
     Positions ramp_sums(count, 0.0);
 
-    for (const Link& link : _links) {
+    const std::size_t link_count = only != nullptr ? only->links.size() : _links.size();
+    for (std::size_t l = 0; l < link_count; ++l) {
+        const Link& link = _links[only != nullptr ? static_cast<std::size_t>(only->links[l]) : l];
         const EventRecord& first = _records[link.records.front()];
         if (first.indices.size() < 2) continue;
         const DayWindow& first_window = _record_windows[link.records.front()];
@@ -553,11 +651,12 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
         ramp_sums[b] += ramp;
     }
 
-    const Positions drift = natural_motion ? motion_offsets_at(day) : legacy_motion_at(day);
+    const Positions drift = natural_motion ? motion_offsets_at(day, only) : legacy_motion_at(day);
     for (std::size_t i = 0; i < count; ++i) result[i] += offsets[i] / std::max(1.0, ramp_sums[i]) + drift[i];
 
     std::vector<std::pair<Pair, double>> kept;
-    for (int r : _encounter_records) {
+    // A pull needs both lines alive, so a selection holding every living line holds its records.
+    for (int r : only != nullptr ? only->encounters : _encounter_records) {
         const EventRecord& record = _records[r];
         const DayWindow& window = _encounter_windows[r];
         const double reach = day < record.day ? record.day - window.start : window.end - record.day;
@@ -599,61 +698,116 @@ double RelationshipLayoutPlanner::_motion_hash(const std::string& text) {
     return static_cast<double>(value) / 4294967295.0;
 }
 
+double& RelationshipLayoutPlanner::KeptHashes::at(std::int64_t k) {
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    if (values.empty()) {
+        first = k;
+        values.assign(1, unknown);
+    } else if (k < first) {
+        values.insert(values.begin(), static_cast<std::size_t>(first - k), unknown);
+        first = k;
+    } else if (k - first >= static_cast<std::int64_t>(values.size())) {
+        values.resize(static_cast<std::size_t>(k - first + 1), unknown);
+    }
+    return values[static_cast<std::size_t>(k - first)];
+}
+
+namespace {
+
+// Knots this far apart (a clock run wild) are worked out each time rather than kept.
+constexpr std::int64_t KEPT_REACH = 1 << 16;
+
+bool kept_near(const std::vector<double>& values, std::int64_t first, std::int64_t k) {
+    return values.empty() || std::abs(k - first) < KEPT_REACH;
+}
+
+}  // namespace
+
+// Queries come from more than one thread (the preview and the export's drawing thread share one
+// geometry), so the kept tables are read and grown under a lock; the hash itself is worked out outside
+// it. Two threads that work out the same knot at once store the same value.
+template <typename WorkOut>
+double RelationshipLayoutPlanner::_kept_hash(KeptHashes& kept, std::int64_t k, const WorkOut& work_out) const {
+    bool keep = false;
+    {
+        std::lock_guard lock(_hash_lock.mutex);
+        if (kept_near(kept.values, kept.first, k)) {
+            const double known = kept.at(k);
+            if (!std::isnan(known)) return known;
+            keep = true;
+        }
+    }
+    const double hash = work_out();
+    if (keep) {
+        std::lock_guard lock(_hash_lock.mutex);
+        kept.at(k) = hash;
+    }
+    return hash;
+}
+
 double RelationshipLayoutPlanner::_drift_hash(int index, bool value, std::int64_t k) const {
     const auto text = [&] {
         return _tracks[index].person_id + (value ? ":value:" : ":time:") + std::to_string(k);
     };
-    if (k < INT32_MIN || k > INT32_MAX) return _motion_hash(text());
-    const std::uint64_t key = (static_cast<std::uint64_t>(index) << 33) |
-                              (static_cast<std::uint64_t>(value) << 32) |
-                              static_cast<std::uint32_t>(static_cast<std::int32_t>(k));
-    {
-        std::lock_guard lock(_motion_lock.mutex);
-        const auto cached = _motion_hashes.find(key);
-        if (cached != _motion_hashes.end()) return cached->second;
-    }
-    const double hash = _motion_hash(text());
-    std::lock_guard lock(_motion_lock.mutex);
-    _motion_hashes.emplace(key, hash);
-    return hash;
+    KeptHashes& kept = (value ? _drift_values : _drift_times)[static_cast<std::size_t>(index)];
+    return _kept_hash(kept, k, [&] { return _motion_hash(text()); });
+}
+
+double RelationshipLayoutPlanner::_motion_time(double day) const {
+    return _motion_clock ? _motion_clock(day) : day * DRIFT_INTERVAL_SECONDS / DRIFT_INTERVAL_DAYS;
 }
 
 double RelationshipLayoutPlanner::independent_motion_at(int index, double day) const {
-    const double time =
-        _motion_clock ? _motion_clock(day) : day * DRIFT_INTERVAL_SECONDS / DRIFT_INTERVAL_DAYS;
+    return _independent_motion(index, _motion_time(day));
+}
+
+double RelationshipLayoutPlanner::_independent_motion(int index, double time) const {
     const auto knot = [&](std::int64_t k) {
         return (static_cast<double>(k) + (_drift_hash(index, false, k) - 0.5) * 0.4) * DRIFT_INTERVAL_SECONDS;
     };
     std::int64_t k = static_cast<std::int64_t>(std::floor(time / DRIFT_INTERVAL_SECONDS));
-    while (knot(k) > time) --k;
-    while (knot(k + 1) < time) ++k;
+    double k0 = knot(k);
+    while (k0 > time) k0 = knot(--k);
+    double k1 = knot(k + 1);
+    while (k1 < time) {
+        ++k;
+        k0 = k1;
+        k1 = knot(k + 1);
+    }
     const double a = _drift_hash(index, true, k) * 2.0 - 1.0;
     const double b = _drift_hash(index, true, k + 1) * 2.0 - 1.0;
-    const double k0 = knot(k);
-    const double k1 = knot(k + 1);
     return lerp(a, b, ease((time - k0) / (k1 - k0))) * DRIFT_AMPLITUDE * 0.5;
 }
 
 std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayoutPlanner::motion_edges_at(
-    double day) const {
+    double day, const Selection* only) const {
     std::vector<std::pair<Pair, double>> edges;
-    std::unordered_map<std::uint64_t, std::size_t> places;
-    const auto add = [&](int a, int b, double w) {
+    // Place in `edges` of every pair already coupled, by pair number.
+    std::vector<int> places(_pair_count, -1);
+    const auto add = [&](int a, int b, int pair_number, double w) {
         const Track& ta = _tracks[a];
         const Track& tb = _tracks[b];
         if (!ta.enabled || !tb.enabled || day < std::max(ta.birth_day, tb.birth_day)) return;
         const double death = std::min(ta.death_day, tb.death_day);
         if (std::isfinite(death)) w *= 1.0 - ease((day - death) / SYNC_TRANSITION_DAYS);
         if (w <= 0.0) return;
-        const Pair pair = unordered(a, b);
-        auto it =
-            std::find_if(edges.begin(), edges.end(), [&](const auto& entry) { return entry.first == pair; });
-        if (it == edges.end())
-            edges.emplace_back(pair, std::min(12.0, w));
-        else
-            it->second = std::min(12.0, it->second + w);
+        int& place = places[static_cast<std::size_t>(pair_number)];
+        if (place < 0) {
+            place = static_cast<int>(edges.size());
+            edges.emplace_back(unordered(a, b), std::min(12.0, w));
+        } else {
+            double& weight = edges[static_cast<std::size_t>(place)].second;
+            weight = std::min(12.0, weight + w);
+        }
     };
-    for (const Link& link : _links) {
+    // A coupling needs both lines born and not long dead, so a selection holding every such line
+    // holds the links and childbirths of every coupling.
+    const std::size_t link_count = only != nullptr ? only->links.size() : _links.size();
+    for (std::size_t n = 0; n < link_count; ++n) {
+        const std::size_t l = only != nullptr ? static_cast<std::size_t>(only->links[n]) : n;
+        const Link& link = _links[l];
+        const EventRecord& first = _records[link.records.front()];
+        if (_link_pairs[l] < 0 || first.day > day) continue;
         double w = 0.0;
         for (std::size_t k = 0; k < link.records.size(); ++k) {
             const EventRecord& record = _records[link.records[k]];
@@ -663,57 +817,89 @@ std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayo
             if (k + 1 < link.records.size()) until = std::min(until, _records[link.records[k + 1]].day);
             w = lerp(w, target, ease((until - record.day) / SYNC_TRANSITION_DAYS));
         }
-        const EventRecord& first = _records[link.records.front()];
-        if (first.indices.size() >= 2) add(first.indices[0], first.indices[1], w);
+        add(first.indices[0], first.indices[1], _link_pairs[l], w);
     }
-    for (const EventRecord& record : _records) {
-        if (record.type != "childbirth" || record.day > day) continue;
+    const std::size_t birth_count = only != nullptr ? only->births.size() : _records.size();
+    for (std::size_t n = 0; n < birth_count; ++n) {
+        const std::size_t r = only != nullptr ? static_cast<std::size_t>(only->births[n]) : n;
+        const EventRecord& record = _records[r];
+        if (_children[r] < 0 || record.day > day) continue;
         const double w = 6.0 * ease((day - record.day) / SYNC_TRANSITION_DAYS);
-        const int child = child_of(record, _indices);
-        for (int parent : parents_of(record, child)) add(parent, child, w);
+        for (std::size_t p = 0; p < _parents[r].size(); ++p) add(_parents[r][p], _children[r], _birth_pairs[r][p], w);
     }
     return edges;
 }
 
-RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_at(double day) const {
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_at(double day,
+                                                                                  const Selection* only) const {
     const std::size_t count = _tracks.size();
-    Positions own(count);
-    for (std::size_t i = 0; i < count; ++i) own[i] = independent_motion_at(static_cast<int>(i), day);
-    Positions x = own;
-    const auto edges = motion_edges_at(day);
+    const double time = _motion_time(day);
+    const auto edges = motion_edges_at(day, only);
+    // Each line's own drift first; the coupled lines then settle toward their partners.
+    Positions x(count, 0.0);
+    if (only == nullptr) {
+        for (std::size_t i = 0; i < count; ++i) x[i] = _independent_motion(static_cast<int>(i), time);
+    } else {
+        // The selected lines and every line coupled to another one.
+        for (int i : only->lines) x[i] = _independent_motion(i, time);
+        for (const auto& [pair, w] : edges)
+            for (int i : {pair.first, pair.second})
+                if (!only->marked[i]) x[i] = _independent_motion(i, time);
+    }
     if (edges.empty()) return x;
-    // Each line's pairs in the order they were coupled, packed in one array.
-    std::vector<std::size_t> first(count + 1, 0);
+    // The coupled lines renumbered in ascending order, so the sweeps run over packed arrays; each
+    // line's pairs in the order they were coupled, and its divisor summed once, in the order the
+    // sweeps would sum it.
+    std::vector<int> coupled;
+    coupled.reserve(edges.size() * 2);
     for (const auto& [pair, w] : edges) {
-        ++first[pair.first + 1];
-        ++first[pair.second + 1];
+        coupled.push_back(pair.first);
+        coupled.push_back(pair.second);
     }
-    for (std::size_t i = 0; i < count; ++i) first[i + 1] += first[i];
-    std::vector<std::pair<int, double>> neighbours(first[count]);
-    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
-    for (const auto& [pair, w] : edges) {
-        neighbours[fill[pair.first]++] = {pair.second, w};
-        neighbours[fill[pair.second]++] = {pair.first, w};
+    std::sort(coupled.begin(), coupled.end());
+    coupled.erase(std::unique(coupled.begin(), coupled.end()), coupled.end());
+    const std::size_t m = coupled.size();
+    const auto local = [&](int line) {
+        return static_cast<int>(std::lower_bound(coupled.begin(), coupled.end(), line) - coupled.begin());
+    };
+    std::vector<std::pair<int, int>> ends(edges.size());
+    std::vector<std::size_t> begin(m + 1, 0);
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        ends[e] = {local(edges[e].first.first), local(edges[e].first.second)};
+        ++begin[static_cast<std::size_t>(ends[e].first) + 1];
+        ++begin[static_cast<std::size_t>(ends[e].second) + 1];
     }
-    std::vector<std::size_t> coupled;
-    for (std::size_t i = 0; i < count; ++i)
-        if (first[i + 1] > first[i]) coupled.push_back(i);
+    for (std::size_t c = 0; c < m; ++c) begin[c + 1] += begin[c];
+    std::vector<int> other(begin[m]);
+    std::vector<double> strength(begin[m]);
+    std::vector<std::size_t> fill(begin.begin(), begin.end() - 1);
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        const auto [a, b] = ends[e];
+        const double w = edges[e].second;
+        other[fill[a]] = b;
+        strength[fill[a]++] = w;
+        other[fill[b]] = a;
+        strength[fill[b]++] = w;
+    }
+    std::vector<double> value_of(m), own_of(m), divisor(m);
+    for (std::size_t c = 0; c < m; ++c) {
+        value_of[c] = own_of[c] = x[static_cast<std::size_t>(coupled[c])];
+        double weight = 0.0;
+        for (std::size_t n = begin[c]; n < begin[c + 1]; ++n) weight += strength[n];
+        divisor[c] = 1.0 + weight;
+    }
     for (int sweep = 0; sweep < 96; ++sweep) {
         double largest = 0.0;
-        for (std::size_t i : coupled) {
+        for (std::size_t c = 0; c < m; ++c) {
             double sum = 0.0;
-            double weight = 0.0;
-            for (std::size_t n = first[i]; n < first[i + 1]; ++n) {
-                const auto& [j, w] = neighbours[n];
-                sum += w * x[j];
-                weight += w;
-            }
-            const double value = (own[i] + sum) / (1.0 + weight);
-            largest = std::max(largest, std::abs(value - x[i]));
-            x[i] = value;
+            for (std::size_t n = begin[c]; n < begin[c + 1]; ++n) sum += strength[n] * value_of[other[n]];
+            const double value = (own_of[c] + sum) / divisor[c];
+            largest = std::max(largest, std::abs(value - value_of[c]));
+            value_of[c] = value;
         }
         if (largest < 1e-10) break;
     }
+    for (std::size_t c = 0; c < m; ++c) x[static_cast<std::size_t>(coupled[c])] = value_of[c];
     return x;
 }
 
@@ -722,9 +908,14 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::legacy_motion_at
     for (const Track& track : _tracks) {
         const double t = day / 3652.0 + _legacy_phase[track.index];
         const double k = std::floor(t);
+        KeptHashes& kept = _legacy_values[static_cast<std::size_t>(track.index)];
         const auto value_at = [&](double knot) {
-            const std::string text = std::to_string(static_cast<std::int64_t>(knot)) + track.person_id;
-            return static_cast<double>(text_hash(text) % 1000u) / 1000.0;
+            const auto k = static_cast<std::int64_t>(knot);
+            const auto work_out = [&] {
+                const std::string text = std::to_string(k) + track.person_id;
+                return static_cast<double>(text_hash(text) % 1000u) / 1000.0;
+            };
+            return _kept_hash(kept, k, work_out);
         };
         result[track.index] = (lerp(value_at(k), value_at(k + 1.0), ease(t - k)) - 0.5) * 0.006;
     }
@@ -760,9 +951,9 @@ double RelationshipLayoutPlanner::exit_destination(int index, double origin, dou
     return left_price <= right_price + 1e-12 ? -0.16 : 1.16;
 }
 
-RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::positions_at(double day,
-                                                                             bool natural_motion) const {
-    Positions result = _preferred_positions_at(day, natural_motion);
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::positions_at(double day, bool natural_motion,
+                                                                             const Selection* only) const {
+    Positions result = _preferred_positions_at(day, natural_motion, only);
     for (const auto& [index, departure] : departures) {
         if (departure > day) continue;
         const double end = departure_ends.at(index);

@@ -43,15 +43,35 @@ class RelationshipLayoutPlanner {
     double transition_start(double end, double proposed_start) const;
     double transition_end(double start, double proposed_end) const;
 
-    Positions positions_at(double day, bool natural_motion = true) const;
-    Positions _preferred_positions_at(double day, bool natural_motion = true) const;
+    // Lines a query has to get right, marked by index and listed in ascending order, with the links,
+    // childbirths and encounter records they take part in (ascending, and how many selected lines
+    // name each). Positions of the lines left out are unspecified; those of the lines in it are the
+    // same as without it as long as it holds every line alive on the day and every line coupled
+    // to one. Made by selection(), changed by select() and deselect().
+    struct Selection {
+        std::vector<char> marked;
+        std::vector<int> lines;
+        std::vector<int> links;
+        std::vector<int> births;
+        std::vector<int> encounters;
+        std::vector<int> link_uses;
+        std::vector<int> birth_uses;
+        std::vector<int> encounter_uses;
+    };
+    Selection selection() const;
+    void select(Selection& selection, int line) const;
+    void deselect(Selection& selection, int line) const;
+
+    Positions positions_at(double day, bool natural_motion = true, const Selection* only = nullptr) const;
+    Positions _preferred_positions_at(double day, bool natural_motion = true,
+                                      const Selection* only = nullptr) const;
     double entry_x(int index, double day, double preferred) const;
     double exit_destination(int index, double origin, double day) const;
 
     double independent_motion_at(int index, double day) const;
     // Pairs in the order they were first coupled on that day.
-    std::vector<std::pair<Pair, double>> motion_edges_at(double day) const;
-    Positions motion_offsets_at(double day) const;
+    std::vector<std::pair<Pair, double>> motion_edges_at(double day, const Selection* only = nullptr) const;
+    Positions motion_offsets_at(double day, const Selection* only = nullptr) const;
     Positions legacy_motion_at(double day) const;
 
     double _record_start(const EventRecord& record) const;
@@ -97,6 +117,8 @@ class RelationshipLayoutPlanner {
     double _seconds_for_day(double day) const;
     DayWindow _compute_record_window(const EventRecord& record) const;
     double _drift_hash(int index, bool value, std::int64_t k) const;
+    double _independent_motion(int index, double time) const;
+    double _motion_time(double day) const;
 
     std::vector<Track> _tracks;
     std::vector<EventRecord> _records;
@@ -119,16 +141,44 @@ class RelationshipLayoutPlanner {
     std::vector<DayWindow> _encounter_windows;
     std::unordered_map<std::string, int> _record_places;
     std::vector<int> _encounter_records;
-    // H of the drift texts "<id>:time:<k>" and "<id>:value:<k>", keyed by (line, kind, k). Filled by
-    // queries, which several threads may make at once (the preview and the export's drawing thread).
+    // Text hashes of one line by knot k, from `first` on, filled as they are asked for (NaN: not yet
+    // worked out).
+    struct KeptHashes {
+        std::int64_t first = 0;
+        std::vector<double> values;
+        double& at(std::int64_t k);
+    };
+    // H of the drift texts "<id>:time:<k>" and "<id>:value:<k>", and the simple drift's hashes of
+    // "<k><id>", per line.
+    mutable std::vector<KeptHashes> _drift_times;
+    mutable std::vector<KeptHashes> _drift_values;
+    mutable std::vector<KeptHashes> _legacy_values;
+    // Guards the kept tables above: queries may come from several threads at once.
     struct CacheLock {
         std::mutex mutex;
         CacheLock() = default;
         CacheLock(const CacheLock&) {}
         CacheLock& operator=(const CacheLock&) { return *this; }
     };
-    mutable std::unordered_map<std::uint64_t, double> _motion_hashes;
-    mutable CacheLock _motion_lock;
+    mutable CacheLock _hash_lock;
+    template <typename WorkOut>
+    double _kept_hash(KeptHashes& kept, std::int64_t k, const WorkOut& work_out) const;
+    // Per record: the child of a childbirth (-1 for other records) and its parents.
+    std::vector<int> _children;
+    std::vector<std::vector<int>> _parents;
+    // Per line: the links it is one of the two lines of, and the encounter records it takes part in.
+    std::vector<std::vector<int>> _line_links;
+    std::vector<std::vector<int>> _line_encounters;
+    std::vector<std::vector<int>> _line_births;
+    // Every pair a coupling of the natural drift can join, numbered; per link and per childbirth
+    // parent, the number of its pair (-1: none).
+    std::vector<int> _link_pairs;
+    std::vector<std::vector<int>> _birth_pairs;
+    std::size_t _pair_count = 0;
+    // Per layout step: the lines it moves, with their whole movement; and the earliest start of
+    // this step and every later one.
+    std::vector<std::vector<std::pair<int, double>>> _step_moves;
+    std::vector<double> _later_starts;
 };
 
 }  // namespace zorvik

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -120,12 +122,28 @@ struct MemorySeed {
     Rgba color;
     double death_day = 0.0;
     Point position;
+    // The person's place among the finale's star slots (MemoryScene::slot_of), -1 when not known,
+    // and the playback second of the death (NaN: not known).
+    int slot = -1;
+    double death_second = std::numeric_limits<double>::quiet_NaN();
 };
 
 // Where a living line stands on the period's last day, for the finale's continuation.
 struct FinaleEndpoint {
     Point position;
     double slope = 0.0;
+};
+
+// Lets a long build tell how far it has come and stop early. Both are called on the building
+// thread, either may be empty.
+struct BuildControl {
+    std::function<void(double)> progress;  // the share done, 0..1
+    std::function<bool()> cancelled;
+};
+
+// Thrown out of a build whose control asked it to stop.
+struct BuildCancelled : std::exception {
+    const char* what() const noexcept override { return "build cancelled"; }
 };
 
 }  // namespace zorvik

@@ -26,6 +26,7 @@
 #include <cmath>
 
 #include "application/audio/story_audio_player.hpp"
+#include "application/projects/json_text.hpp"
 #include "application/projects/project_service.hpp"
 #include "application/timeline/timeline_player.hpp"
 #include "domain/calendar/calendar_date.hpp"
@@ -37,6 +38,7 @@
 #include "presentation/life/life_renderer.hpp"
 #include "presentation/life/live_audio_output.hpp"
 #include "presentation/life/preview_metrics.hpp"
+#include "presentation/life/story_build.hpp"
 #include "presentation/life/story_geometry.hpp"
 #include "presentation/life/video_export_dialog.hpp"
 #include "presentation/life/video_export_qt.hpp"
@@ -233,6 +235,17 @@ PreviewScreen::PreviewScreen(QWidget* parent) : StageScreen(parent), _clock(&Pre
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive) pause();
     });
+    _build = new StoryBuild(this);
+    connect(_build, &StoryBuild::progressed, this, [this](double share) {
+        if (_build_progress) _build_progress->setValue(static_cast<int>(std::lround(share * 100.0)));
+    });
+    connect(_build, &StoryBuild::finished, this, [this] {
+        refresh();
+        // The new picture widget shows itself on a later turn of the event loop; draw once it has.
+        QTimer::singleShot(0, this, [this] {
+            if (_player) _request_redraw();
+        });
+    });
 }
 
 PreviewScreen::~PreviewScreen() {
@@ -259,10 +272,47 @@ void PreviewScreen::_discard_playback() {
     _timeline.reset();
 }
 
+namespace {
+
+// What the clock and the geometry are built from: the story without its look (only the side of the
+// date scale counts) and its time of change, so a new format or theme keeps them.
+std::string engines_key(const StoryProject& project) {
+    StoryProject copy = project;
+    copy.updated_at.clear();
+    const Json& visual = project.visual_settings;
+    copy.visual_settings = Json::object();
+    if (visual.is_object() && visual.contains("scale_side")) copy.visual_settings["scale_side"] = visual["scale_side"];
+    return project_revision(copy);
+}
+
+}  // namespace
+
+void PreviewScreen::_show_building() {
+    QLabel* state = paragraph(QStringLiteral("Готовим историю…"));
+    state->setObjectName(QStringLiteral("StoryBuildState"));
+    auto* bar = new QProgressBar;
+    bar->setObjectName(QStringLiteral("StoryBuildProgress"));
+    bar->setRange(0, 100);
+    bar->setValue(static_cast<int>(std::lround(_build->progress() * 100.0)));
+    bar->setTextVisible(false);
+    bar->setAccessibleName(QStringLiteral("Готовим историю"));
+    content_list()->addWidget(bar);
+    content_list()->addStretch(1);
+    _build_progress = bar;
+}
+
 void PreviewScreen::_render() {
     // 1–2. Keep the position and playing state only for the same story.
     const StoryProject* project = service() ? service()->active_project() : nullptr;
     const bool same_story = project && project->project_id == _preview_project_id;
+    // The engines are kept while the story they were built from stays the same.
+    const std::string key = project ? engines_key(*project) : std::string();
+    std::shared_ptr<const TimelineEngine> kept_timeline;
+    std::unique_ptr<LifeTrajectoryEngine> kept_geometry;
+    if (project && key == _built_key && _timeline && _geometry) {
+        kept_timeline = _timeline;
+        kept_geometry = std::move(_geometry);
+    }
     double kept_second = 0.0;
     bool kept_playing = false;
     if (same_story && _player) {
@@ -282,9 +332,12 @@ void PreviewScreen::_render() {
     _image = nullptr;
     _formats = nullptr;
     _fullscreen_button = nullptr;
+    _build_progress = nullptr;
 
     // 3.
     if (!require_project()) {
+        _build->cancel();
+        _built_key.clear();
         set_screen_title(QStringLiteral("Просмотр"));
         return;
     }
@@ -296,16 +349,28 @@ void PreviewScreen::_render() {
                                                                                     : QStringLiteral("dark");
     _people = static_cast<int>(project->persons.size());
 
-    // 5.
-    OperationResult built = TimelineEngine::build(*project);
-    if (!built.ok) {
-        paragraph(q(built.message));
-        action_button(QStringLiteral("Настроить период"), [this] {
-            request(StageActions::NAVIGATE, {{QStringLiteral("screen"), "settings"}});
-        });
-        return;
+    // 5. The clock and the geometry come from a worker thread; until they are there the screen
+    // says so, and a changed story starts a new build.
+    if (!kept_geometry) {
+        _built_key.clear();
+        if (!_build->ready(key)) _build->start(key, *project);
+        if (!_build->ready(key)) {
+            _show_building();
+            return;
+        }
+        const std::unique_ptr<StoryBuild::Engines> engines = _build->take();
+        if (!engines->timeline_result.ok) {
+            paragraph(q(engines->timeline_result.message));
+            action_button(QStringLiteral("Настроить период"), [this] {
+                request(StageActions::NAVIGATE, {{QStringLiteral("screen"), "settings"}});
+            });
+            return;
+        }
+        kept_timeline = engines->timeline;
+        kept_geometry = std::move(engines->geometry);
     }
-    _timeline = std::make_shared<const TimelineEngine>(*TimelineEngine::from_result(built));
+    _timeline = std::move(kept_timeline);
+    _built_key = key;
 
     // 6.
     _player = std::make_unique<TimelinePlayer>(_timeline);
@@ -325,7 +390,7 @@ void PreviewScreen::_render() {
     animation->setMinimumHeight(MIN_ANIMATION_HEIGHT);
     animation->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     content_list()->addWidget(animation, 1);
-    _geometry = std::make_unique<LifeTrajectoryEngine>(*project, *_timeline);
+    _geometry = std::move(kept_geometry);
     _canvas = std::make_unique<PortraitCanvas>(*_geometry, _visual);
     _image = new PortraitImage;
     _image->set_aspect(PortraitFrame::logical_size(_visual));

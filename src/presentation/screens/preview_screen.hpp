@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QSlider>
 #include <QString>
 #include <QToolButton>
@@ -30,6 +31,7 @@ class LifeRenderer;
 class LifeTrajectoryEngine;
 class PreviewMetrics;
 class StoryAudioPlayer;
+class StoryBuild;
 class TimelineEngine;
 class TimelinePlayer;
 struct TimelineFrame;
@@ -149,6 +151,10 @@ class PreviewScreen final : public StageScreen {
     PortraitImage* portrait_image() const { return _image; }
     PortraitCanvas* canvas() const { return _canvas.get(); }
     FullscreenPlayback* fullscreen() const;
+    // The background build of the story's clock and geometry; while it runs the screen shows
+    // "Готовим историю…" with its progress, and the picture comes when it ends.
+    StoryBuild* story_build() const { return _build; }
+    QProgressBar* build_progress() const { return _build_progress; }
 
     void _toggle_play();
     void _seek(double seconds);
@@ -175,6 +181,7 @@ class PreviewScreen final : public StageScreen {
 
   private:
     void _discard_playback();
+    void _show_building();
     void _play_from_anchor();
     void _show_error(const QString& message);
     void _set_format_buttons(const std::string& format);
@@ -206,6 +213,10 @@ class PreviewScreen final : public StageScreen {
     QPointer<QToolButton> _fullscreen_button;
     QPointer<FullscreenPlayback> _fullscreen;
     QTimer* _display = nullptr;
+    StoryBuild* _build = nullptr;
+    QPointer<QProgressBar> _build_progress;
+    // What the engines in use were built from.
+    std::string _built_key;
 
     std::string _last_date;
     std::string _preview_project_id;
