@@ -137,7 +137,10 @@ EventTrajectoryPlan::EventTrajectoryPlan(const std::vector<Track>& tracks,
       _calendar(calendar) {
     for (std::size_t i = 0; i < _tracks.size(); ++i) _indices[_tracks[i].person_id] = static_cast<int>(i);
     _line_contacts.resize(_tracks.size());
-    if (_tracks.empty()) return;
+    if (_tracks.empty()) {
+        layout.share_between_threads();
+        return;
+    }
 
     const auto [raw_first, raw_last] = shown_reach(_tracks, records);
 
@@ -159,6 +162,8 @@ EventTrajectoryPlan::EventTrajectoryPlan(const std::vector<Track>& tracks,
             _constrained(index, day, layout._preferred_positions_at(day, true)[index], false);
 
     _lay_lines(first, last, control);
+    // Built by one thread; from here on the preview and an export may query it at once.
+    layout.share_between_threads();
 }
 
 EventTrajectoryPlan::Positions EventTrajectoryPlan::_equilibrium(double day) const {

@@ -723,11 +723,18 @@ bool kept_near(const std::vector<double>& values, std::int64_t first, std::int64
 
 }  // namespace
 
-// Queries come from more than one thread (the preview and the export's drawing thread share one
-// geometry), so the kept tables are read and grown under a lock; the hash itself is worked out outside
-// it. Two threads that work out the same knot at once store the same value.
+// Once the planner is shared, queries come from more than one thread (the preview and the export's
+// drawing thread share one geometry), so the kept tables are read and grown under a lock; the hash
+// itself is worked out outside it. Two threads that work out the same knot at once store the same
+// value. While it is built, one thread fills them without the lock.
 template <typename WorkOut>
 double RelationshipLayoutPlanner::_kept_hash(KeptHashes& kept, std::int64_t k, const WorkOut& work_out) const {
+    if (!_hash_lock.shared) {
+        if (!kept_near(kept.values, kept.first, k)) return work_out();
+        double& hash = kept.at(k);
+        if (std::isnan(hash)) hash = work_out();
+        return hash;
+    }
     bool keep = false;
     {
         std::lock_guard lock(_hash_lock.mutex);

@@ -38,6 +38,8 @@ class RelationshipLayoutPlanner {
 
     RelationshipLayoutPlanner(std::vector<Track> tracks, std::vector<EventRecord> records, double last,
                               MotionClock motion_clock = nullptr, const TimelineEngine* calendar = nullptr);
+    // From now on queries may come from several threads at once (the kept hashes are then locked).
+    void share_between_threads() { _hash_lock.shared = true; }
 
     // Stretch a movement so that it lasts at least MIN_TRANSITION_SECONDS of playback.
     double transition_start(double end, double proposed_start) const;
@@ -153,12 +155,17 @@ class RelationshipLayoutPlanner {
     mutable std::vector<KeptHashes> _drift_times;
     mutable std::vector<KeptHashes> _drift_values;
     mutable std::vector<KeptHashes> _legacy_values;
-    // Guards the kept tables above: queries may come from several threads at once.
+    // Guards the kept tables above once the planner is shared: queries may then come from several
+    // threads at once. While it is being built, by one thread, they go without the lock.
     struct CacheLock {
         std::mutex mutex;
+        bool shared = false;
         CacheLock() = default;
-        CacheLock(const CacheLock&) {}
-        CacheLock& operator=(const CacheLock&) { return *this; }
+        CacheLock(const CacheLock& other) : shared(other.shared) {}
+        CacheLock& operator=(const CacheLock& other) {
+            shared = other.shared;
+            return *this;
+        }
     };
     mutable CacheLock _hash_lock;
     template <typename WorkOut>
