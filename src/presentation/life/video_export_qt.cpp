@@ -134,7 +134,7 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
         const auto pixels = _planes ? ReadbackPixels::YUV420 : ReadbackPixels::RGBA;
         std::unique_ptr<LifeViewport> viewport;
         if (_context && _context->open()) {
-            viewport = std::make_unique<LifeViewport>(_geometry, _visual, false, 4, _context.get());
+            viewport = std::make_unique<LifeViewport>(_geometry, _visual, false, 0, _context.get());
             if (!viewport->valid()) viewport.reset();
         }
         std::deque<InFlight> flight;

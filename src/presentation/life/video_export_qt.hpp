@@ -30,9 +30,9 @@ class QtVideoExportHost final : public VideoExportHost {
 // Off-screen frames of the story's format with the playback renderer, timer hidden. Where the
 // platform lets threads draw, each frame source draws on a thread of its own with its own GL context:
 // the picture of frame N + 1 is drawn while N is read back (through pixel buffers, converted to YUV
-// 4:2:0 on the GPU when planes are wanted) and encoded. What it holds at most: one multisampled
-// frame with its resolved copy and the converted picture on the GPU, two pixel buffers being read,
-// and DEPTH pictures in memory (3.1 MB each for 1080 x 1920 planes).
+// 4:2:0 on the GPU when planes are wanted) and encoded. What it holds at most: one frame (not
+// multisampled: everything on it smooths its own edges) and the converted picture on the GPU, two
+// pixel buffers being read, and DEPTH pictures in memory (3.1 MB each for 1080 x 1920 planes).
 class LifeVideoFrames final : public VideoFrameFactory {
   public:
     static constexpr int DEPTH = 3;
