@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <array>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -54,17 +55,21 @@ class LifeVideoFrame final : public VideoFrameSource {
     std::vector<std::uint8_t> _bytes;
 };
 
-// Drawn on a thread of its own with its own GL context, up to DEPTH pictures ahead of the one taken;
-// each picture is drawn before the read-back of the one before it is waited for.
+// Drawn on DRAWING_THREADS threads, each with its own GL context and renderer, taking the pictures in
+// turn, up to DEPTH pictures ahead of the one taken. On each thread a picture is drawn before the
+// read-back of the one before it is waited for. A software GL rasterises a picture only once it is
+// drawn and waits for that before the picture can be converted, so one thread alone leaves either
+// the cores or itself idle; two keep both busy.
 class ThreadedLifeVideoFrame final : public VideoFrameSource {
   public:
     ThreadedLifeVideoFrame(const LifeTrajectoryEngine& geometry, const Json& visual, bool planes)
         : _geometry(geometry),
           _visual(visual),
           _size(PortraitFrame::resolution(visual)),
-          _planes(planes && Yuv420Layout::supported(_size)),
-          _context(gl::OffscreenContext::for_thread()) {
-        _thread = std::thread([this] { _run(); });
+          _planes(planes && Yuv420Layout::supported(_size)) {
+        // Surfaces are made here, on the user-interface thread.
+        for (auto& drawer : _drawers) drawer.context = gl::OffscreenContext::for_thread();
+        for (auto& drawer : _drawers) drawer.thread = std::thread([this, &drawer] { _run(drawer); });
     }
 
     ~ThreadedLifeVideoFrame() override {
@@ -73,15 +78,17 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
             _stop = true;
         }
         _work.notify_all();
-        if (_thread.joinable()) _thread.join();
-        // The surface goes on the user-interface thread, where it was made.
-        _context.reset();
+        for (auto& drawer : _drawers)
+            if (drawer.thread.joinable()) drawer.thread.join();
+        // The surfaces go on the user-interface thread, where they were made.
+        for (auto& drawer : _drawers) drawer.context.reset();
     }
 
     void draw(double seconds) override {
         {
             std::lock_guard lock(_mutex);
-            _asked.push_back(seconds);
+            const std::uint64_t number = _first + _pictures.size();
+            _drawers[number % _drawers.size()].asked.push_back({number, seconds});
             _pictures.emplace_back();
         }
         _work.notify_all();
@@ -124,36 +131,46 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
         bool done = false;
         bool failed = false;
     };
+    struct Asked {
+        std::uint64_t number;
+        double seconds;
+    };
     struct InFlight {
         std::uint64_t number;
         bool started;
         int slot;
     };
+    struct Drawer {
+        std::unique_ptr<gl::OffscreenContext> context;
+        std::deque<Asked> asked;  // this thread's pictures to draw, in order
+        std::thread thread;
+    };
 
-    void _run() {
+    void _run(Drawer& drawer) {
         const auto pixels = _planes ? ReadbackPixels::YUV420 : ReadbackPixels::RGBA;
         std::unique_ptr<LifeViewport> viewport;
-        if (_context && _context->open()) {
-            viewport = std::make_unique<LifeViewport>(_geometry, _visual, false, 0, _context.get());
+        if (drawer.context && drawer.context->open()) {
+            viewport = std::make_unique<LifeViewport>(_geometry, _visual, false, 0, drawer.context.get());
             if (!viewport->valid()) viewport.reset();
         }
         std::deque<InFlight> flight;
-        std::uint64_t next = 0;
+        int next_slot = 0;
         std::unique_lock lock(_mutex);
         while (true) {
-            _work.wait(lock, [&] { return _stop || !_asked.empty() || !flight.empty(); });
+            _work.wait(lock, [&] { return _stop || !drawer.asked.empty() || !flight.empty(); });
             if (_stop) break;
-            if (!_asked.empty()) {
-                const double seconds = _asked.front();
-                _asked.pop_front();
-                const int slot = static_cast<int>(next % OffscreenFrame::READ_SLOTS);
+            if (!drawer.asked.empty()) {
+                const Asked asked = drawer.asked.front();
+                drawer.asked.pop_front();
+                const int slot = next_slot;
+                next_slot = (next_slot + 1) % OffscreenFrame::READ_SLOTS;
                 lock.unlock();
                 const bool started =
-                    viewport && viewport->render(seconds) && viewport->frame().start_read(slot, pixels);
+                    viewport && viewport->render(asked.seconds) && viewport->frame().start_read(slot, pixels);
                 lock.lock();
-                flight.push_back({next++, started, slot});
+                flight.push_back({asked.number, started, slot});
                 // Draw the next picture before waiting for this one's read-back.
-                if (flight.size() < static_cast<std::size_t>(OffscreenFrame::READ_SLOTS) && !_asked.empty())
+                if (flight.size() < static_cast<std::size_t>(OffscreenFrame::READ_SLOTS) && !drawer.asked.empty())
                     continue;
             }
             const InFlight oldest = flight.front();
@@ -182,24 +199,22 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
         lock.unlock();
         // GL objects go with the context they were made in, on this thread.
         viewport.reset();
-        if (_context) _context->close();
+        if (drawer.context) drawer.context->close();
     }
 
     const LifeTrajectoryEngine& _geometry;
     const Json _visual;
     const QSize _size;
     const bool _planes;
-    std::unique_ptr<gl::OffscreenContext> _context;
 
     std::mutex _mutex;
     std::condition_variable _work;
-    std::deque<double> _asked;      // seconds to draw
     std::deque<Picture> _pictures;  // every asked picture not yet released, oldest first
     std::uint64_t _first = 0;       // number of the oldest picture in `_pictures`
     std::vector<std::vector<std::uint8_t>> _spare;
     std::function<void()> _wake;
     bool _stop = false;
-    std::thread _thread;
+    std::array<Drawer, LifeVideoFrames::DRAWING_THREADS> _drawers;
 };
 
 }  // namespace

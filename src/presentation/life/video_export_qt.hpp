@@ -28,14 +28,16 @@ class QtVideoExportHost final : public VideoExportHost {
 };
 
 // Off-screen frames of the story's format with the playback renderer, timer hidden. Where the
-// platform lets threads draw, each frame source draws on a thread of its own with its own GL context:
-// the picture of frame N + 1 is drawn while N is read back (through pixel buffers, converted to YUV
-// 4:2:0 on the GPU when planes are wanted) and encoded. What it holds at most: one frame (not
-// multisampled: everything on it smooths its own edges) and the converted picture on the GPU, two
-// pixel buffers being read, and DEPTH pictures in memory (3.1 MB each for 1080 x 1920 planes).
+// platform lets threads draw, each frame source draws on DRAWING_THREADS threads, each with its own
+// GL context and renderer, taking the pictures in turn: pictures are drawn while earlier ones are
+// read back (through pixel buffers, converted to YUV 4:2:0 on the GPU when planes are wanted) and
+// encoded. What it holds at most, per drawing thread: one frame (not multisampled: everything on it
+// smooths its own edges), the converted picture and two pixel buffers on the GPU, and the renderer
+// with its line mesh; and DEPTH pictures in memory (3.1 MB each for 1080 x 1920 planes).
 class LifeVideoFrames final : public VideoFrameFactory {
   public:
-    static constexpr int DEPTH = 3;
+    static constexpr int DEPTH = 4;
+    static constexpr std::size_t DRAWING_THREADS = 2;
     // `threaded` false: drawn on the calling thread when asked for (also where threads cannot draw).
     explicit LifeVideoFrames(bool threaded = true) : _threaded(threaded) {}
     std::pair<int, int> resolution(const Json& visual) override;
