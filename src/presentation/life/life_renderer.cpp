@@ -73,7 +73,8 @@ void LifeRenderer::set_size(QSizeF size) {
     if (_set_up) _layout_scene();
 }
 
-void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual) {
+void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual,
+                         std::shared_ptr<const LineMesh> lines) {
     geometry = &source;
     const Json settings = visual.is_object() ? visual : Json::object();
     auto number = [&](const char* key, double fallback) {
@@ -102,7 +103,7 @@ void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual)
     _stars.intensity = static_cast<float>(intensity);
     _stars.light_theme = _light_theme;
 
-    _build_lines();
+    _build_lines(std::move(lines));
     _overlay.set_memory_scene(&source.memory_scene);
     _set_up = true;
     _layout_scene();
@@ -135,10 +136,8 @@ void LifeRenderer::_update_paper() {
     _paper_rect = QRectF((w - paper_w) * 0.5, -(paper_h - h) * (1.0 - progress), paper_w, paper_h);
 }
 
-void LifeRenderer::_build_lines() {
-    std::vector<LineVertex> vertices;
-    std::vector<quint32> indices;
-    const LifeTrajectoryEngine& g = *geometry;
+std::shared_ptr<const LineMesh> LifeRenderer::line_mesh(const LifeTrajectoryEngine& g) {
+    auto mesh = std::make_shared<LineMesh>();
     const double start_day = g.timeline.start_day;
     const double span = g.span;
     for (const Track& track : g.tracks) {
@@ -165,12 +164,17 @@ void LifeRenderer::_build_lines() {
             line.push_back(
                 {sample.x, sample.y, slope, static_cast<float>(1.0 - g.continuation_opacity(track, day))});
         }
-        append_line_strip(vertices, indices, line, static_cast<float>(track.color.r),
+        append_line_strip(mesh->vertices, mesh->indices, line, static_cast<float>(track.color.r),
                           static_cast<float>(track.color.g), static_cast<float>(track.color.b),
                           static_cast<float>(join));
     }
-    if (indices.empty()) vertices.clear();
-    _lines.update(std::move(vertices), std::move(indices));
+    if (mesh->indices.empty()) mesh->vertices.clear();
+    mesh->organise();
+    return mesh;
+}
+
+void LifeRenderer::_build_lines(std::shared_ptr<const LineMesh> lines) {
+    _lines.update(lines ? std::move(lines) : line_mesh(*geometry));
 }
 
 void LifeRenderer::_layout_scene() {

@@ -84,7 +84,12 @@ class LifeRenderer final : public FrameContent {
     // Size first, then setup; a later size change re-runs the layout.
     void set_size(QSizeF size);
     QSizeF size() const { return _size; }
-    void setup(const LifeTrajectoryEngine& source, const Json& visual);
+    // `lines`: the geometry's line mesh when it is already laid (see line_mesh); laid here otherwise.
+    void setup(const LifeTrajectoryEngine& source, const Json& visual,
+               std::shared_ptr<const LineMesh> lines = nullptr);
+    // Lays the life-line mesh of a geometry: the costly part of the set-up for a large story (so
+    // worth doing off the UI thread); the result can serve any number of renderers of it.
+    static std::shared_ptr<const LineMesh> line_mesh(const LifeTrajectoryEngine& source);
     void show_time(double seconds);
 
     bool light_theme() const { return _light_theme; }
@@ -108,6 +113,7 @@ class LifeRenderer final : public FrameContent {
     double seconds() const { return _seconds; }
     const std::vector<YearMark>& ticks() const { return _ticks; }
     const LifeLineLayer& line_layer() const { return _lines; }
+    LifeLineLayer& line_layer() { return _lines; }
     MemoryOverlay& overlay() { return _overlay; }
     const MemoryOverlay& overlay() const { return _overlay; }
     double scale_x() const;
@@ -121,7 +127,7 @@ class LifeRenderer final : public FrameContent {
   private:
     void _sync_background();
     void _update_paper();
-    void _build_lines();
+    void _build_lines(std::shared_ptr<const LineMesh> lines);
     void _layout_scene();
     void _update_heads();
     void _update_pulses();
