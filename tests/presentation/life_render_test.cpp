@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "gl_test_support.hpp"
 #include "presentation/life/life_renderer.hpp"
 #include "render_story_support.hpp"
@@ -59,6 +61,34 @@ TEST(LifeRendererLayoutTest, LineMeshIsBuiltOnceWithTwoVerticesPerSample) {
     for (double second : {0.0, 10.0, 30.0}) renderer.show_time(second);
     renderer.set_size(QSizeF(960, 540));
     EXPECT_EQ(renderer.line_layer().vertex_count(), vertices);
+}
+
+// A mesh offered for a geometry serves every renderer set up on it while the offer lasts, on any
+// thread; afterwards a renderer lays its own again, the same.
+TEST(LifeRendererLayoutTest, RenderersOfAGeometryShareTheOfferedLineMesh) {
+    const auto story = render_testing::build_story(3, 8);
+    ASSERT_TRUE(story.geometry);
+    const std::shared_ptr<const LineMesh> mesh = LifeRenderer::line_mesh(*story.geometry);
+    ASSERT_FALSE(mesh->indices.empty());
+    {
+        const SharedLineMesh offer(*story.geometry, mesh);
+        LifeRenderer here(QSizeF(540, 960));
+        here.setup(*story.geometry, Json::object());
+        EXPECT_EQ(here.line_layer().mesh(), mesh);
+        std::shared_ptr<const LineMesh> there;
+        std::thread([&] {
+            LifeRenderer renderer(QSizeF(960, 540));
+            renderer.setup(*story.geometry, Json::object());
+            there = renderer.line_layer().mesh();
+        }).join();
+        EXPECT_EQ(there, mesh);
+    }
+    EXPECT_EQ(SharedLineMesh::find(*story.geometry), nullptr);
+    LifeRenderer own(QSizeF(540, 960));
+    own.setup(*story.geometry, Json::object());
+    ASSERT_NE(own.line_layer().mesh(), mesh);
+    EXPECT_EQ(own.line_layer().mesh()->indices, mesh->indices);
+    EXPECT_EQ(own.line_layer().mesh()->band_starts, mesh->band_starts);
 }
 
 TEST(LifeRendererLayoutTest, PaperSlidesDownByHalfItsExcessOverTheStory) {

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include "domain/support/easing.hpp"
 #include "presentation/life/gl_support.hpp"
@@ -174,7 +176,43 @@ std::shared_ptr<const LineMesh> LifeRenderer::line_mesh(const LifeTrajectoryEngi
 }
 
 void LifeRenderer::_build_lines(std::shared_ptr<const LineMesh> lines) {
+    if (!lines) lines = SharedLineMesh::find(*geometry);
     _lines.update(lines ? std::move(lines) : line_mesh(*geometry));
+}
+
+namespace {
+
+struct OfferedMeshes {
+    std::mutex mutex;
+    std::map<const LifeTrajectoryEngine*, std::shared_ptr<const LineMesh>> meshes;
+};
+
+OfferedMeshes& offered_meshes() {
+    static OfferedMeshes offered;
+    return offered;
+}
+
+}  // namespace
+
+SharedLineMesh::SharedLineMesh(const LifeTrajectoryEngine& geometry, std::shared_ptr<const LineMesh> mesh)
+    : _geometry(&geometry), _mesh(std::move(mesh)) {
+    OfferedMeshes& offered = offered_meshes();
+    const std::lock_guard<std::mutex> lock(offered.mutex);
+    offered.meshes[_geometry] = _mesh;
+}
+
+SharedLineMesh::~SharedLineMesh() {
+    OfferedMeshes& offered = offered_meshes();
+    const std::lock_guard<std::mutex> lock(offered.mutex);
+    const auto it = offered.meshes.find(_geometry);
+    if (it != offered.meshes.end() && it->second == _mesh) offered.meshes.erase(it);
+}
+
+std::shared_ptr<const LineMesh> SharedLineMesh::find(const LifeTrajectoryEngine& geometry) {
+    OfferedMeshes& offered = offered_meshes();
+    const std::lock_guard<std::mutex> lock(offered.mutex);
+    const auto it = offered.meshes.find(&geometry);
+    return it != offered.meshes.end() ? it->second : nullptr;
 }
 
 void LifeRenderer::_layout_scene() {

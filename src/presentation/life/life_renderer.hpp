@@ -84,7 +84,8 @@ class LifeRenderer final : public FrameContent {
     // Size first, then setup; a later size change re-runs the layout.
     void set_size(QSizeF size);
     QSizeF size() const { return _size; }
-    // `lines`: the geometry's line mesh when it is already laid (see line_mesh); laid here otherwise.
+    // `lines`: the geometry's line mesh when it is already laid (see line_mesh); otherwise the one a
+    // SharedLineMesh offers for it, or one laid here.
     void setup(const LifeTrajectoryEngine& source, const Json& visual,
                std::shared_ptr<const LineMesh> lines = nullptr);
     // Lays the life-line mesh of a geometry: the costly part of the set-up for a large story (so
@@ -158,6 +159,24 @@ class LifeRenderer final : public FrameContent {
     MemoryOverlay _overlay{*this};
 
     LabelLayout _labels;
+};
+
+// Offers a geometry's line mesh, while it lives, to every renderer then set up on that geometry
+// without a mesh of its own: the preview, full screen, still captures and the export's drawing
+// thread then share one mesh instead of laying their own. Destroy it before the geometry.
+class SharedLineMesh final {
+  public:
+    SharedLineMesh(const LifeTrajectoryEngine& geometry, std::shared_ptr<const LineMesh> mesh);
+    ~SharedLineMesh();
+    SharedLineMesh(const SharedLineMesh&) = delete;
+    SharedLineMesh& operator=(const SharedLineMesh&) = delete;
+    const std::shared_ptr<const LineMesh>& mesh() const { return _mesh; }
+    // The mesh offered for `geometry` (from any thread); null when none is.
+    static std::shared_ptr<const LineMesh> find(const LifeTrajectoryEngine& geometry);
+
+  private:
+    const LifeTrajectoryEngine* _geometry;
+    std::shared_ptr<const LineMesh> _mesh;
 };
 
 // An off-screen frame of a story's output format with its renderer set up (frame mode on).
