@@ -4,11 +4,14 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLPaintDevice>
 #include <QPainter>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "gl_test_support.hpp"
 #include "presentation/life/life_renderer.hpp"
 #include "presentation/life/portrait_frame.hpp"
+#include "presentation/life/video_export_qt.hpp"
 #include "render_story_support.hpp"
 
 namespace zorvik {
@@ -104,6 +107,34 @@ TEST(OffscreenFrameTest, PicturesForTheEncoderAreTheStillAsRgbaOrPlanes) {
                 }
             EXPECT_LE(worst, 1.0) << format << " " << theme;
         }
+    }
+}
+
+// The export's pictures, drawn ahead on its drawing threads, come back in the order asked, each the
+// still of its second byte for byte, whichever thread drew it.
+TEST(OffscreenFrameTest, PicturesDrawnAheadComeInOrderAndEqualTheirStills) {
+    ASSERT_TRUE(render_testing::gl_available());
+    const auto story = render_testing::build_story(5, 8);
+    ASSERT_TRUE(story.geometry);
+    const Json visual{{"video_format", "1:1"}, {"theme", "dark"}};
+    LifeVideoFrames factory;
+    auto source = factory.create(*story.geometry, visual, false);
+    const double seconds[] = {1.0, 6.5, 2.0, 9.0, 4.0, 7.5};
+    for (double second : seconds) source->draw(second);
+    LifeViewport still(*story.geometry, visual, false);
+    for (double second : seconds) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        VideoPicture picture = source->picture();
+        while (picture.pending && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            picture = source->picture();
+        }
+        ASSERT_FALSE(picture.pending) << second;
+        ASSERT_TRUE(still.render(second));
+        const QImage expected = still.image();
+        ASSERT_EQ(picture.bytes.size(), std::size_t(expected.sizeInBytes())) << second;
+        EXPECT_EQ(0, std::memcmp(picture.bytes.data(), expected.constBits(), picture.bytes.size())) << second;
+        source->release();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QVector2D>
 #include <QtDebug>
 #include <algorithm>
+#include <mutex>
 #include <cmath>
 #include <utility>
 
@@ -52,6 +53,13 @@ void main() {
 
 OffscreenContext* g_context = nullptr;
 
+// The window system's client library may not be called from two threads at once: contexts are
+// made, made current and released one at a time.
+std::mutex& window_system_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 void destroy_context() {
     delete g_context;
     g_context = nullptr;
@@ -84,12 +92,15 @@ OffscreenContext* OffscreenContext::instance() {
 }
 
 OffscreenContext::OffscreenContext() : OffscreenContext(true) {
-    if (_surface->isValid()) _create_context(QOpenGLContext::globalShareContext());
+    if (!_surface->isValid()) return;
+    const std::lock_guard lock(window_system_mutex());
+    _create_context(QOpenGLContext::globalShareContext());
 }
 
 OffscreenContext::OffscreenContext(bool) {
     _surface = std::make_unique<QOffscreenSurface>();
     _surface->setFormat(wanted_format());
+    const std::lock_guard lock(window_system_mutex());
     _surface->create();
     if (!_surface->isValid()) _failure = QStringLiteral("no off-screen surface for OpenGL");
 }
@@ -104,11 +115,15 @@ bool OffscreenContext::threads_can_draw() {
 }
 
 bool OffscreenContext::open() {
-    if (!_context && _surface && _surface->isValid()) _create_context(nullptr);
+    if (!_context && _surface && _surface->isValid()) {
+        const std::lock_guard lock(window_system_mutex());
+        _create_context(nullptr);
+    }
     return make_current();
 }
 
 void OffscreenContext::close() {
+    const std::lock_guard lock(window_system_mutex());
     if (_context) _context->doneCurrent();
     _context.reset();
     _valid = false;
@@ -140,12 +155,16 @@ void OffscreenContext::_create_context(QOpenGLContext* share) {
 }
 
 OffscreenContext::~OffscreenContext() {
+    const std::lock_guard lock(window_system_mutex());
     if (_context && _surface && _surface->isValid()) _context->makeCurrent(_surface.get());
     if (_context) _context->doneCurrent();
 }
 
 bool OffscreenContext::make_current() {
-    return _valid && _context->makeCurrent(_surface.get());
+    if (!_valid) return false;
+    if (QOpenGLContext::currentContext() == _context.get()) return true;
+    const std::lock_guard lock(window_system_mutex());
+    return _context->makeCurrent(_surface.get());
 }
 
 std::uint64_t& draw_call_counter() {
