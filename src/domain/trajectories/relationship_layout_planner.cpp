@@ -611,6 +611,11 @@ void RelationshipLayoutPlanner::_offset(const EventRecord& record, const Positio
 
 RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_positions_at(
     double day, bool natural_motion, const Selection* only) const {
+    return _preferred_with(day, natural_motion ? motion_offsets_at(day, only) : legacy_motion_at(day), only);
+}
+
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_with(double day, const Positions& drift,
+                                                                                const Selection* only) const {
     Positions result = _base_at(day);
     const std::size_t count = result.size();
     Positions offsets(count, 0.0);
@@ -651,7 +656,6 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
         ramp_sums[b] += ramp;
     }
 
-    const Positions drift = natural_motion ? motion_offsets_at(day, only) : legacy_motion_at(day);
     for (std::size_t i = 0; i < count; ++i) result[i] += offsets[i] / std::max(1.0, ramp_sums[i]) + drift[i];
 
     std::vector<std::pair<Pair, double>> kept;
@@ -837,13 +841,34 @@ std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayo
     return edges;
 }
 
-RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_at(double day,
-                                                                                  const Selection* only) const {
+// The drift of one day: each line's own drift in `x`, and the coupled lines renumbered in
+// ascending order, so the sweeps run over packed arrays; each line's pairs in the order they were
+// coupled, and its divisor summed once, in the order the sweeps would sum it.
+struct RelationshipLayoutPlanner::DriftSystem {
+    Positions x;
+    std::vector<int> coupled;
+    std::vector<std::pair<int, int>> ends;
+    std::vector<std::size_t> begin;
+    std::vector<int> other;
+    std::vector<double> strength;
+    std::vector<double> own;
+    std::vector<double> divisor;
+
+    // Same lines and the same pairs in the same order: the sweeps of both take the same steps.
+    bool same_shape(const DriftSystem& other_system) const {
+        return coupled == other_system.coupled && ends == other_system.ends;
+    }
+};
+
+RelationshipLayoutPlanner::DriftSystem RelationshipLayoutPlanner::_drift_system(double day,
+                                                                                const Selection* only) const {
     const std::size_t count = _tracks.size();
     const double time = _motion_time(day);
     const auto edges = motion_edges_at(day, only);
+    DriftSystem system;
     // Each line's own drift first; the coupled lines then settle toward their partners.
-    Positions x(count, 0.0);
+    Positions& x = system.x;
+    x.assign(count, 0.0);
     if (only == nullptr) {
         for (std::size_t i = 0; i < count; ++i) x[i] = _independent_motion(static_cast<int>(i), time);
     } else {
@@ -853,11 +878,8 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_a
             for (int i : {pair.first, pair.second})
                 if (!only->marked[i]) x[i] = _independent_motion(i, time);
     }
-    if (edges.empty()) return x;
-    // The coupled lines renumbered in ascending order, so the sweeps run over packed arrays; each
-    // line's pairs in the order they were coupled, and its divisor summed once, in the order the
-    // sweeps would sum it.
-    std::vector<int> coupled;
+    if (edges.empty()) return system;
+    std::vector<int>& coupled = system.coupled;
     coupled.reserve(edges.size() * 2);
     for (const auto& [pair, w] : edges) {
         coupled.push_back(pair.first);
@@ -869,45 +891,165 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_a
     const auto local = [&](int line) {
         return static_cast<int>(std::lower_bound(coupled.begin(), coupled.end(), line) - coupled.begin());
     };
-    std::vector<std::pair<int, int>> ends(edges.size());
-    std::vector<std::size_t> begin(m + 1, 0);
+    std::vector<std::pair<int, int>>& ends = system.ends;
+    std::vector<std::size_t>& begin = system.begin;
+    ends.resize(edges.size());
+    begin.assign(m + 1, 0);
     for (std::size_t e = 0; e < edges.size(); ++e) {
         ends[e] = {local(edges[e].first.first), local(edges[e].first.second)};
         ++begin[static_cast<std::size_t>(ends[e].first) + 1];
         ++begin[static_cast<std::size_t>(ends[e].second) + 1];
     }
     for (std::size_t c = 0; c < m; ++c) begin[c + 1] += begin[c];
-    std::vector<int> other(begin[m]);
-    std::vector<double> strength(begin[m]);
+    system.other.resize(begin[m]);
+    system.strength.resize(begin[m]);
     std::vector<std::size_t> fill(begin.begin(), begin.end() - 1);
     for (std::size_t e = 0; e < edges.size(); ++e) {
         const auto [a, b] = ends[e];
         const double w = edges[e].second;
-        other[fill[a]] = b;
-        strength[fill[a]++] = w;
-        other[fill[b]] = a;
-        strength[fill[b]++] = w;
+        system.other[fill[a]] = b;
+        system.strength[fill[a]++] = w;
+        system.other[fill[b]] = a;
+        system.strength[fill[b]++] = w;
     }
-    std::vector<double> value_of(m), own_of(m), divisor(m);
+    system.own.resize(m);
+    system.divisor.resize(m);
     for (std::size_t c = 0; c < m; ++c) {
-        value_of[c] = own_of[c] = x[static_cast<std::size_t>(coupled[c])];
+        system.own[c] = x[static_cast<std::size_t>(coupled[c])];
         double weight = 0.0;
-        for (std::size_t n = begin[c]; n < begin[c + 1]; ++n) weight += strength[n];
-        divisor[c] = 1.0 + weight;
+        for (std::size_t n = begin[c]; n < begin[c + 1]; ++n) weight += system.strength[n];
+        system.divisor[c] = 1.0 + weight;
     }
-    for (int sweep = 0; sweep < 96; ++sweep) {
+    return system;
+}
+
+namespace {
+
+constexpr int DRIFT_SWEEPS = 96;
+constexpr double DRIFT_TOLERANCE = 1e-10;
+
+}  // namespace
+
+// Gauss-Seidel sweeps until no line moves by the tolerance, or at most DRIFT_SWEEPS.
+void RelationshipLayoutPlanner::_settle(DriftSystem& system) {
+    const std::size_t m = system.coupled.size();
+    if (m == 0) return;
+    const std::size_t* begin = system.begin.data();
+    const int* other = system.other.data();
+    const double* strength = system.strength.data();
+    std::vector<double> value_of = system.own;
+    for (int sweep = 0; sweep < DRIFT_SWEEPS; ++sweep) {
         double largest = 0.0;
         for (std::size_t c = 0; c < m; ++c) {
             double sum = 0.0;
             for (std::size_t n = begin[c]; n < begin[c + 1]; ++n) sum += strength[n] * value_of[other[n]];
-            const double value = (own_of[c] + sum) / divisor[c];
+            const double value = (system.own[c] + sum) / system.divisor[c];
             largest = std::max(largest, std::abs(value - value_of[c]));
             value_of[c] = value;
         }
-        if (largest < 1e-10) break;
+        if (largest < DRIFT_TOLERANCE) break;
     }
-    for (std::size_t c = 0; c < m; ++c) x[static_cast<std::size_t>(coupled[c])] = value_of[c];
-    return x;
+    for (std::size_t c = 0; c < m; ++c) system.x[static_cast<std::size_t>(system.coupled[c])] = value_of[c];
+}
+
+namespace {
+
+// Two doubles side by side. With GCC and Clang a vector of two, whose every operation is the IEEE
+// operation on each half (as the scalar one is); elsewhere a plain pair.
+#if defined(__GNUC__)
+using Twin = double __attribute__((vector_size(16)));
+inline Twin twin(double a, double b) {
+    return Twin{a, b};
+}
+#else
+struct Twin {
+    double half[2];
+    double operator[](int i) const { return half[i]; }
+    Twin& operator+=(const Twin& o) {
+        half[0] += o.half[0];
+        half[1] += o.half[1];
+        return *this;
+    }
+    friend Twin operator+(Twin a, const Twin& b) { return a += b; }
+    friend Twin operator*(const Twin& a, const Twin& b) { return Twin{{a.half[0] * b.half[0], a.half[1] * b.half[1]}}; }
+    friend Twin operator/(const Twin& a, const Twin& b) { return Twin{{a.half[0] / b.half[0], a.half[1] / b.half[1]}}; }
+    friend Twin operator-(const Twin& a, const Twin& b) { return Twin{{a.half[0] - b.half[0], a.half[1] - b.half[1]}}; }
+};
+inline Twin twin(double a, double b) {
+    return Twin{{a, b}};
+}
+#endif
+
+}  // namespace
+
+// The sweeps of two days of the same shape side by side: each day's numbers go through exactly the
+// steps _settle takes, in the same order; only the two streams are interleaved, so that one vector
+// instruction does the step of both. A day whose sweeps would stop keeps its values from then on.
+void RelationshipLayoutPlanner::_settle_together(DriftSystem& first, DriftSystem& second) {
+    const std::size_t m = first.coupled.size();
+    if (m == 0) return;
+    const std::size_t* begin = first.begin.data();
+    const int* other = first.other.data();
+    const std::size_t half_edges = first.begin[m];
+    std::vector<Twin> strength(half_edges), own(m), divisor(m), value(m);
+    for (std::size_t n = 0; n < half_edges; ++n) strength[n] = twin(first.strength[n], second.strength[n]);
+    for (std::size_t c = 0; c < m; ++c) {
+        own[c] = value[c] = twin(first.own[c], second.own[c]);
+        divisor[c] = twin(first.divisor[c], second.divisor[c]);
+    }
+    DriftSystem* systems[2] = {&first, &second};
+    bool settled[2] = {false, false};
+    const auto keep = [&](int half) {
+        DriftSystem& system = *systems[half];
+        for (std::size_t c = 0; c < m; ++c) system.x[static_cast<std::size_t>(system.coupled[c])] = value[c][half];
+        settled[half] = true;
+    };
+    for (int sweep = 0; sweep < DRIFT_SWEEPS; ++sweep) {
+        // Whether a line of each day moved by the tolerance or more: the same test as the largest
+        // move staying under it.
+        bool unsettled[2] = {false, false};
+        for (std::size_t c = 0; c < m; ++c) {
+            Twin sum = twin(0.0, 0.0);
+            for (std::size_t n = begin[c]; n < begin[c + 1]; ++n) sum += strength[n] * value[other[n]];
+            const Twin next = (own[c] + sum) / divisor[c];
+            const Twin step = next - value[c];
+            unsettled[0] = unsettled[0] || std::abs(step[0]) >= DRIFT_TOLERANCE;
+            unsettled[1] = unsettled[1] || std::abs(step[1]) >= DRIFT_TOLERANCE;
+            value[c] = next;
+        }
+        for (int half = 0; half < 2; ++half)
+            if (!settled[half] && !unsettled[half]) keep(half);
+        if (settled[0] && settled[1]) return;
+    }
+    for (int half = 0; half < 2; ++half)
+        if (!settled[half]) keep(half);
+}
+
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_at(double day,
+                                                                                  const Selection* only) const {
+    DriftSystem system = _drift_system(day, only);
+    _settle(system);
+    return std::move(system.x);
+}
+
+std::vector<RelationshipLayoutPlanner::Positions> RelationshipLayoutPlanner::_motion_offsets_on(
+    const std::vector<double>& days, const Selection* only) const {
+    std::vector<DriftSystem> systems;
+    systems.reserve(days.size());
+    for (double day : days) systems.push_back(_drift_system(day, only));
+    for (std::size_t j = 0; j < systems.size();) {
+        if (j + 1 < systems.size() && systems[j].same_shape(systems[j + 1])) {
+            _settle_together(systems[j], systems[j + 1]);
+            j += 2;
+        } else {
+            _settle(systems[j]);
+            j += 1;
+        }
+    }
+    std::vector<Positions> offsets;
+    offsets.reserve(systems.size());
+    for (DriftSystem& system : systems) offsets.push_back(std::move(system.x));
+    return offsets;
 }
 
 RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::legacy_motion_at(double day) const {
@@ -961,6 +1103,28 @@ double RelationshipLayoutPlanner::exit_destination(int index, double origin, dou
 RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::positions_at(double day, bool natural_motion,
                                                                              const Selection* only) const {
     Positions result = _preferred_positions_at(day, natural_motion, only);
+    _leave(day, result);
+    return result;
+}
+
+std::vector<RelationshipLayoutPlanner::Positions> RelationshipLayoutPlanner::positions_on(
+    const std::vector<double>& days, bool natural_motion, const Selection* only) const {
+    std::vector<Positions> drifts;
+    if (natural_motion) {
+        drifts = _motion_offsets_on(days, only);
+    } else {
+        for (double day : days) drifts.push_back(legacy_motion_at(day));
+    }
+    std::vector<Positions> result;
+    result.reserve(days.size());
+    for (std::size_t j = 0; j < days.size(); ++j) {
+        result.push_back(_preferred_with(days[j], drifts[j], only));
+        _leave(days[j], result.back());
+    }
+    return result;
+}
+
+void RelationshipLayoutPlanner::_leave(double day, Positions& result) const {
     for (const auto& [index, departure] : departures) {
         if (departure > day) continue;
         const double end = departure_ends.at(index);
@@ -970,7 +1134,6 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::positions_at(dou
         result[index] = lerp(origin->second, destination->second,
                              ease((day - departure) / std::max(1.0, end - departure)));
     }
-    return result;
 }
 
 }  // namespace zorvik

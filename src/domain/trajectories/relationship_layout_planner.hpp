@@ -65,6 +65,10 @@ class RelationshipLayoutPlanner {
     void deselect(Selection& selection, int line) const;
 
     Positions positions_at(double day, bool natural_motion = true, const Selection* only = nullptr) const;
+    // positions_at on each of `days`, with the same numbers; days whose lines are coupled alike
+    // share the drift's sweeps.
+    std::vector<Positions> positions_on(const std::vector<double>& days, bool natural_motion = true,
+                                        const Selection* only = nullptr) const;
     Positions _preferred_positions_at(double day, bool natural_motion = true,
                                       const Selection* only = nullptr) const;
     double entry_x(int index, double day, double preferred) const;
@@ -104,6 +108,15 @@ class RelationshipLayoutPlanner {
         std::vector<int> participants;
         double weight = 0.0;
     };
+
+    struct DriftSystem;
+    DriftSystem _drift_system(double day, const Selection* only) const;
+    static void _settle(DriftSystem& system);
+    static void _settle_together(DriftSystem& first, DriftSystem& second);
+    std::vector<Positions> _motion_offsets_on(const std::vector<double>& days, const Selection* only) const;
+    Positions _preferred_with(double day, const Positions& drift, const Selection* only) const;
+    // Moves the lines that have left toward the side they leave to.
+    void _leave(double day, Positions& result) const;
 
     void _plan_departures();
     void _arrange();
