@@ -352,8 +352,7 @@ void EventTrajectoryPlan::_compute_radii() {
 double EventTrajectoryPlan::_constrained(int index, double day, double preferred,
                                          bool respect_departure) const {
     if (respect_departure) {
-        const auto departure = layout.departures.find(index);
-        if (departure != layout.departures.end() && departure->second <= day) return preferred;
+        if (layout.departure_day(index) <= day) return preferred;
     }
     const std::vector<LineContact>& own = _line_contacts[index];
     if (own.empty()) return preferred;

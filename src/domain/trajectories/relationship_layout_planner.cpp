@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "domain/support/crypto.hpp"
 #include "domain/support/easing.hpp"
@@ -202,7 +203,17 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks,
         _line_encounters[record.indices[0]].push_back(r);
         if (record.indices[1] != record.indices[0]) _line_encounters[record.indices[1]].push_back(r);
     }
+    _separations.resize(_records.size());
+    _closeness.resize(_records.size());
+    _coupling_targets.resize(_records.size());
+    for (std::size_t r = 0; r < _records.size(); ++r) {
+        const EventRecord& record = _records[r];
+        _separations[r] = record.type == "separation" ? 1 : 0;
+        _closeness[r] = closeness(record.category);
+        _coupling_targets[r] = _separations[r] ? 0.0 : coupling_target(record.category);
+    }
     _drift_times.resize(_tracks.size());
+    _cursors.resize(_tracks.size());
     _drift_values.resize(_tracks.size());
     _legacy_values.resize(_tracks.size());
 
@@ -214,6 +225,8 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks,
     }
 
     _plan_departures();
+    _departure_days.assign(_tracks.size(), INFINITE_DAY);
+    for (const auto& [index, day] : departures) _departure_days[static_cast<std::size_t>(index)] = day;
     _arrange();
     _set_up_motion();
 }
@@ -527,22 +540,47 @@ void RelationshipLayoutPlanner::_arrange() {
 
     // Replaying a finished step always adds its whole movement, so the state after every prefix
     // of finished steps can be kept; step ends never decrease.
+    // The replay runs over the lines in the order they appear, so the lines one step moves (those
+    // on the picture at the time) sit close together: each step keeps its movement as one stretch
+    // of that order, from its first moved line to its last. A line in the stretch the step leaves in
+    // place gains nothing (every position is positive, so adding a zero keeps it as it is).
+    _by_rank.resize(count);
+    std::iota(_by_rank.begin(), _by_rank.end(), 0);
+    std::stable_sort(_by_rank.begin(), _by_rank.end(),
+                     [&](int a, int b) { return _tracks[a].appear_day < _tracks[b].appear_day; });
+    _rank.resize(count);
+    for (std::size_t r = 0; r < count; ++r) _rank[static_cast<std::size_t>(_by_rank[r])] = static_cast<int>(r);
     _settled.reserve(layout_steps.size() + 1);
-    _settled.push_back(lanes);
+    Positions ranked(count);
+    for (std::size_t r = 0; r < count; ++r) ranked[r] = lanes[static_cast<std::size_t>(_by_rank[r])];
+    _settled.push_back(std::move(ranked));
     _step_ends.reserve(layout_steps.size());
     _step_moves.resize(layout_steps.size());
+    _step_firsts.assign(layout_steps.size(), 0);
     for (std::size_t s = 0; s < layout_steps.size(); ++s) {
         const LayoutStep& step = layout_steps[s];
         Positions state = _settled.back();
-        for (std::size_t i = 0; i < state.size(); ++i) state[i] += (step.to[i] - step.from[i]) * 1.0;
-        if (step.new_line >= 0) state[step.new_line] = step.to[step.new_line];
+        for (std::size_t r = 0; r < count; ++r) {
+            const auto i = static_cast<std::size_t>(_by_rank[r]);
+            state[r] += (step.to[i] - step.from[i]) * 1.0;
+        }
+        if (step.new_line >= 0) state[static_cast<std::size_t>(_rank[step.new_line])] = step.to[step.new_line];
         _settled.push_back(std::move(state));
         _step_ends.push_back(step.end);
-        // A line the step leaves in place gains nothing (every position is positive, so adding a
-        // zero keeps it as it is).
-        for (std::size_t i = 0; i < step.to.size(); ++i) {
-            const double move = step.to[i] - step.from[i];
-            if (move != 0.0) _step_moves[s].emplace_back(static_cast<int>(i), move);
+        std::size_t first = count;
+        std::size_t last = 0;
+        for (std::size_t r = 0; r < count; ++r) {
+            const auto i = static_cast<std::size_t>(_by_rank[r]);
+            if (step.to[i] - step.from[i] == 0.0) continue;
+            first = std::min(first, r);
+            last = r;
+        }
+        if (first > last) continue;
+        _step_firsts[s] = first;
+        _step_moves[s].resize(last - first + 1);
+        for (std::size_t r = first; r <= last; ++r) {
+            const auto i = static_cast<std::size_t>(_by_rank[r]);
+            _step_moves[s][r - first] = step.to[i] - step.from[i];
         }
     }
     _later_starts.assign(layout_steps.size(), INFINITE_DAY);
@@ -555,16 +593,20 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_base_at(double 
     // Steps [0, settled) have all ended by `day`.
     const std::size_t settled = static_cast<std::size_t>(
         std::upper_bound(_step_ends.begin(), _step_ends.end(), day) - _step_ends.begin());
-    Positions result = _settled[settled];
+    Positions ranked = _settled[settled];
     for (std::size_t s = settled; s < layout_steps.size(); ++s) {
         if (_later_starts[s] > day) break;
         const LayoutStep& step = layout_steps[s];
         if (step.start > day) continue;
         const double t =
             day >= step.end ? 1.0 : ease((day - step.start) / std::max(1.0, step.end - step.start));
-        for (const auto& [i, move] : _step_moves[s]) result[i] += move * t;
-        if (step.new_line >= 0) result[step.new_line] = step.to[step.new_line];
+        const std::vector<double>& moves = _step_moves[s];
+        double* at = ranked.data() + _step_firsts[s];
+        for (std::size_t j = 0; j < moves.size(); ++j) at[j] += moves[j] * t;
+        if (step.new_line >= 0) ranked[static_cast<std::size_t>(_rank[step.new_line])] = step.to[step.new_line];
     }
+    Positions result(ranked.size());
+    for (std::size_t i = 0; i < result.size(); ++i) result[i] = ranked[static_cast<std::size_t>(_rank[i])];
     return result;
 }
 
@@ -593,17 +635,17 @@ void RelationshipLayoutPlanner::_set_up_motion() {
     }
 }
 
-void RelationshipLayoutPlanner::_offset(const EventRecord& record, const Positions& base, double& offset_a,
-                                        double& offset_b) const {
+void RelationshipLayoutPlanner::_offset(int r, const Positions& base, double& offset_a, double& offset_b) const {
+    const EventRecord& record = _records[static_cast<std::size_t>(r)];
     const int a = record.indices[0];
     const int b = record.indices[1];
-    if (record.type == "separation") {
+    if (_separations[static_cast<std::size_t>(r)]) {
         const double d = base[a] > base[b] ? 1.0 : (base[a] < base[b] ? -1.0 : 0.0);
         offset_a = d * 0.025;
         offset_b = -d * 0.025;
         return;
     }
-    const double c = closeness(record.category);
+    const double c = _closeness[static_cast<std::size_t>(r)];
     const double m = (base[a] + base[b]) / 2.0;
     offset_a = (m - base[a]) * c;
     offset_b = (m - base[b]) * c;
@@ -639,7 +681,7 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_with(
             if (window.start > day || record.indices.size() < 2) continue;
             double target_a = 0.0;
             double target_b = 0.0;
-            _offset(record, result, target_a, target_b);
+            _offset(link.records[k], result, target_a, target_b);
             double until = day;
             if (k + 1 < link.records.size())
                 until = std::min(until, _record_windows[link.records[k + 1]].start);
@@ -757,10 +799,18 @@ double RelationshipLayoutPlanner::_kept_hash(KeptHashes& kept, std::int64_t k, c
 }
 
 double RelationshipLayoutPlanner::_drift_hash(int index, bool value, std::int64_t k) const {
+    KeptHashes& kept = (value ? _drift_values : _drift_times)[static_cast<std::size_t>(index)];
+    if (!_hash_lock.shared) {
+        // Known already: the common case, without the work of a miss.
+        const std::int64_t at = k - kept.first;
+        if (at >= 0 && at < static_cast<std::int64_t>(kept.values.size())) {
+            const double known = kept.values[static_cast<std::size_t>(at)];
+            if (!std::isnan(known)) return known;
+        }
+    }
     const auto text = [&] {
         return _tracks[index].person_id + (value ? ":value:" : ":time:") + std::to_string(k);
     };
-    KeptHashes& kept = (value ? _drift_values : _drift_times)[static_cast<std::size_t>(index)];
     return _kept_hash(kept, k, [&] { return _motion_hash(text()); });
 }
 
@@ -777,6 +827,20 @@ double RelationshipLayoutPlanner::_independent_motion(int index, double time) co
         return (static_cast<double>(k) + (_drift_hash(index, false, k) - 0.5) * 0.4) * DRIFT_INTERVAL_SECONDS;
     };
     std::int64_t k = static_cast<std::int64_t>(std::floor(time / DRIFT_INTERVAL_SECONDS));
+    // While the planner is built, by one thread, each line keeps the drift knots of its last query.
+    // Knots only grow, so a search from the same start ends on the same knot as long as the time
+    // lies where that search would stop: below the start, the first knot not after the time; at
+    // it, that knot up to the next; above it, after the knot up to the next.
+    DriftCursor* cursor = _hash_lock.shared ? nullptr : &_cursors[static_cast<std::size_t>(index)];
+    if (cursor != nullptr && cursor->known && cursor->start == k) {
+        const bool same = cursor->end < k    ? cursor->k0 <= time && time < cursor->k1
+                          : cursor->end == k ? cursor->k0 <= time && time <= cursor->k1
+                                             : cursor->k0 < time && time <= cursor->k1;
+        if (same)
+            return lerp(cursor->a, cursor->b, ease((time - cursor->k0) / (cursor->k1 - cursor->k0))) *
+                   DRIFT_AMPLITUDE * 0.5;
+    }
+    const std::int64_t start = k;
     double k0 = knot(k);
     while (k0 > time) k0 = knot(--k);
     double k1 = knot(k + 1);
@@ -787,6 +851,7 @@ double RelationshipLayoutPlanner::_independent_motion(int index, double time) co
     }
     const double a = _drift_hash(index, true, k) * 2.0 - 1.0;
     const double b = _drift_hash(index, true, k + 1) * 2.0 - 1.0;
+    if (cursor != nullptr) *cursor = DriftCursor{true, start, k, k0, k1, a, b};
     return lerp(a, b, ease((time - k0) / (k1 - k0))) * DRIFT_AMPLITUDE * 0.5;
 }
 
@@ -823,7 +888,7 @@ std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayo
         for (std::size_t k = 0; k < link.records.size(); ++k) {
             const EventRecord& record = _records[link.records[k]];
             if (record.day > day) break;
-            const double target = record.type == "separation" ? 0.0 : coupling_target(record.category);
+            const double target = _coupling_targets[static_cast<std::size_t>(link.records[k])];
             double until = day;
             if (k + 1 < link.records.size()) until = std::min(until, _records[link.records[k + 1]].day);
             w = lerp(w, target, ease((until - record.day) / SYNC_TRANSITION_DAYS));
