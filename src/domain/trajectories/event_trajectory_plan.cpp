@@ -495,7 +495,7 @@ void EventTrajectoryPlan::_lay_lines(double drawn_from, double end_day, const Bu
 
     // Knots are worked out a few at a time, with every line any of them needs selected (a line
     // selected beyond its own knots changes nothing for the others).
-    constexpr std::size_t BATCH = 2;
+    constexpr std::size_t BATCH = 16;
     RelationshipLayoutPlanner::Selection selection = layout.selection();
     std::vector<double> batch_days;
     for (std::size_t k0 = 0; k0 < count; k0 += BATCH) {

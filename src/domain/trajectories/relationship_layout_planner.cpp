@@ -214,6 +214,7 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks,
     }
     _drift_times.resize(_tracks.size());
     _cursors.resize(_tracks.size());
+    _legacy_cursors.resize(_tracks.size());
     _drift_values.resize(_tracks.size());
     _legacy_values.resize(_tracks.size());
 
@@ -381,14 +382,19 @@ void RelationshipLayoutPlanner::_plan_departures() {
 
 double RelationshipLayoutPlanner::_cost(const std::vector<int>& order,
                                         const std::vector<ActiveLink>& active) const {
+    // Each line's first place in the order (-1: not in it); set back before returning.
+    thread_local std::vector<int> places;
+    if (places.size() < _tracks.size()) places.assign(_tracks.size(), -1);
+    for (std::size_t p = order.size(); p-- > 0;) places[static_cast<std::size_t>(order[p])] = static_cast<int>(p);
     double cost = 0.0;
     for (const ActiveLink& link : active) {
         if (link.participants.size() < 2) continue;
-        const int a = place_of(order, link.participants[0]);
-        const int b = place_of(order, link.participants[1]);
+        const int a = places[static_cast<std::size_t>(link.participants[0])];
+        const int b = places[static_cast<std::size_t>(link.participants[1])];
         if (a < 0 || b < 0) continue;
         cost += std::max(0.0, std::abs(static_cast<double>(a - b)) - 1.0) * link.weight;
     }
+    for (int line : order) places[static_cast<std::size_t>(line)] = -1;
     return cost;
 }
 
@@ -660,8 +666,15 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_with(
                                                                                 const Selection* only) const {
     Positions result = _base_at(day);
     const std::size_t count = result.size();
-    Positions offsets(count, 0.0);
-    Positions ramp_sums(count, 0.0);
+    // Zero but where the links below add to them; set back to zero before returning.
+    thread_local Positions offsets;
+    thread_local Positions ramp_sums;
+    thread_local std::vector<int> touched;
+    if (offsets.size() < count) {
+        offsets.assign(count, 0.0);
+        ramp_sums.assign(count, 0.0);
+    }
+    touched.clear();
 
     const std::size_t link_count = only != nullptr ? only->links.size() : _links.size();
     for (std::size_t l = 0; l < link_count; ++l) {
@@ -696,9 +709,17 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_with(
         const double ramp = ease((day - first_window.start) / std::max(1.0, first.day - first_window.start));
         ramp_sums[a] += ramp;
         ramp_sums[b] += ramp;
+        touched.push_back(a);
+        touched.push_back(b);
     }
 
-    for (std::size_t i = 0; i < count; ++i) result[i] += offsets[i] / std::max(1.0, ramp_sums[i]) + drift[i];
+    const auto settle = [&](std::size_t i) { result[i] += offsets[i] / std::max(1.0, ramp_sums[i]) + drift[i]; };
+    if (only == nullptr) {
+        for (std::size_t i = 0; i < count; ++i) settle(i);
+    } else {
+        for (int i : only->lines) settle(static_cast<std::size_t>(i));
+    }
+    for (int i : touched) offsets[static_cast<std::size_t>(i)] = ramp_sums[static_cast<std::size_t>(i)] = 0.0;
 
     std::vector<std::pair<Pair, double>> kept;
     // A pull needs both lines alive, so a selection holding every living line holds its records.
@@ -729,7 +750,14 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_with(
             weights[pair.first] += f;
             weights[pair.second] += f;
         }
-        for (std::size_t i = 0; i < count; ++i) result[i] += pull[i] / std::max(1.0, weights[i]);
+        // A line in no pair gains nothing (every position is positive, so adding a zero keeps it).
+        for (const auto& entry : kept) {
+            for (int i : {entry.first.first, entry.first.second}) {
+                if (weights[i] < 0.0) continue;  // done already
+                result[i] += pull[i] / std::max(1.0, weights[i]);
+                weights[i] = -1.0;
+            }
+        }
     }
     return result;
 }
@@ -776,6 +804,12 @@ bool kept_near(const std::vector<double>& values, std::int64_t first, std::int64
 template <typename WorkOut>
 double RelationshipLayoutPlanner::_kept_hash(KeptHashes& kept, std::int64_t k, const WorkOut& work_out) const {
     if (!_hash_lock.shared) {
+        const std::int64_t place = k - kept.first;
+        if (place >= 0 && place < static_cast<std::int64_t>(kept.values.size())) {
+            double& hash = kept.values[static_cast<std::size_t>(place)];
+            if (std::isnan(hash)) hash = work_out();
+            return hash;
+        }
         if (!kept_near(kept.values, kept.first, k)) return work_out();
         double& hash = kept.at(k);
         if (std::isnan(hash)) hash = work_out();
@@ -800,14 +834,6 @@ double RelationshipLayoutPlanner::_kept_hash(KeptHashes& kept, std::int64_t k, c
 
 double RelationshipLayoutPlanner::_drift_hash(int index, bool value, std::int64_t k) const {
     KeptHashes& kept = (value ? _drift_values : _drift_times)[static_cast<std::size_t>(index)];
-    if (!_hash_lock.shared) {
-        // Known already: the common case, without the work of a miss.
-        const std::int64_t at = k - kept.first;
-        if (at >= 0 && at < static_cast<std::int64_t>(kept.values.size())) {
-            const double known = kept.values[static_cast<std::size_t>(at)];
-            if (!std::isnan(known)) return known;
-        }
-    }
     const auto text = [&] {
         return _tracks[index].person_id + (value ? ":value:" : ":time:") + std::to_string(k);
     };
@@ -858,8 +884,11 @@ double RelationshipLayoutPlanner::_independent_motion(int index, double time) co
 std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayoutPlanner::motion_edges_at(
     double day, const Selection* only) const {
     std::vector<std::pair<Pair, double>> edges;
-    // Place in `edges` of every pair already coupled, by pair number.
-    std::vector<int> places(_pair_count, -1);
+    // Place in `edges` of every pair already coupled, by pair number (-1: not yet); set back to -1
+    // before returning.
+    thread_local std::vector<int> places;
+    if (places.size() < _pair_count) places.assign(_pair_count, -1);
+    std::vector<int> numbers;
     const auto add = [&](int a, int b, int pair_number, double w) {
         const Track& ta = _tracks[a];
         const Track& tb = _tracks[b];
@@ -870,6 +899,7 @@ std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayo
         int& place = places[static_cast<std::size_t>(pair_number)];
         if (place < 0) {
             place = static_cast<int>(edges.size());
+            numbers.push_back(pair_number);
             edges.emplace_back(unordered(a, b), std::min(12.0, w));
         } else {
             double& weight = edges[static_cast<std::size_t>(place)].second;
@@ -903,6 +933,7 @@ std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayo
         const double w = 6.0 * ease((day - record.day) / SYNC_TRANSITION_DAYS);
         for (std::size_t p = 0; p < _parents[r].size(); ++p) add(_parents[r][p], _children[r], _birth_pairs[r][p], w);
     }
+    for (int number : numbers) places[static_cast<std::size_t>(number)] = -1;
     return edges;
 }
 
@@ -944,18 +975,22 @@ RelationshipLayoutPlanner::DriftSystem RelationshipLayoutPlanner::_drift_system(
                 if (!only->marked[i]) x[i] = _independent_motion(i, time);
     }
     if (edges.empty()) return system;
+    // Each line's number among the coupled ones, by line (-1: not coupled); set back before returning.
+    thread_local std::vector<int> numbers;
+    if (numbers.size() < count) numbers.assign(count, -1);
     std::vector<int>& coupled = system.coupled;
     coupled.reserve(edges.size() * 2);
     for (const auto& [pair, w] : edges) {
-        coupled.push_back(pair.first);
-        coupled.push_back(pair.second);
+        for (int line : {pair.first, pair.second}) {
+            if (numbers[static_cast<std::size_t>(line)] >= 0) continue;
+            numbers[static_cast<std::size_t>(line)] = 0;
+            coupled.push_back(line);
+        }
     }
     std::sort(coupled.begin(), coupled.end());
-    coupled.erase(std::unique(coupled.begin(), coupled.end()), coupled.end());
     const std::size_t m = coupled.size();
-    const auto local = [&](int line) {
-        return static_cast<int>(std::lower_bound(coupled.begin(), coupled.end(), line) - coupled.begin());
-    };
+    for (std::size_t c = 0; c < m; ++c) numbers[static_cast<std::size_t>(coupled[c])] = static_cast<int>(c);
+    const auto local = [&](int line) { return numbers[static_cast<std::size_t>(line)]; };
     std::vector<std::pair<int, int>>& ends = system.ends;
     std::vector<std::size_t>& begin = system.begin;
     ends.resize(edges.size());
@@ -968,6 +1003,7 @@ RelationshipLayoutPlanner::DriftSystem RelationshipLayoutPlanner::_drift_system(
     for (std::size_t c = 0; c < m; ++c) begin[c + 1] += begin[c];
     system.other.resize(begin[m]);
     system.strength.resize(begin[m]);
+    for (int line : coupled) numbers[static_cast<std::size_t>(line)] = -1;
     std::vector<std::size_t> fill(begin.begin(), begin.end() - 1);
     for (std::size_t e = 0; e < edges.size(); ++e) {
         const auto [a, b] = ends[e];
@@ -1047,47 +1083,66 @@ inline Twin twin(double a, double b) {
 
 }  // namespace
 
-// The sweeps of two days of the same shape side by side: each day's numbers go through exactly the
-// steps _settle takes, in the same order; only the two streams are interleaved, so that one vector
-// instruction does the step of both. A day whose sweeps would stop keeps its values from then on.
-void RelationshipLayoutPlanner::_settle_together(DriftSystem& first, DriftSystem& second) {
-    const std::size_t m = first.coupled.size();
+// The sweeps of 2 * TWINS days of the same shape side by side: each day's numbers go through
+// exactly the steps _settle takes, in the same order; only the streams are interleaved, so that one
+// vector instruction does the step of two days. A day whose sweeps would stop keeps its values
+// from then on.
+template <int TWINS>
+void RelationshipLayoutPlanner::_settle_together(DriftSystem* const* systems) {
+    constexpr int DAYS = 2 * TWINS;
+    const DriftSystem& shape = *systems[0];
+    const std::size_t m = shape.coupled.size();
     if (m == 0) return;
-    const std::size_t* begin = first.begin.data();
-    const int* other = first.other.data();
-    const std::size_t half_edges = first.begin[m];
-    std::vector<Twin> strength(half_edges), own(m), divisor(m), value(m);
-    for (std::size_t n = 0; n < half_edges; ++n) strength[n] = twin(first.strength[n], second.strength[n]);
-    for (std::size_t c = 0; c < m; ++c) {
-        own[c] = value[c] = twin(first.own[c], second.own[c]);
-        divisor[c] = twin(first.divisor[c], second.divisor[c]);
+    const std::size_t* begin = shape.begin.data();
+    const int* other = shape.other.data();
+    const std::size_t half_edges = shape.begin[m];
+    std::vector<Twin> strength(half_edges * TWINS), own(m * TWINS), divisor(m * TWINS), value(m * TWINS);
+    for (int t = 0; t < TWINS; ++t) {
+        const DriftSystem& a = *systems[2 * t];
+        const DriftSystem& b = *systems[2 * t + 1];
+        for (std::size_t n = 0; n < half_edges; ++n) strength[n * TWINS + t] = twin(a.strength[n], b.strength[n]);
+        for (std::size_t c = 0; c < m; ++c) {
+            own[c * TWINS + t] = value[c * TWINS + t] = twin(a.own[c], b.own[c]);
+            divisor[c * TWINS + t] = twin(a.divisor[c], b.divisor[c]);
+        }
     }
-    DriftSystem* systems[2] = {&first, &second};
-    bool settled[2] = {false, false};
-    const auto keep = [&](int half) {
-        DriftSystem& system = *systems[half];
-        for (std::size_t c = 0; c < m; ++c) system.x[static_cast<std::size_t>(system.coupled[c])] = value[c][half];
-        settled[half] = true;
+    bool settled[DAYS] = {};
+    const auto keep = [&](int day) {
+        DriftSystem& system = *systems[day];
+        for (std::size_t c = 0; c < m; ++c)
+            system.x[static_cast<std::size_t>(system.coupled[c])] = value[c * TWINS + day / 2][day % 2];
+        settled[day] = true;
     };
     for (int sweep = 0; sweep < DRIFT_SWEEPS; ++sweep) {
         // Whether a line of each day moved by the tolerance or more: the same test as the largest
         // move staying under it.
-        bool unsettled[2] = {false, false};
+        bool unsettled[DAYS] = {};
         for (std::size_t c = 0; c < m; ++c) {
-            Twin sum = twin(0.0, 0.0);
-            for (std::size_t n = begin[c]; n < begin[c + 1]; ++n) sum += strength[n] * value[other[n]];
-            const Twin next = (own[c] + sum) / divisor[c];
-            const Twin step = next - value[c];
-            unsettled[0] = unsettled[0] || std::abs(step[0]) >= DRIFT_TOLERANCE;
-            unsettled[1] = unsettled[1] || std::abs(step[1]) >= DRIFT_TOLERANCE;
-            value[c] = next;
+            Twin sum[TWINS];
+            for (int t = 0; t < TWINS; ++t) sum[t] = twin(0.0, 0.0);
+            for (std::size_t n = begin[c]; n < begin[c + 1]; ++n) {
+                const Twin* w = &strength[n * TWINS];
+                const Twin* near = &value[static_cast<std::size_t>(other[n]) * TWINS];
+                for (int t = 0; t < TWINS; ++t) sum[t] += w[t] * near[t];
+            }
+            for (int t = 0; t < TWINS; ++t) {
+                Twin& at = value[c * TWINS + t];
+                const Twin next = (own[c * TWINS + t] + sum[t]) / divisor[c * TWINS + t];
+                const Twin step = next - at;
+                unsettled[2 * t] = unsettled[2 * t] || std::abs(step[0]) >= DRIFT_TOLERANCE;
+                unsettled[2 * t + 1] = unsettled[2 * t + 1] || std::abs(step[1]) >= DRIFT_TOLERANCE;
+                at = next;
+            }
         }
-        for (int half = 0; half < 2; ++half)
-            if (!settled[half] && !unsettled[half]) keep(half);
-        if (settled[0] && settled[1]) return;
+        bool all = true;
+        for (int day = 0; day < DAYS; ++day) {
+            if (!settled[day] && !unsettled[day]) keep(day);
+            all = all && settled[day];
+        }
+        if (all) return;
     }
-    for (int half = 0; half < 2; ++half)
-        if (!settled[half]) keep(half);
+    for (int day = 0; day < DAYS; ++day)
+        if (!settled[day]) keep(day);
 }
 
 RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_at(double day,
@@ -1102,14 +1157,21 @@ std::vector<RelationshipLayoutPlanner::Positions> RelationshipLayoutPlanner::_mo
     std::vector<DriftSystem> systems;
     systems.reserve(days.size());
     for (double day : days) systems.push_back(_drift_system(day, only));
+    // Runs of days of the same shape settle four or two at a time.
     for (std::size_t j = 0; j < systems.size();) {
-        if (j + 1 < systems.size() && systems[j].same_shape(systems[j + 1])) {
-            _settle_together(systems[j], systems[j + 1]);
-            j += 2;
+        std::size_t run = 1;
+        while (run < 4 && j + run < systems.size() && systems[j].same_shape(systems[j + run])) ++run;
+        DriftSystem* group[4] = {};
+        for (std::size_t d = 0; d < run; ++d) group[d] = &systems[j + d];
+        if (run == 4) {
+            _settle_together<2>(group);
+        } else if (run >= 2) {
+            _settle_together<1>(group);
+            run = 2;
         } else {
             _settle(systems[j]);
-            j += 1;
         }
+        j += run;
     }
     std::vector<Positions> offsets;
     offsets.reserve(systems.size());
@@ -1122,6 +1184,12 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::legacy_motion_at
     for (const Track& track : _tracks) {
         const double t = day / 3652.0 + _legacy_phase[track.index];
         const double k = std::floor(t);
+        // While the planner is built, by one thread, each line keeps the two values of its last knot.
+        LegacyCursor* cursor = _hash_lock.shared ? nullptr : &_legacy_cursors[static_cast<std::size_t>(track.index)];
+        if (cursor != nullptr && cursor->known && cursor->k == k) {
+            result[track.index] = (lerp(cursor->a, cursor->b, ease(t - k)) - 0.5) * 0.006;
+            continue;
+        }
         KeptHashes& kept = _legacy_values[static_cast<std::size_t>(track.index)];
         const auto value_at = [&](double knot) {
             const auto k = static_cast<std::int64_t>(knot);
@@ -1131,7 +1199,10 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::legacy_motion_at
             };
             return _kept_hash(kept, k, work_out);
         };
-        result[track.index] = (lerp(value_at(k), value_at(k + 1.0), ease(t - k)) - 0.5) * 0.006;
+        const double a = value_at(k);
+        const double b = value_at(k + 1.0);
+        if (cursor != nullptr) *cursor = LegacyCursor{true, k, a, b};
+        result[track.index] = (lerp(a, b, ease(t - k)) - 0.5) * 0.006;
     }
     return result;
 }

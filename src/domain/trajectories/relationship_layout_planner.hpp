@@ -114,7 +114,8 @@ class RelationshipLayoutPlanner {
     struct DriftSystem;
     DriftSystem _drift_system(double day, const Selection* only) const;
     static void _settle(DriftSystem& system);
-    static void _settle_together(DriftSystem& first, DriftSystem& second);
+    template <int TWINS>
+    static void _settle_together(DriftSystem* const* systems);
     std::vector<Positions> _motion_offsets_on(const std::vector<double>& days, const Selection* only) const;
     Positions _preferred_with(double day, const Positions& drift, const Selection* only) const;
     // Moves the lines that have left toward the side they leave to.
@@ -186,6 +187,13 @@ class RelationshipLayoutPlanner {
         double b = 0.0;
     };
     mutable std::vector<DriftCursor> _cursors;
+    struct LegacyCursor {
+        bool known = false;
+        double k = 0.0;
+        double a = 0.0;
+        double b = 0.0;
+    };
+    mutable std::vector<LegacyCursor> _legacy_cursors;
     // Guards the kept tables above once the planner is shared: queries may then come from several
     // threads at once. While it is being built, by one thread, they go without the lock.
     struct CacheLock {
