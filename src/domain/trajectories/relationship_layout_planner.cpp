@@ -582,6 +582,10 @@ void RelationshipLayoutPlanner::_arrange() {
             last = r;
         }
         if (first > last) continue;
+        // Stretches start and end on pairs of places, so that the vector steps of one replay read
+        // exactly what the previous step's wrote.
+        first -= first % 2;
+        last = std::min(count - 1, last | 1);
         _step_firsts[s] = first;
         _step_moves[s].resize(last - first + 1);
         for (std::size_t r = first; r <= last; ++r) {
@@ -611,8 +615,9 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_base_at(double 
         for (std::size_t j = 0; j < moves.size(); ++j) at[j] += moves[j] * t;
         if (step.new_line >= 0) ranked[static_cast<std::size_t>(_rank[step.new_line])] = step.to[step.new_line];
     }
-    Positions result(ranked.size());
-    for (std::size_t i = 0; i < result.size(); ++i) result[i] = ranked[static_cast<std::size_t>(_rank[i])];
+    Positions result;
+    result.reserve(ranked.size());
+    for (std::size_t i = 0; i < ranked.size(); ++i) result.push_back(ranked[static_cast<std::size_t>(_rank[i])]);
     return result;
 }
 
