@@ -226,6 +226,18 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks,
     }
 
     _plan_departures();
+    _settled_link_weights.reserve(_links.size());
+    _link_spans.reserve(_links.size());
+    for (const Link& link : _links) {
+        _settled_link_weights.push_back(_link_weight(link, INFINITE_DAY));
+        const EventRecord& first = _records[link.records.front()];
+        _link_spans.push_back(LinkSpan{first.day, _records[link.records.back()].day,
+                                       first.indices.empty() ? -1 : first.indices[0],
+                                       first.indices.size() < 2 ? -1 : first.indices[1]});
+    }
+    _line_spans.reserve(_tracks.size());
+    for (const Track& track : _tracks)
+        _line_spans.push_back(LineSpan{track.enabled, track.birth_day, track.death_day});
     _departure_days.assign(_tracks.size(), INFINITE_DAY);
     for (const auto& [index, day] : departures) _departure_days[static_cast<std::size_t>(index)] = day;
     _arrange();
@@ -895,8 +907,8 @@ std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayo
     if (places.size() < _pair_count) places.assign(_pair_count, -1);
     std::vector<int> numbers;
     const auto add = [&](int a, int b, int pair_number, double w) {
-        const Track& ta = _tracks[a];
-        const Track& tb = _tracks[b];
+        const LineSpan& ta = _line_spans[static_cast<std::size_t>(a)];
+        const LineSpan& tb = _line_spans[static_cast<std::size_t>(b)];
         if (!ta.enabled || !tb.enabled || day < std::max(ta.birth_day, tb.birth_day)) return;
         const double death = std::min(ta.death_day, tb.death_day);
         if (std::isfinite(death)) w *= 1.0 - ease((day - death) / SYNC_TRANSITION_DAYS);
@@ -916,19 +928,12 @@ std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayo
     const std::size_t link_count = only != nullptr ? only->links.size() : _links.size();
     for (std::size_t n = 0; n < link_count; ++n) {
         const std::size_t l = only != nullptr ? static_cast<std::size_t>(only->links[n]) : n;
-        const Link& link = _links[l];
-        const EventRecord& first = _records[link.records.front()];
-        if (_link_pairs[l] < 0 || first.day > day) continue;
-        double w = 0.0;
-        for (std::size_t k = 0; k < link.records.size(); ++k) {
-            const EventRecord& record = _records[link.records[k]];
-            if (record.day > day) break;
-            const double target = _coupling_targets[static_cast<std::size_t>(link.records[k])];
-            double until = day;
-            if (k + 1 < link.records.size()) until = std::min(until, _records[link.records[k + 1]].day);
-            w = lerp(w, target, ease((until - record.day) / SYNC_TRANSITION_DAYS));
-        }
-        add(first.indices[0], first.indices[1], _link_pairs[l], w);
+        const LinkSpan& span = _link_spans[l];
+        if (_link_pairs[l] < 0 || span.first_day > day) continue;
+        // A year after its last record a link's weight no longer changes.
+        const double w = (day - span.last_day) / SYNC_TRANSITION_DAYS >= 1.0 ? _settled_link_weights[l]
+                                                                              : _link_weight(_links[l], day);
+        add(span.a, span.b, _link_pairs[l], w);
     }
     const std::size_t birth_count = only != nullptr ? only->births.size() : _records.size();
     for (std::size_t n = 0; n < birth_count; ++n) {
@@ -1148,6 +1153,19 @@ void RelationshipLayoutPlanner::_settle_together(DriftSystem* const* systems) {
     }
     for (int day = 0; day < DAYS; ++day)
         if (!settled[day]) keep(day);
+}
+
+double RelationshipLayoutPlanner::_link_weight(const Link& link, double day) const {
+    double w = 0.0;
+    for (std::size_t k = 0; k < link.records.size(); ++k) {
+        const EventRecord& record = _records[link.records[k]];
+        if (record.day > day) break;
+        const double target = _coupling_targets[static_cast<std::size_t>(link.records[k])];
+        double until = day;
+        if (k + 1 < link.records.size()) until = std::min(until, _records[link.records[k + 1]].day);
+        w = lerp(w, target, ease((until - record.day) / SYNC_TRANSITION_DAYS));
+    }
+    return w;
 }
 
 RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_at(double day,

@@ -214,6 +214,24 @@ class RelationshipLayoutPlanner {
     std::vector<double> _closeness;
     std::vector<double> _coupling_targets;
     std::vector<double> _departure_days;
+    // A link's coupling weight on a day, and per link, once it no longer changes (from a year after
+    // its last record on: every step of the sum then has gone all the way).
+    double _link_weight(const Link& link, double day) const;
+    std::vector<double> _settled_link_weights;
+    // What the coupling weights read of links and lines, packed.
+    struct LinkSpan {
+        double first_day;
+        double last_day;
+        int a;
+        int b;
+    };
+    struct LineSpan {
+        bool enabled;
+        double birth_day;
+        double death_day;
+    };
+    std::vector<LinkSpan> _link_spans;
+    std::vector<LineSpan> _line_spans;
     // Per record: the child of a childbirth (-1 for other records) and its parents.
     std::vector<int> _children;
     std::vector<std::vector<int>> _parents;
