@@ -188,6 +188,36 @@ TEST(FamilyTreeLayout, ALineThroughAnotherFamilysRunGetsABridge) {
     EXPECT_EQ(layout.bridges.size(), expected);
 }
 
+TEST(FamilyTreeLayout, AWifeBeyondTheNextCardIsReachedOverTheTopOfTheRow) {
+    // A man with three wives cannot stand beside all of them: one family's run would pass another's line.
+    FamilyStory family;
+    family.person("m", "1900-01-01").person("w1", "1901-01-01").person("w2", "1905-01-01").person("w3", "1910-01-01");
+    family.person("c1", "1930-01-01").person("c2", "1931-01-01").person("c3", "1932-01-01");
+    family.birth("c1", "m", "w1").birth("c2", "m", "w2").birth("c3", "m", "w3");
+    const auto layout = layout_of(family);
+
+    EXPECT_TRUE(layout.bridges.empty());  // no line passes another family's run
+    const TreeRect man = card(layout, "m");
+    std::size_t over = 0;
+    for (std::size_t i = 0; i < layout.paths.size(); ++i) {
+        const auto& line = layout.paths[i];
+        if (line.front().y != man.top()) continue;
+        ++over;
+        // Up from his card, along above the row, down in a gap between two cards beside the wife.
+        ASSERT_EQ(line.size(), 5u);
+        EXPECT_LT(line[1].y, man.top());
+        const double lane = line[2].x;
+        for (const auto& c : layout.cards)
+            EXPECT_FALSE(FamilyTreeLayout::segment_hits(line[2], line[3], c.rect)) << c.node_id;
+        const std::string wife = std::string("w") + std::to_string(layout.path_family[i] + 1);  // keys m|w1, m|w2, m|w3
+        const TreeRect partner = card(layout, wife);
+        EXPECT_NEAR(std::abs(lane - partner.centre_x()), FamilyTreeLayout::CARD_WIDTH / 2 + FamilyTreeLayout::H_GAP / 2,
+                    0.001);
+        EXPECT_GT(std::abs(partner.centre_x() - man.centre_x()), FamilyTreeLayout::CARD_WIDTH + FamilyTreeLayout::H_GAP);
+    }
+    EXPECT_EQ(over, 1u);
+}
+
 TEST(FamilyTreeLayout, PeopleWithoutChildbirthsStandBesideTheirPartnerOrInTheirGenerationsRow) {
     FamilyStory family;
     family.person("a", "1900-01-01").person("b", "1902-01-01").person("c", "1930-01-01");

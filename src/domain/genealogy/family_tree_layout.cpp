@@ -553,6 +553,20 @@ void mark_joints_and_bridges(FamilyTreeLayoutRecord& layout) {
     }
 }
 
+// Which parent of a couple standing in its group's first row reaches the family's run over the top of the
+// row: where the two stand further apart than neighbours, the one with more families (on a tie the left
+// one), so that the run need not pass the cards between them. -1 for neither.
+int over_the_top(double x0, double x1, std::size_t families0, std::size_t families1) {
+    if (std::abs(x0 - x1) <= COLUMN + 1.0) return -1;
+    if (families0 != families1) return families0 > families1 ? 0 : 1;
+    return x0 < x1 ? 0 : 1;
+}
+
+// Where such a line comes down: in the middle of the gap beside the partner, on the near side.
+double over_the_top_lane(double from_x, double partner_x) {
+    return partner_x + (from_x < partner_x ? -1.0 : 1.0) * COLUMN / 2.0;
+}
+
 // Row order by local search after the averaging sweeps: two neighbours in a row change places wherever
 // that lets fewer lines pass through other families' runs, as the runs of each channel decide it.
 // Cards keep their columns centred in the group's widest row; a card's loose partners move with it.
@@ -560,8 +574,9 @@ class RowRefiner {
   public:
     RowRefiner(const FamilyGraphRecord& graph, std::map<int, std::vector<std::string>>& rows,
                const std::map<std::string, std::vector<std::string>>& left_of,
-               const std::map<std::string, std::vector<std::string>>& right_of)
-        : rows_(rows) {
+               const std::map<std::string, std::vector<std::string>>& right_of, bool over_top)
+        : rows_(rows), over_top_(over_top) {
+        first_level_ = rows.empty() ? 0 : rows.begin()->first;
         std::unordered_map<std::string, int> index;
         for (const auto& [level, row] : rows) {
             std::vector<int> ids;
@@ -641,6 +656,21 @@ class RowRefiner {
         }
     }
 
+    // The parent (0 or 1) whose line reaches family f over the top of the row, or -1.
+    int over(int f) const {
+        const Family& family = families_[f];
+        if (!over_top_ || family.parents.size() != 2 || family.channel != first_level_) return -1;
+        const int p = family.parents[0];
+        const int q = family.parents[1];
+        if (level_[p] != first_level_ || level_[q] != first_level_) return -1;
+        return over_the_top(x_[p], x_[q], as_parent_[p].size(), as_parent_[q].size());
+    }
+
+    bool goes_over(int f, int p) const {
+        const int k = over(f);
+        return k >= 0 && families_[f].parents[static_cast<std::size_t>(k)] == p;
+    }
+
     double estimate(int f) const {
         double sum = 0.0;
         for (const int p : families_[f].parents) sum += x_[p];
@@ -650,16 +680,23 @@ class RowRefiner {
     // Where the family's line leaves parent p: its families spread RUN_GAP apart in the order of their
     // parents' middle.
     double drop(int f, int p) const {
+        if (goes_over(f, p)) {
+            const auto& parents = families_[f].parents;
+            return over_the_top_lane(x_[p], x_[parents[0] == p ? parents[1] : parents[0]]);
+        }
         const auto& own = as_parent_[p];
         if (own.size() == 1) return x_[p];
         const double mine = estimate(f);
         int rank = 0;
+        int below = 0;  // of its families whose lines leave the card's bottom
         for (const int g : own) {
+            if (g != f && goes_over(g, p)) continue;
+            ++below;
             if (g == f) continue;
             const double theirs = estimate(g);
             rank += theirs < mine || (theirs == mine && g < f) ? 1 : 0;
         }
-        return x_[p] + (rank - static_cast<double>(own.size() - 1) / 2.0) * FamilyTreeLayout::RUN_GAP;
+        return x_[p] + (rank - static_cast<double>(below - 1) / 2.0) * FamilyTreeLayout::RUN_GAP;
     }
 
     void make_run(int f) {
@@ -730,6 +767,8 @@ class RowRefiner {
     }
 
     std::map<int, std::vector<std::string>>& rows_;
+    bool over_top_ = false;
+    int first_level_ = 0;
     std::vector<std::string> ids_;
     std::vector<int> level_, left_, width_;
     std::vector<std::vector<int>> order_;
@@ -925,7 +964,7 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
             return group;
         };
         swept.push_back(with_partners(rows));
-        RowRefiner(graph, rows, left_of, right_of).refine(REFINE_PASSES);
+        RowRefiner(graph, rows, left_of, right_of, true).refine(REFINE_PASSES);
         refined.push_back(with_partners(std::move(rows)));
     }
     if (!loose_rows.empty()) {
@@ -934,12 +973,13 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
     }
 
     // Cards, runs and lines of one row order.
-    auto place = [&](const std::vector<std::map<int, std::vector<std::string>>>& groups) {
+    auto place = [&](const std::vector<std::map<int, std::vector<std::string>>>& groups, bool over_top) {
         FamilyTreeLayoutRecord out;
         out.nodes = layout.nodes;
         // Columns: each group's rows centred in its widest row, groups side by side.
         std::unordered_map<std::string, std::size_t> card_index;
         std::vector<int> card_level;
+        std::vector<int> card_first_level;  // of the card's group
         double x_origin = MARGIN;
         for (const auto& rows : groups) {
             std::size_t widest = 1;
@@ -953,6 +993,7 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
                     card_index[row[i]] = out.cards.size();
                     out.cards.push_back({row[i], rect});
                     card_level.push_back(level);
+                    card_first_level.push_back(rows.begin()->first);
                 }
             }
             x_origin += width + COMPONENT_GAP;
@@ -979,7 +1020,65 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
                 for (const auto& [estimate, i] : list) drop_order[id].push_back(i);
             }
         }
+        // Couples in their group's first row standing apart: one line goes over the top of the row, up
+        // from the card, along above it and down the gap beside the partner. It is no longer one of the
+        // lines along the card's bottom; where several leave one card, they leave its top RUN_GAP apart.
+        std::vector<int> over(family_count, -1);  // the parent's place in the family, or -1
+        std::vector<double> over_lane(family_count, 0.0);
+        std::vector<double> over_x(family_count, 0.0);
+        std::vector<double> over_rise(family_count, STUB);
+        if (over_top) {
+            std::map<std::string, std::vector<std::pair<double, std::size_t>>> leaving;  // by lane
+            for (std::size_t i = 0; i < family_count; ++i) {
+                const auto& parents = graph.families.at(graph.family_keys[i]).parents;
+                if (parents.size() != 2) continue;
+                const std::size_t a = card_index.at(parents[0]);
+                const std::size_t b = card_index.at(parents[1]);
+                if (card_level[a] != card_first_level[a] || card_level[b] != card_first_level[b]) continue;
+                const double xa = out.cards[a].rect.centre_x();
+                const double xb = out.cards[b].rect.centre_x();
+                over[i] = over_the_top(xa, xb, drop_order.at(parents[0]).size(), drop_order.at(parents[1]).size());
+                if (over[i] < 0) continue;
+                over_lane[i] = over[i] == 0 ? over_the_top_lane(xa, xb) : over_the_top_lane(xb, xa);
+                leaving[parents[static_cast<std::size_t>(over[i])]].emplace_back(over_lane[i], i);
+            }
+            for (auto& [id, list] : leaving) {
+                auto& order = drop_order.at(id);
+                std::sort(list.begin(), list.end());
+                for (std::size_t k = 0; k < list.size(); ++k) {
+                    const std::size_t i = list[k].second;
+                    order.erase(std::find(order.begin(), order.end(), i));
+                    over_x[i] = rect_of(id).centre_x() +
+                                (static_cast<double>(k) - static_cast<double>(list.size() - 1) / 2.0) * RUN_GAP;
+                }
+            }
+            // Lines above one row that would lie along one another go one above the other, the wider
+            // ones higher, so that a narrower one's ends do not cross them.
+            std::vector<std::size_t> by_width;
+            for (std::size_t i = 0; i < family_count; ++i)
+                if (over[i] >= 0) by_width.push_back(i);
+            const auto span = [&](std::size_t i) { return std::abs(over_lane[i] - over_x[i]); };
+            std::stable_sort(by_width.begin(), by_width.end(),
+                             [&](std::size_t a, std::size_t b) { return span(a) < span(b); });
+            std::vector<std::pair<std::size_t, int>> tiers;
+            for (const std::size_t i : by_width) {
+                const double lo = std::min(over_lane[i], over_x[i]);
+                const double hi = std::max(over_lane[i], over_x[i]);
+                const int row = card_level[card_index.at(graph.families.at(graph.family_keys[i]).parents[0])];
+                int tier = 0;
+                for (const auto& [j, t] : tiers) {
+                    const int other = card_level[card_index.at(graph.families.at(graph.family_keys[j]).parents[0])];
+                    const double jlo = std::min(over_lane[j], over_x[j]);
+                    const double jhi = std::max(over_lane[j], over_x[j]);
+                    if (other == row && lo - 2.0 * RUN_GAP < jhi && jlo - 2.0 * RUN_GAP < hi) tier = std::max(tier, t + 1);
+                }
+                tiers.emplace_back(i, tier);
+                over_rise[i] = STUB + tier * RUN_GAP;
+            }
+        }
         auto drop_of = [&](const std::string& id, std::size_t family) {
+            const auto& parents = graph.families.at(graph.family_keys[family]).parents;
+            if (over[family] >= 0 && parents[static_cast<std::size_t>(over[family])] == id) return over_lane[family];
             const auto& order = drop_order.at(id);
             const std::size_t k =
                 static_cast<std::size_t>(std::find(order.begin(), order.end(), family) - order.begin());
@@ -1198,7 +1297,10 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
             for (std::size_t k = 0; k < family.parents.size(); ++k) {
                 const auto& rect = rect_of(family.parents[k]);
                 const double x = plan.drop[k];
-                if (plan.parent_regular[k])
+                if (static_cast<int>(k) == over[i]) {
+                    const double top = rect.top() - over_rise[i];
+                    lines[i][k] = {{over_x[i], rect.top()}, {over_x[i], top}, {x, top}, {x, run_y}, joint};
+                } else if (plan.parent_regular[k])
                     lines[i][k] = {{x, rect.bottom()}, {x, rect.bottom() + STUB}, {x, run_y}, joint};
                 else
                     pending.push_back({i, k, true, k});
@@ -1325,10 +1427,16 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
     };
 
     // The refined order is kept where its lines really cross less.
-    FamilyTreeLayoutRecord best = place(swept);
-    if (refined != swept) {
-        FamilyTreeLayoutRecord other = place(refined);
-        if (crossings_of(other) < crossings_of(best)) best = std::move(other);
+    FamilyTreeLayoutRecord best = place(swept, false);
+    int fewest = crossings_of(best);
+    for (const bool over_top : {false, true}) {
+        if (fewest == 0) break;
+        FamilyTreeLayoutRecord other = place(refined, over_top);
+        const int count = crossings_of(other);
+        if (count < fewest) {
+            best = std::move(other);
+            fewest = count;
+        }
     }
     return best;
 }
