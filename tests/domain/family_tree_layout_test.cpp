@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <tuple>
 
 #include "domain/genealogy/family_graph.hpp"
 #include "domain/genealogy/family_tree_layout.hpp"
 #include "family_story_fixture.hpp"
+#include "family_tree_fixtures.hpp"
+#include "support/family_generator.hpp"
+#include "support/story_generator.hpp"
 
 namespace zorvik {
 namespace {
@@ -397,6 +402,49 @@ TEST(FamilyTreeLayout, SegmentHits) {
     for (const auto& c : cases)
         EXPECT_EQ(FamilyTreeLayout::segment_hits(c.a, c.b, r), c.hits)
             << "(" << c.a.x << "," << c.a.y << ")-(" << c.b.x << "," << c.b.y << ")";
+}
+
+// Pins every card, line point, dot and bridge of larger trees in full precision: speed-ups of the layout
+// must keep these digests; a deliberate change of the layout updates them with what the failure prints.
+TEST(FamilyTreeLayout, DigestOfLargerTrees) {
+    const auto digest = [](const FamilyTreeLayoutRecord& layout) {
+        std::uint64_t hash = 14695981039346656037ull;
+        const auto add = [&](double value) {
+            char buffer[40];
+            const int length = std::snprintf(buffer, sizeof buffer, "%.17g;", value);
+            for (int i = 0; i < length; ++i) {
+                hash ^= static_cast<unsigned char>(buffer[i]);
+                hash *= 1099511628211ull;
+            }
+        };
+        for (const auto& c : layout.cards) {
+            for (const char ch : c.node_id) add(ch);
+            add(c.rect.x);
+            add(c.rect.y);
+        }
+        for (std::size_t i = 0; i < layout.paths.size(); ++i) {
+            add(static_cast<double>(layout.path_family[i]));
+            for (const auto& p : layout.paths[i]) {
+                add(p.x);
+                add(p.y);
+            }
+        }
+        for (const auto& p : layout.joints) add(p.x + 0.5 * p.y);
+        for (const auto& b : layout.bridges) add(static_cast<double>(b.path) + b.at.x + 0.5 * b.at.y);
+        add(layout.size.width);
+        add(layout.size.height);
+        char text[24];
+        std::snprintf(text, sizeof text, "%016" PRIx64, hash);
+        return std::string(text);
+    };
+    const auto of = [&](const StoryProject& story) {
+        const auto graph = FamilyGraph::build(story);
+        return digest(FamilyTreeLayout::build(*graph.value_as<FamilyGraphRecord>()));
+    };
+    EXPECT_EQ(of(generate_family(9500, 400)), "acfe471cb88b6294");
+    EXPECT_EQ(of(generate_family(9250, 150)), "3fffca656acae530");
+    EXPECT_EQ(of(generate_story(7150, 150)), "7e09306ede4fbb15");
+    EXPECT_EQ(of(testing::remarriages().story()), "e724ad75d6f532e1");
 }
 
 }  // namespace
