@@ -104,6 +104,27 @@ class Router {
             detour_x_.push_back(r.left() - DETOUR);
             detour_x_.push_back(r.right() + DETOUR);
         }
+        // Cards of one height band together, by their left edges, for the hit test.
+        for (const auto& r : grown_) {
+            auto band = std::find_if(bands_.begin(), bands_.end(),
+                                     [&](const Band& b) { return b.top == r.top() && b.bottom == r.bottom(); });
+            if (band == bands_.end()) band = bands_.insert(bands_.end(), Band{r.top(), r.bottom(), {}, {}});
+            band->lefts.push_back(r.left());
+            band->rights.push_back(r.right());
+        }
+        for (auto& band : bands_) {
+            std::vector<std::size_t> by_left(band.lefts.size());
+            std::iota(by_left.begin(), by_left.end(), 0);
+            std::sort(by_left.begin(), by_left.end(),
+                      [&](std::size_t a, std::size_t b) { return band.lefts[a] < band.lefts[b]; });
+            std::vector<double> lefts, rights;
+            for (const std::size_t k : by_left) {
+                lefts.push_back(band.lefts[k]);
+                rights.push_back(rights.empty() ? band.rights[k] : std::max(rights.back(), band.rights[k]));
+            }
+            band.lefts = std::move(lefts);
+            band.rights = std::move(rights);  // the furthest right edge of the cards up to each one
+        }
         if (real_) {
             // Further lanes beside each card, RUN_GAP apart, so that several lines can pass one way.
             const std::size_t beside = detour_x_.size();
@@ -215,10 +236,24 @@ class Router {
   private:
     using Candidate = std::array<TreePoint, 6>;
 
+    // Whether no segment hits a grown card: as segment_hits over every card, band by band.
     bool clear(const Candidate& c, std::size_t points) const {
-        for (std::size_t k = 0; k + 1 < points; ++k)
-            for (const auto& rect : grown_)
-                if (FamilyTreeLayout::segment_hits(c[k], c[k + 1], rect)) return false;
+        for (std::size_t k = 0; k + 1 < points; ++k) {
+            const TreePoint a = c[k];
+            const TreePoint b = c[k + 1];
+            const bool vertical = near(a.x, b.x);
+            // A card is hit when its left edge lies before `before` and its right edge after `after`.
+            const double before = vertical ? a.x : std::max(a.x, b.x);
+            const double after = vertical ? a.x : std::min(a.x, b.x);
+            for (const auto& band : bands_) {
+                const bool level = vertical ? std::min(a.y, b.y) < band.bottom && std::max(a.y, b.y) > band.top
+                                            : a.y > band.top && a.y < band.bottom;
+                if (!level) continue;
+                const auto end = std::lower_bound(band.lefts.begin(), band.lefts.end(), before);
+                if (end == band.lefts.begin()) continue;
+                if (band.rights[static_cast<std::size_t>(end - band.lefts.begin()) - 1] > after) return false;
+            }
+        }
         return true;
     }
 
@@ -282,8 +317,16 @@ class Router {
         return along > 0.5 ? NEAR_RUN_PRICE + along : 0.0;
     }
 
+    struct Band {
+        double top = 0.0;
+        double bottom = 0.0;
+        std::vector<double> lefts;
+        std::vector<double> rights;
+    };
+
     bool real_ = false;
     std::vector<TreeRect> grown_;
+    std::vector<Band> bands_;
     std::vector<double> detour_x_;
     std::vector<PricedPolyline> drawn_;
     mutable std::vector<Candidate> candidates_;
