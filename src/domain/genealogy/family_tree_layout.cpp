@@ -586,13 +586,28 @@ void mark_joints_and_bridges(FamilyTreeLayoutRecord& layout) {
         layout.joints.insert(layout.joints.end(), marked.begin(), marked.end());
     }
 
+    // Horizontal pieces by height, so that each vertical looks only at those within its reach.
+    std::vector<std::size_t> across;
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+        if (!pieces[k].vertical) across.push_back(k);
+    std::sort(across.begin(), across.end(), [&](std::size_t a, std::size_t b) {
+        return pieces[a].a.y < pieces[b].a.y || (pieces[a].a.y == pieces[b].a.y && a < b);
+    });
+    std::vector<std::size_t> passed;
     for (const auto& v : pieces) {
         if (!v.vertical) continue;
-        for (const auto& h : pieces) {
-            if (h.vertical || h.family == v.family) continue;
-            if (!strictly_between(v.a.x, h.a.x, h.b.x) || !strictly_between(h.a.y, v.a.y, v.b.y)) continue;
-            layout.bridges.push_back({v.path, {v.a.x, h.a.y}});
+        const double y0 = std::min(v.a.y, v.b.y) + 0.5;
+        const double y1 = std::max(v.a.y, v.b.y) - 0.5;
+        passed.clear();
+        auto k = std::upper_bound(across.begin(), across.end(), y0,
+                                  [&](double y, std::size_t h) { return y < pieces[h].a.y; });
+        for (; k != across.end() && pieces[*k].a.y < y1; ++k) {
+            const Piece& h = pieces[*k];
+            if (h.family == v.family || !strictly_between(v.a.x, h.a.x, h.b.x)) continue;
+            passed.push_back(*k);
         }
+        std::sort(passed.begin(), passed.end());  // in the order of the pieces, as they were drawn
+        for (const std::size_t h : passed) layout.bridges.push_back({v.path, {v.a.x, pieces[h].a.y}});
     }
 }
 
