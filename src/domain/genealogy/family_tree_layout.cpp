@@ -1172,8 +1172,37 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
                 }
                 plan.joint_x = sum / static_cast<double>(family.parents.size());
             }
-            // A line may also come down from a joint, where a family's run is split.
-            for (const std::size_t i : members) drops.emplace_back(plans[i].joint_x, i);
+            // A line may also come down from a joint, where a family's run is split or a child stands
+            // further down: a joint keeps RUN_GAP from other families' parent lines and joints, moving
+            // along its family's run where it would come closer.
+            for (const std::size_t i : members) {
+                FamilyPlan& plan = plans[i];
+                auto clear = [&](double x) {
+                    for (const auto& [drop, owner] : drops)
+                        if (owner != i && std::abs(drop - x) < RUN_GAP - 0.5) return false;
+                    return true;
+                };
+                if (!clear(plan.joint_x)) {
+                    double lo = std::numeric_limits<double>::infinity();
+                    double hi = -lo;
+                    for (std::size_t k = 0; k < plan.drop.size(); ++k) {
+                        if (!plan.parent_regular[k]) continue;
+                        lo = std::min(lo, plan.drop[k]);
+                        hi = std::max(hi, plan.drop[k]);
+                    }
+                    bool moved = false;
+                    for (int step = 1; !moved && step * RUN_GAP / 2.0 <= hi - lo; ++step) {
+                        for (const int sign : {1, -1}) {
+                            const double x = plan.joint_x + sign * step * RUN_GAP / 2.0;
+                            if (x < lo || x > hi || !clear(x)) continue;
+                            plan.joint_x = x;
+                            moved = true;
+                            break;
+                        }
+                    }
+                }
+                drops.emplace_back(plan.joint_x, i);
+            }
             // Where each child's line reaches its card: the top centre, unless another family's parent line
             // comes down just there, which would read as one line running on into this child.
             for (const std::size_t i : members) {
