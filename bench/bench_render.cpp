@@ -2,6 +2,8 @@
 // frame, for generated deep families of 50, 400 and 1,150 people (the story geometry is built once,
 // outside the timed region). Frames are spread over the whole story, not its first second.
 //
+// "cull" 0 draws the whole line mesh every frame, as before the mesh was banded by story height.
+//
 // Targets: steady frame of 50 people under 25 ms with a handful of GL draw calls (one per layer, not
 // one per line); at 1,150 people the steady frame with labels within 1.3 x the same frames without
 // them, label caches under 50 MB, and the first frame after a seek to 90 % of a fresh renderer under
@@ -10,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -73,9 +76,23 @@ std::unique_ptr<zorvik::LifeViewport> viewport_for(benchmark::State& state, cons
 
 using Clock = std::chrono::steady_clock;
 
+// The line mesh's size, and the share of it in the round joins at sharp turns.
+void line_counters(benchmark::State& state, const zorvik::LifeLineLayer& lines) {
+    state.counters["line_vertices"] = static_cast<double>(lines.vertex_count());
+    if (!lines.mesh()) return;
+    std::size_t joins = 0;
+    for (const zorvik::LineVertex& v : lines.mesh()->vertices)
+        if (v.side == 0.0F || std::abs(v.side) > 1.5F) ++joins;
+    state.counters["join_vertex_share"] =
+        static_cast<double>(joins) / static_cast<double>(std::max<std::size_t>(lines.vertex_count(), 1));
+}
+
 // Steady playback anywhere in the story: clips of CLIP frames at 30 per second, the clips spread evenly
 // over the story part. Each clip is entered untimed (as playback would have reached it), then its
-// frames are timed one by one: show_time, labels, draw and read-back.
+// frames are timed one by one: show_time, labels, draw and read-back. A run is exactly one pass over
+// all clips (left to the library, a slow frame would stop it within the first clips).
+constexpr int STEADY_CLIPS = 24;
+constexpr int STEADY_CLIP = 4;
 void BM_SteadyFrame(benchmark::State& state) {
     application();
     const Built& story = family(static_cast<int>(state.range(0)));
@@ -83,8 +100,11 @@ void BM_SteadyFrame(benchmark::State& state) {
     auto viewport = viewport_for(state, story, state.range(2) != 0, static_cast<int>(state.range(3)));
     if (!viewport) return;
     viewport->renderer().show_labels = labels;
-    constexpr int CLIPS = 24;
-    constexpr int CLIP = 6;
+    zorvik::LifeLineLayer& lines = viewport->renderer().line_layer();
+    lines.cull = state.range(4) != 0;
+    double drawn_vertices = 0.0;
+    constexpr int CLIPS = STEADY_CLIPS;
+    constexpr int CLIP = STEADY_CLIP;
     const double main_seconds = story.timeline->main_seconds;
     const double step = 1.0 / 30.0;
     const std::uint64_t draws_before = zorvik::gl::draw_call_counter();
@@ -99,24 +119,30 @@ void BM_SteadyFrame(benchmark::State& state) {
         QImage image = viewport->image();
         benchmark::DoNotOptimize(image.constBits());
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+        drawn_vertices += static_cast<double>(lines.last_drawn().vertices);
         ++frame;
     }
     state.counters["gl_draws_per_frame"] =
         static_cast<double>(zorvik::gl::draw_call_counter() - draws_before) /
         static_cast<double>(std::max<std::int64_t>(frame + frame / CLIP, 1));
-    state.counters["line_vertices"] = static_cast<double>(viewport->renderer().line_layer().vertex_count());
+    line_counters(state, lines);
+    state.counters["line_vertices_drawn"] = drawn_vertices / static_cast<double>(std::max<std::int64_t>(frame, 1));
     state.counters["labels"] = static_cast<double>(viewport->renderer().label_layout().size());
 }
 BENCHMARK(BM_SteadyFrame)
-    ->ArgNames({"people", "labels", "light", "samples"})
-    ->Args({50, 1, 0, 4})
-    ->Args({50, 0, 0, 4})
-    ->Args({50, 1, 1, 4})
-    ->Args({50, 1, 0, 0})
-    ->Args({400, 1, 0, 4})
-    ->Args({400, 0, 0, 4})
-    ->Args({1150, 1, 0, 4})
-    ->Args({1150, 0, 0, 4})
+    ->ArgNames({"people", "labels", "light", "samples", "cull"})
+    ->Args({50, 1, 0, 4, 1})
+    ->Args({50, 0, 0, 4, 1})
+    ->Args({50, 1, 1, 4, 1})
+    ->Args({50, 1, 0, 0, 1})
+    ->Args({50, 1, 0, 4, 0})
+    ->Args({400, 1, 0, 4, 1})
+    ->Args({400, 0, 0, 4, 1})
+    ->Args({400, 1, 0, 4, 0})
+    ->Args({1150, 1, 0, 4, 1})
+    ->Args({1150, 0, 0, 4, 1})
+    ->Args({1150, 1, 0, 4, 0})
+    ->Iterations(STEADY_CLIPS * STEADY_CLIP)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
@@ -146,6 +172,9 @@ void BM_ColdFrame(benchmark::State& state) {
     state.counters["label_cache_MB"] =
         static_cast<double>(viewport->renderer().labels().cache_bytes()) / (1024.0 * 1024.0);
     state.counters["story_seconds"] = story.timeline->main_seconds;
+    line_counters(state, viewport->renderer().line_layer());
+    state.counters["line_vertices_drawn"] =
+        static_cast<double>(viewport->renderer().line_layer().last_drawn().vertices);
 }
 // "cold" 0: the same frame again with everything planned, and "labels" 0 without labels, to tell the
 // planning from the drawing.

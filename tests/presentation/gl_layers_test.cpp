@@ -3,7 +3,9 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLPaintDevice>
 #include <QPainter>
+#include <array>
 #include <cmath>
+#include <set>
 
 #include "gl_test_support.hpp"
 #include "presentation/life/life_layers.hpp"
@@ -67,7 +69,7 @@ class Showcase final : public FrameContent {
         add_line(vertices, indices, QColor("#ff9f7a"), -0.3F, 0.9F, wave);
         add_line(vertices, indices, QColor("#9be38f"), -0.2F, 0.9F, incoming, 0.42F);
         add_line(vertices, indices, QColor("#d7a6ff"), -0.3F, 0.46F, dying, 0.0F, 0.36F, 0.46F);
-        lines.update(std::move(vertices), std::move(indices));
+        lines.update(LineMesh::of(std::move(vertices), std::move(indices)));
         auto& p = lines.parameters;
         p.light_theme = light;
         p.area_left = LEFT;
@@ -140,6 +142,56 @@ int contrast(const QImage& image, QPointF logical, QColor background) {
            std::abs(c.blue() - background.blue());
 }
 
+// Whatever the window, the range a mesh gives holds every triangle that reaches into it, and the
+// triangles and vertices it reorders are the ones it was given.
+TEST(LineMeshTest, RangeHoldsEveryTriangleThatMeetsTheWindow) {
+    std::vector<LineVertex> vertices;
+    std::vector<quint32> indices;
+    std::uint32_t random = 12345;
+    const auto next = [&random] {
+        random = random * 1664525U + 1013904223U;
+        return static_cast<float>(random >> 8) / static_cast<float>(1U << 24);
+    };
+    // Short strips, a few long quads and discs (all vertices at one height), over 0..1.3.
+    for (int t = 0; t < 400; ++t) {
+        const float low = next() * 1.3F;
+        const float high = low + (t % 37 == 0 ? next() * 0.6F : t % 5 == 0 ? 0.0F : next() * 0.01F);
+        const auto first = static_cast<quint32>(vertices.size());
+        for (float y : {low, low, high, high}) vertices.push_back({0.5F, y, 1.0F, 0.0F, 1, 1, 1, 0, 0});
+        gl::append_quad_indices(indices, first);
+    }
+    std::vector<std::array<float, 3>> triangles;
+    for (std::size_t i = 0; i < indices.size(); i += 3)
+        triangles.push_back({vertices[indices[i]].y, vertices[indices[i + 1]].y, vertices[indices[i + 2]].y});
+    const auto mesh = LineMesh::of(vertices, indices, 64);
+    ASSERT_EQ(mesh->indices.size(), indices.size());
+    ASSERT_EQ(mesh->vertices.size(), vertices.size());
+    std::multiset<std::array<float, 3>> given(triangles.begin(), triangles.end());
+    std::multiset<std::array<float, 3>> kept;
+    for (std::size_t i = 0; i < mesh->indices.size(); i += 3)
+        kept.insert({mesh->vertices[mesh->indices[i]].y, mesh->vertices[mesh->indices[i + 1]].y,
+                     mesh->vertices[mesh->indices[i + 2]].y});
+    EXPECT_EQ(kept, given);
+    for (int w = 0; w < 300; ++w) {
+        const double low = next() * 1.6 - 0.15;
+        const double high = w % 10 == 0 ? low : low + next() * 0.5;
+        const LineMesh::Range range = mesh->range(low, high);
+        for (std::size_t i = 0; i < mesh->indices.size(); i += 3) {
+            const float a = mesh->vertices[mesh->indices[i]].y;
+            const float b = mesh->vertices[mesh->indices[i + 1]].y;
+            const float c = mesh->vertices[mesh->indices[i + 2]].y;
+            if (std::max({a, b, c}) < low || std::min({a, b, c}) > high) continue;
+            EXPECT_TRUE(i >= range.first && i + 3 <= range.first + range.count)
+                << "triangle " << std::min({a, b, c}) << ".." << std::max({a, b, c}) << " outside the range of "
+                << low << ".." << high;
+        }
+    }
+    // Above or below everything there is nothing to draw.
+    EXPECT_EQ(mesh->range(2.0, 3.0).count, 0U);
+    EXPECT_EQ(mesh->range(-3.0, -2.0).count, 0U);
+    EXPECT_EQ(mesh->range(-1.0, 2.0).count, mesh->indices.size());
+}
+
 TEST(GlLayersTest, LinesShowBelowTheMomentJoinFaintlyAndFadeAfterDeath) {
     ASSERT_TRUE(render_testing::gl_available());
     for (bool light : {false, true}) {
@@ -208,7 +260,7 @@ class ZigZag final : public FrameContent {
         for (const auto* line : {&samples, &straight})
             append_line_strip(vertices, indices, *line, float(colour.redF()), float(colour.greenF()),
                               float(colour.blueF()), 0.0F);
-        lines.update(std::move(vertices), std::move(indices));
+        lines.update(LineMesh::of(std::move(vertices), std::move(indices)));
         auto& p = lines.parameters;
         p.light_theme = light;
         p.area_left = 0.0F;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "gl_test_support.hpp"
 #include "presentation/life/life_renderer.hpp"
 #include "render_story_support.hpp"
+#include "support/family_generator.hpp"
 
 namespace zorvik {
 namespace {
@@ -58,6 +61,34 @@ TEST(LifeRendererLayoutTest, LineMeshIsBuiltOnceWithTwoVerticesPerSample) {
     for (double second : {0.0, 10.0, 30.0}) renderer.show_time(second);
     renderer.set_size(QSizeF(960, 540));
     EXPECT_EQ(renderer.line_layer().vertex_count(), vertices);
+}
+
+// A mesh offered for a geometry serves every renderer set up on it while the offer lasts, on any
+// thread; afterwards a renderer lays its own again, the same.
+TEST(LifeRendererLayoutTest, RenderersOfAGeometryShareTheOfferedLineMesh) {
+    const auto story = render_testing::build_story(3, 8);
+    ASSERT_TRUE(story.geometry);
+    const std::shared_ptr<const LineMesh> mesh = LifeRenderer::line_mesh(*story.geometry);
+    ASSERT_FALSE(mesh->indices.empty());
+    {
+        const SharedLineMesh offer(*story.geometry, mesh);
+        LifeRenderer here(QSizeF(540, 960));
+        here.setup(*story.geometry, Json::object());
+        EXPECT_EQ(here.line_layer().mesh(), mesh);
+        std::shared_ptr<const LineMesh> there;
+        std::thread([&] {
+            LifeRenderer renderer(QSizeF(960, 540));
+            renderer.setup(*story.geometry, Json::object());
+            there = renderer.line_layer().mesh();
+        }).join();
+        EXPECT_EQ(there, mesh);
+    }
+    EXPECT_EQ(SharedLineMesh::find(*story.geometry), nullptr);
+    LifeRenderer own(QSizeF(540, 960));
+    own.setup(*story.geometry, Json::object());
+    ASSERT_NE(own.line_layer().mesh(), mesh);
+    EXPECT_EQ(own.line_layer().mesh()->indices, mesh->indices);
+    EXPECT_EQ(own.line_layer().mesh()->band_starts, mesh->band_starts);
 }
 
 TEST(LifeRendererLayoutTest, PaperSlidesDownByHalfItsExcessOverTheStory) {
@@ -158,6 +189,33 @@ TEST(LifeRendererGlTest, StillOfALandscapeStoryIsFullHdAndMatchesAnotherRenderer
     ASSERT_TRUE(viewport->render(1.0));
     ASSERT_TRUE(viewport->render(second));
     EXPECT_EQ(viewport->image(), still);
+}
+
+// A frame draws only the part of the line mesh that can reach the screen; the lines blend by maximum
+// or minimum, so leaving the rest out must not change a single byte, wherever the camera stands.
+TEST(LifeRendererGlTest, DrawingOnlyTheVisibleLinesKeepsEveryByte) {
+    ASSERT_TRUE(render_testing::gl_available());
+    const auto story = render_testing::build_story(generate_family(5, 60));
+    ASSERT_TRUE(story.geometry);
+    const double main = story.timeline->main_seconds;
+    const double total = story.timeline->total_seconds;
+    for (const char* theme : {"dark", "light"})
+        for (const char* format : {"9:16", "16:9"}) {
+            auto viewport = frames::create_viewport(*story.geometry, visual_of(theme, format));
+            LifeLineLayer& lines = viewport->renderer().line_layer();
+            const std::size_t whole = lines.mesh()->indices.size();
+            for (double second : {0.0, main * 0.5, main * 0.9, main + (total - main) * 0.4}) {
+                lines.cull = false;
+                ASSERT_TRUE(viewport->render(second));
+                const QImage all = viewport->image();
+                lines.cull = true;
+                ASSERT_TRUE(viewport->render(second));
+                EXPECT_EQ(viewport->image(), all) << theme << " " << format << " at " << second << " s";
+                if (second > 0.0 && second < main) {
+                    EXPECT_LT(lines.last_drawn().count, whole * 2 / 3) << second;
+                }
+            }
+        }
 }
 
 // Frames a person would look at: start, middle, end of the story and the finale, every format.

@@ -23,6 +23,7 @@
 #include "application/projects/project_service.hpp"
 #include "gl_test_support.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
+#include "presentation/life/life_renderer.hpp"
 #include "presentation/life/story_build.hpp"
 #include "presentation/life/story_geometry.hpp"
 #include "presentation/screens/preview_screen.hpp"
@@ -136,6 +137,10 @@ TEST_F(PreviewBackgroundBuildTest, ALargeStoryBuildsOffTheUiThreadAndThenShowsIt
     ASSERT_NE(screen->findChild<QWidget*>(QStringLiteral("Transport")), nullptr);
     EXPECT_EQ(screen->geometry()->tracks.size(), static_cast<std::size_t>(people));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !screen->portrait_image()->image().isNull(); }, 60'000));
+    // The line mesh came laid with the engines, and the renderers of the geometry share it.
+    const std::shared_ptr<const LineMesh> lines = screen->life_renderer()->line_layer().mesh();
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(SharedLineMesh::find(*screen->geometry()), lines);
 
     // Reported, not held to a figure: how long the event loop went unanswered at worst, and how
     // much of that is making the screen around ready engines (its renderer and first picture).

@@ -3,6 +3,8 @@
 #include <QOpenGLExtraFunctions>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace zorvik {
@@ -126,6 +128,103 @@ void append_line_strip(std::vector<LineVertex>& vertices, std::vector<quint32>& 
     for (const LineSample* turn : turns) append_round_join(vertices, indices, *turn, r, g, b, join);
 }
 
+void LineMesh::organise(int bands) {
+    bands = std::max(bands, 1);
+    const std::size_t triangles = indices.size() / 3;
+    float low = std::numeric_limits<float>::infinity();
+    float high = -std::numeric_limits<float>::infinity();
+    for (const LineVertex& v : vertices)
+        if (std::isfinite(v.y)) {
+            low = std::min(low, v.y);
+            high = std::max(high, v.y);
+        }
+    from = std::isfinite(low) ? low : 0.0;
+    band_height = std::isfinite(low) && high > low ? (static_cast<double>(high) - from) / bands : 1.0;
+    // Each triangle's band (by its lowest vertex) and top; one whose height is not a number is drawn
+    // with the first band whatever the window.
+    std::vector<std::uint32_t> band_of(triangles);
+    std::vector<float> top_of(triangles);
+    std::vector<std::size_t> counts(static_cast<std::size_t>(bands), 0);
+    for (std::size_t t = 0; t < triangles; ++t) {
+        const float a = vertices[indices[3 * t]].y;
+        const float b = vertices[indices[3 * t + 1]].y;
+        const float c = vertices[indices[3 * t + 2]].y;
+        std::uint32_t band = 0;
+        float top = std::numeric_limits<float>::infinity();
+        if (std::isfinite(a) && std::isfinite(b) && std::isfinite(c)) {
+            band = static_cast<std::uint32_t>(std::clamp(band_index(std::min({a, b, c}), bands), 0, bands - 1));
+            top = std::max({a, b, c});
+        }
+        band_of[t] = band;
+        top_of[t] = top;
+        ++counts[band];
+    }
+    // Stable placement by band, then the vertices renumbered in the order of first use.
+    band_starts.assign(static_cast<std::size_t>(bands) + 1, 0);
+    for (int k = 0; k < bands; ++k)
+        band_starts[static_cast<std::size_t>(k) + 1] =
+            band_starts[static_cast<std::size_t>(k)] + static_cast<quint32>(counts[static_cast<std::size_t>(k)] * 3);
+    std::vector<quint32> placed(indices.size());
+    std::vector<std::size_t> next(band_starts.begin(), band_starts.end() - 1);
+    band_tops.assign(static_cast<std::size_t>(bands), -std::numeric_limits<float>::infinity());
+    for (std::size_t t = 0; t < triangles; ++t) {
+        const std::uint32_t band = band_of[t];
+        std::copy_n(indices.begin() + static_cast<std::ptrdiff_t>(3 * t), 3,
+                    placed.begin() + static_cast<std::ptrdiff_t>(next[band]));
+        next[band] += 3;
+        band_tops[band] = std::max(band_tops[band], top_of[t]);
+    }
+    for (std::size_t k = 1; k < band_tops.size(); ++k) band_tops[k] = std::max(band_tops[k], band_tops[k - 1]);
+    constexpr quint32 UNSEEN = std::numeric_limits<quint32>::max();
+    std::vector<quint32> renumbered(vertices.size(), UNSEEN);
+    std::vector<LineVertex> ordered;
+    ordered.reserve(vertices.size());
+    band_vertices.assign(static_cast<std::size_t>(bands) + 1, 0);
+    for (int k = 0; k < bands; ++k) {
+        for (std::size_t i = band_starts[static_cast<std::size_t>(k)]; i < band_starts[static_cast<std::size_t>(k) + 1];
+             ++i) {
+            quint32& number = renumbered[placed[i]];
+            if (number == UNSEEN) {
+                number = static_cast<quint32>(ordered.size());
+                ordered.push_back(vertices[placed[i]]);
+            }
+            placed[i] = number;
+        }
+        band_vertices[static_cast<std::size_t>(k) + 1] = static_cast<quint32>(ordered.size());
+    }
+    vertices = std::move(ordered);
+    indices = std::move(placed);
+}
+
+std::shared_ptr<const LineMesh> LineMesh::of(std::vector<LineVertex> vertices, std::vector<quint32> indices,
+                                             int bands) {
+    auto mesh = std::make_shared<LineMesh>();
+    mesh->vertices = std::move(vertices);
+    mesh->indices = std::move(indices);
+    mesh->organise(bands);
+    return mesh;
+}
+
+int LineMesh::band_index(double y, int bands) const {
+    const double band = std::floor((y - from) / band_height);
+    return static_cast<int>(std::clamp(band, -1.0, static_cast<double>(bands)));
+}
+
+LineMesh::Range LineMesh::range(double low, double high) const {
+    if (band_tops.empty() || !(low <= high)) return {};
+    const int bands = static_cast<int>(band_tops.size());
+    const int last = std::min(band_index(high, bands), bands - 1);
+    if (last < 0) return {};
+    const auto first = static_cast<int>(
+        std::lower_bound(band_tops.begin(), band_tops.end(), low,
+                         [](float top, double y) { return static_cast<double>(top) < y; }) -
+        band_tops.begin());
+    if (first > last) return {};
+    const auto f = static_cast<std::size_t>(first);
+    const auto l = static_cast<std::size_t>(last) + 1;
+    return {band_starts[f], band_starts[l] - band_starts[f], band_vertices[l] - band_vertices[f]};
+}
+
 bool LifeLineLayer::initialize() {
     if (_program) return true;
     if (_failed) return false;
@@ -146,25 +245,38 @@ bool LifeLineLayer::initialize() {
     return true;
 }
 
-void LifeLineLayer::update(std::vector<LineVertex> vertices, std::vector<quint32> indices) {
-    _vertex_count = vertices.size();
-    _pending_vertices = std::move(vertices);
-    _pending_indices = std::move(indices);
+void LifeLineLayer::update(std::shared_ptr<const LineMesh> mesh) {
+    _mesh = std::move(mesh);
     _dirty = true;
 }
 
+LineMesh::Range LifeLineLayer::visible(double view_height) const {
+    if (!_mesh) return {};
+    const Parameters& p = parameters;
+    const double pixels = p.pixels_per_progress;
+    if (!cull || !(pixels > 0.0) || !std::isfinite(pixels)) return _mesh->everything();
+    // A vertex stands at most a reach (plus a pixel of margin) from its story point on screen, and
+    // the shader cuts everything off just above the current moment (nothing drawn there), so a
+    // triangle is drawn only if its story heights meet the screen's, widened by that reach.
+    const double reach = p.line_width * 0.5 + p.glow_radius + 1.0 + 2.0;
+    const double camera = p.camera_progress;
+    const double low = camera - (view_height - p.head_y + reach) / pixels;
+    const double high = std::min(camera + (p.head_y + reach) / pixels, p.current_progress + (reach + 0.6) / pixels);
+    return _mesh->range(low, high);
+}
+
 void LifeLineLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
+    _drawn = {};
     if (!initialize()) return;
     QOpenGLVertexArrayObject::Binder bind(&_vao);
     if (_dirty) {
-        gl::fill_buffer(_vertices, _pending_vertices);
-        gl::fill_buffer(_indices, _pending_indices);
-        _index_count = static_cast<int>(_pending_indices.size());
-        _pending_vertices = {};
-        _pending_indices = {};
+        gl::fill_buffer(_vertices, _mesh ? _mesh->vertices : std::vector<LineVertex>{});
+        gl::fill_buffer(_indices, _mesh ? _mesh->indices : std::vector<quint32>{});
         _dirty = false;
     }
-    if (_index_count == 0 || parameters.opacity <= 0.0F) return;
+    if (!_mesh || parameters.opacity <= 0.0F) return;
+    const LineMesh::Range range = visible(view.logical_size.height());
+    if (range.count == 0) return;
     const Parameters& p = parameters;
     _program->bind();
     gl::set_view_size(*_program, view);
@@ -180,13 +292,15 @@ void LifeLineLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
     _program->setUniformValue("camera_progress", p.camera_progress);
     _program->setUniformValue("opacity", p.opacity);
     // Maximum (night) or minimum (paper) blending: where the strip folds over itself at a bend, or
-    // two lines cross, nothing is counted twice.
+    // two lines cross, nothing is counted twice; and the order the triangles come in does not matter.
     f.glEnable(GL_BLEND);
     f.glBlendEquation(p.light_theme ? GL_MIN : GL_MAX);
-    f.glDrawElements(GL_TRIANGLES, _index_count, GL_UNSIGNED_INT, nullptr);
+    f.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(range.first * sizeof(quint32)));
     ++gl::draw_call_counter();
     f.glBlendEquation(GL_FUNC_ADD);
     _program->release();
+    _drawn = range;
 }
 
 bool LifeHeadLayer::initialize() {

@@ -38,8 +38,45 @@ inline constexpr double LINE_SHARP_TURN = 0.9;
 void append_line_strip(std::vector<LineVertex>& vertices, std::vector<quint32>& indices,
                        const std::vector<LineSample>& samples, float r, float g, float b, float join);
 
-// All life lines as one triangle mesh in story coordinates, built once; the camera moves it by
-// uniforms only.
+// All life lines of a story as one triangle mesh in story coordinates. Its triangles are grouped into
+// bands by their lowest story y (bands of equal height, the first starting at `from`); within a band
+// they keep the order they were laid in, and the vertices are numbered in the order the triangles
+// first use them. A frame draws only the bands that can reach the screen. Built once per story
+// geometry and then only read, so every renderer of that geometry can share it.
+struct LineMesh {
+    std::vector<LineVertex> vertices;
+    std::vector<quint32> indices;
+    double from = 0.0;
+    double band_height = 1.0;
+    // Band k's triangles start at index band_starts[k]; one more entry closes the last band.
+    std::vector<quint32> band_starts;
+    // The highest story y of any vertex in bands 0..k.
+    std::vector<float> band_tops;
+    // The vertices first used by bands before band k (one more entry closes the last band).
+    std::vector<quint32> band_vertices;
+
+    // A contiguous stretch of the index list and the number of vertices it first uses.
+    struct Range {
+        std::size_t first = 0;
+        std::size_t count = 0;
+        std::size_t vertices = 0;
+    };
+    // Groups freshly laid triangles into `bands` bands (call once, after the last strip is appended).
+    void organise(int bands = 256);
+    // A mesh of these triangles, organised.
+    static std::shared_ptr<const LineMesh> of(std::vector<LineVertex> vertices, std::vector<quint32> indices,
+                                              int bands = 256);
+    // Every triangle whose highest vertex lies at or above story y `low` and whose lowest vertex
+    // lies at or below `high` (and possibly a few more from the same bands).
+    Range range(double low, double high) const;
+    Range everything() const { return {0, indices.size(), vertices.size()}; }
+
+  private:
+    // The band of story y among `bands` (-1 below the first, `bands` above the last).
+    int band_index(double y, int bands) const;
+};
+
+// The life lines of a story, drawn from a shared LineMesh; the camera moves them by uniforms only.
 class LifeLineLayer final {
   public:
     struct Parameters {
@@ -56,21 +93,26 @@ class LifeLineLayer final {
         float opacity = 1.0F;
     };
     Parameters parameters;
+    // Draw only the bands of the mesh that can reach the screen (off: all of it, for comparisons).
+    bool cull = true;
 
     bool initialize();
-    void update(std::vector<LineVertex> vertices, std::vector<quint32> indices);
+    void update(std::shared_ptr<const LineMesh> mesh);
     void draw(QOpenGLExtraFunctions& f, const LayerView& view);
-    std::size_t vertex_count() const { return _vertex_count; }
+    std::size_t vertex_count() const { return _mesh ? _mesh->vertices.size() : 0; }
+    const std::shared_ptr<const LineMesh>& mesh() const { return _mesh; }
+    // The part of the mesh the last draw took.
+    LineMesh::Range last_drawn() const { return _drawn; }
+    // The part of the mesh that can be on screen with the current parameters in a view this tall.
+    LineMesh::Range visible(double view_height) const;
 
   private:
     std::unique_ptr<QOpenGLShaderProgram> _program;
     QOpenGLVertexArrayObject _vao;
     QOpenGLBuffer _vertices{QOpenGLBuffer::VertexBuffer};
     QOpenGLBuffer _indices{QOpenGLBuffer::IndexBuffer};
-    std::vector<LineVertex> _pending_vertices;
-    std::vector<quint32> _pending_indices;
-    std::size_t _vertex_count = 0;
-    int _index_count = 0;
+    std::shared_ptr<const LineMesh> _mesh;
+    LineMesh::Range _drawn;
     bool _dirty = false;
     bool _failed = false;
 };

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include "domain/support/easing.hpp"
 #include "presentation/life/gl_support.hpp"
@@ -73,7 +75,8 @@ void LifeRenderer::set_size(QSizeF size) {
     if (_set_up) _layout_scene();
 }
 
-void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual) {
+void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual,
+                         std::shared_ptr<const LineMesh> lines) {
     geometry = &source;
     const Json settings = visual.is_object() ? visual : Json::object();
     auto number = [&](const char* key, double fallback) {
@@ -102,7 +105,7 @@ void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual)
     _stars.intensity = static_cast<float>(intensity);
     _stars.light_theme = _light_theme;
 
-    _build_lines();
+    _build_lines(std::move(lines));
     _overlay.set_memory_scene(&source.memory_scene);
     _set_up = true;
     _layout_scene();
@@ -135,10 +138,8 @@ void LifeRenderer::_update_paper() {
     _paper_rect = QRectF((w - paper_w) * 0.5, -(paper_h - h) * (1.0 - progress), paper_w, paper_h);
 }
 
-void LifeRenderer::_build_lines() {
-    std::vector<LineVertex> vertices;
-    std::vector<quint32> indices;
-    const LifeTrajectoryEngine& g = *geometry;
+std::shared_ptr<const LineMesh> LifeRenderer::line_mesh(const LifeTrajectoryEngine& g) {
+    auto mesh = std::make_shared<LineMesh>();
     const double start_day = g.timeline.start_day;
     const double span = g.span;
     for (const Track& track : g.tracks) {
@@ -165,12 +166,53 @@ void LifeRenderer::_build_lines() {
             line.push_back(
                 {sample.x, sample.y, slope, static_cast<float>(1.0 - g.continuation_opacity(track, day))});
         }
-        append_line_strip(vertices, indices, line, static_cast<float>(track.color.r),
+        append_line_strip(mesh->vertices, mesh->indices, line, static_cast<float>(track.color.r),
                           static_cast<float>(track.color.g), static_cast<float>(track.color.b),
                           static_cast<float>(join));
     }
-    if (indices.empty()) vertices.clear();
-    _lines.update(std::move(vertices), std::move(indices));
+    if (mesh->indices.empty()) mesh->vertices.clear();
+    mesh->organise();
+    return mesh;
+}
+
+void LifeRenderer::_build_lines(std::shared_ptr<const LineMesh> lines) {
+    if (!lines) lines = SharedLineMesh::find(*geometry);
+    _lines.update(lines ? std::move(lines) : line_mesh(*geometry));
+}
+
+namespace {
+
+struct OfferedMeshes {
+    std::mutex mutex;
+    std::map<const LifeTrajectoryEngine*, std::shared_ptr<const LineMesh>> meshes;
+};
+
+OfferedMeshes& offered_meshes() {
+    static OfferedMeshes offered;
+    return offered;
+}
+
+}  // namespace
+
+SharedLineMesh::SharedLineMesh(const LifeTrajectoryEngine& geometry, std::shared_ptr<const LineMesh> mesh)
+    : _geometry(&geometry), _mesh(std::move(mesh)) {
+    OfferedMeshes& offered = offered_meshes();
+    const std::lock_guard<std::mutex> lock(offered.mutex);
+    offered.meshes[_geometry] = _mesh;
+}
+
+SharedLineMesh::~SharedLineMesh() {
+    OfferedMeshes& offered = offered_meshes();
+    const std::lock_guard<std::mutex> lock(offered.mutex);
+    const auto it = offered.meshes.find(_geometry);
+    if (it != offered.meshes.end() && it->second == _mesh) offered.meshes.erase(it);
+}
+
+std::shared_ptr<const LineMesh> SharedLineMesh::find(const LifeTrajectoryEngine& geometry) {
+    OfferedMeshes& offered = offered_meshes();
+    const std::lock_guard<std::mutex> lock(offered.mutex);
+    const auto it = offered.meshes.find(&geometry);
+    return it != offered.meshes.end() ? it->second : nullptr;
 }
 
 void LifeRenderer::_layout_scene() {

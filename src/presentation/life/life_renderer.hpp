@@ -84,7 +84,13 @@ class LifeRenderer final : public FrameContent {
     // Size first, then setup; a later size change re-runs the layout.
     void set_size(QSizeF size);
     QSizeF size() const { return _size; }
-    void setup(const LifeTrajectoryEngine& source, const Json& visual);
+    // `lines`: the geometry's line mesh when it is already laid (see line_mesh); otherwise the one a
+    // SharedLineMesh offers for it, or one laid here.
+    void setup(const LifeTrajectoryEngine& source, const Json& visual,
+               std::shared_ptr<const LineMesh> lines = nullptr);
+    // Lays the life-line mesh of a geometry: the costly part of the set-up for a large story (so
+    // worth doing off the UI thread); the result can serve any number of renderers of it.
+    static std::shared_ptr<const LineMesh> line_mesh(const LifeTrajectoryEngine& source);
     void show_time(double seconds);
 
     bool light_theme() const { return _light_theme; }
@@ -108,6 +114,7 @@ class LifeRenderer final : public FrameContent {
     double seconds() const { return _seconds; }
     const std::vector<YearMark>& ticks() const { return _ticks; }
     const LifeLineLayer& line_layer() const { return _lines; }
+    LifeLineLayer& line_layer() { return _lines; }
     MemoryOverlay& overlay() { return _overlay; }
     const MemoryOverlay& overlay() const { return _overlay; }
     double scale_x() const;
@@ -121,7 +128,7 @@ class LifeRenderer final : public FrameContent {
   private:
     void _sync_background();
     void _update_paper();
-    void _build_lines();
+    void _build_lines(std::shared_ptr<const LineMesh> lines);
     void _layout_scene();
     void _update_heads();
     void _update_pulses();
@@ -152,6 +159,24 @@ class LifeRenderer final : public FrameContent {
     MemoryOverlay _overlay{*this};
 
     LabelLayout _labels;
+};
+
+// Offers a geometry's line mesh, while it lives, to every renderer then set up on that geometry
+// without a mesh of its own: the preview, full screen, still captures and the export's drawing
+// thread then share one mesh instead of laying their own. Destroy it before the geometry.
+class SharedLineMesh final {
+  public:
+    SharedLineMesh(const LifeTrajectoryEngine& geometry, std::shared_ptr<const LineMesh> mesh);
+    ~SharedLineMesh();
+    SharedLineMesh(const SharedLineMesh&) = delete;
+    SharedLineMesh& operator=(const SharedLineMesh&) = delete;
+    const std::shared_ptr<const LineMesh>& mesh() const { return _mesh; }
+    // The mesh offered for `geometry` (from any thread); null when none is.
+    static std::shared_ptr<const LineMesh> find(const LifeTrajectoryEngine& geometry);
+
+  private:
+    const LifeTrajectoryEngine* _geometry;
+    std::shared_ptr<const LineMesh> _mesh;
 };
 
 // An off-screen frame of a story's output format with its renderer set up (frame mode on).

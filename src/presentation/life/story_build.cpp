@@ -8,6 +8,7 @@
 
 #include "domain/timeline/timeline_engine.hpp"
 #include "domain/trajectories/life_trajectory_engine.hpp"
+#include "presentation/life/life_renderer.hpp"
 
 namespace zorvik {
 
@@ -43,7 +44,7 @@ struct StoryBuild::Job {
         engines->timeline_result = TimelineEngine::build(project);
         if (const TimelineEngine* timeline = TimelineEngine::from_result(engines->timeline_result)) {
             engines->timeline = std::make_shared<const TimelineEngine>(*timeline);
-            // The geometry takes most of the time, the polylines the rest.
+            // The geometry takes most of the time, the polylines and the line mesh the rest.
             const auto part = [this](double from, double to) {
                 BuildControl control;
                 control.cancelled = [this] { return cancelled.load(); };
@@ -56,12 +57,14 @@ struct StoryBuild::Job {
                 return control;
             };
             const BuildControl geometry_part = part(0.0, 0.85);
-            const BuildControl paths_part = part(0.85, 1.0);
+            const BuildControl paths_part = part(0.85, 0.97);
             try {
                 engines->geometry =
                     std::make_unique<LifeTrajectoryEngine>(project, *engines->timeline, &geometry_part);
                 // The renderer asks for every polyline as soon as the engines arrive.
                 engines->geometry->keep_paths(&paths_part);
+                if (cancelled.load()) throw BuildCancelled();
+                engines->lines = LifeRenderer::line_mesh(*engines->geometry);
             } catch (const BuildCancelled&) {
                 engines.reset();
             }

@@ -12,8 +12,9 @@ namespace zorvik {
 
 class LifeTrajectoryEngine;
 class TimelineEngine;
+struct LineMesh;
 
-// Builds a story's playback clock and geometry on a worker thread, so the screen that waits for
+// Builds a story's playback clock, geometry and line mesh on a worker thread, so the screen that waits for
 // them stays responsive. One build runs at a time: starting another story's build cancels the
 // running one, and the result of a cancelled build is never delivered. Lives on the UI thread;
 // its signals arrive there.
@@ -25,6 +26,9 @@ class StoryBuild final : public QObject {
         OperationResult timeline_result;
         std::shared_ptr<const TimelineEngine> timeline;
         std::unique_ptr<LifeTrajectoryEngine> geometry;
+        // The geometry's life-line mesh, laid on the worker too: it is the costly part of a
+        // renderer's set-up, and every renderer of the geometry can share it.
+        std::shared_ptr<const LineMesh> lines;
     };
 
     explicit StoryBuild(QObject* parent = nullptr);

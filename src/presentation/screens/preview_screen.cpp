@@ -267,6 +267,7 @@ void PreviewScreen::_discard_playback() {
     _soundtrack.reset();
     if (_display) _display->stop();
     _canvas.reset();
+    _shared_lines.reset();
     _geometry.reset();
     _player.reset();
     _timeline.reset();
@@ -309,8 +310,10 @@ void PreviewScreen::_render() {
     const std::string key = project ? engines_key(*project) : std::string();
     std::shared_ptr<const TimelineEngine> kept_timeline;
     std::unique_ptr<LifeTrajectoryEngine> kept_geometry;
+    std::unique_ptr<SharedLineMesh> kept_lines;
     if (project && key == _built_key && _timeline && _geometry) {
         kept_timeline = _timeline;
+        kept_lines = std::move(_shared_lines);
         kept_geometry = std::move(_geometry);
     }
     double kept_second = 0.0;
@@ -368,6 +371,7 @@ void PreviewScreen::_render() {
         }
         kept_timeline = engines->timeline;
         kept_geometry = std::move(engines->geometry);
+        if (engines->lines) kept_lines = std::make_unique<SharedLineMesh>(*kept_geometry, engines->lines);
     }
     _timeline = std::move(kept_timeline);
     _built_key = key;
@@ -391,6 +395,7 @@ void PreviewScreen::_render() {
     animation->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     content_list()->addWidget(animation, 1);
     _geometry = std::move(kept_geometry);
+    _shared_lines = std::move(kept_lines);
     _canvas = std::make_unique<PortraitCanvas>(*_geometry, _visual);
     _image = new PortraitImage;
     _image->set_aspect(PortraitFrame::logical_size(_visual));

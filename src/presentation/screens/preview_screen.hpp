@@ -30,6 +30,7 @@ class FullscreenPlayback;
 class LifeRenderer;
 class LifeTrajectoryEngine;
 class PreviewMetrics;
+class SharedLineMesh;
 class StoryAudioPlayer;
 class StoryBuild;
 class TimelineEngine;
@@ -195,6 +196,8 @@ class PreviewScreen final : public StageScreen {
     std::shared_ptr<const TimelineEngine> _timeline;
     std::unique_ptr<TimelinePlayer> _player;
     std::unique_ptr<LifeTrajectoryEngine> _geometry;
+    // Offers the geometry's line mesh to every renderer of it (goes before the geometry).
+    std::unique_ptr<SharedLineMesh> _shared_lines;
     std::unique_ptr<PortraitCanvas> _canvas;
     std::unique_ptr<StoryAudioPlayer> _soundtrack;
     std::unique_ptr<PreviewMetrics> _metrics;
