@@ -441,9 +441,9 @@ TEST(FamilyTreeLayout, DigestOfLargerTrees) {
         const auto graph = FamilyGraph::build(story);
         return digest(FamilyTreeLayout::build(*graph.value_as<FamilyGraphRecord>()));
     };
-    EXPECT_EQ(of(generate_family(9500, 400)), "acfe471cb88b6294");
-    EXPECT_EQ(of(generate_family(9250, 150)), "6f989088a8cec71e");
-    EXPECT_EQ(of(generate_story(7150, 150)), "7e09306ede4fbb15");
+    EXPECT_EQ(of(generate_family(9500, 400)), "c992fed58db9adaf");
+    EXPECT_EQ(of(generate_family(9250, 150)), "23993eb7524f80db");
+    EXPECT_EQ(of(generate_story(7150, 150)), "ab62b671968e848a");
     EXPECT_EQ(of(testing::remarriages().story()), "e724ad75d6f532e1");
 }
 

@@ -685,8 +685,14 @@ class RowRefiner {
         if (families_.empty()) return;
         for (int pass = 0; pass < passes; ++pass) {
             bool improved = false;
-            for (std::size_t r = 0; r < order_.size(); ++r)
-                for (std::size_t i = 0; i + 1 < order_[r].size(); ++i) improved = try_swap(r, i) || improved;
+            for (std::size_t r = 0; r < order_.size(); ++r) {
+                for (std::size_t i = 0; i + 1 < order_[r].size(); ++i) improved = try_turn(r, i, 2, 1) || improved;
+                // A card past a couple, or a couple past a card, in one step.
+                for (std::size_t i = 0; i + 2 < order_[r].size(); ++i) {
+                    improved = try_turn(r, i, 3, 1) || improved;
+                    improved = try_turn(r, i, 3, 2) || improved;
+                }
+            }
             if (!improved) break;
         }
         std::size_t r = 0;
@@ -800,11 +806,12 @@ class RowRefiner {
         return cost;
     }
 
-    bool try_swap(std::size_t r, std::size_t i) {
-        const int a = order_[r][i];
-        const int b = order_[r][i + 1];
+    // Turns the `count` cards from place i of row r round by `by` places; kept where that pays.
+    bool try_turn(std::size_t r, std::size_t i, std::size_t count, std::size_t by) {
+        auto first = order_[r].begin() + static_cast<std::ptrdiff_t>(i);
         changed_.clear();
-        for (const int n : {a, b}) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const int n = order_[r][i + k];
             changed_.insert(changed_.end(), as_child_[n].begin(), as_child_[n].end());
             for (const int f : as_parent_[n])
                 for (const int p : families_[f].parents)
@@ -814,11 +821,11 @@ class RowRefiner {
         std::sort(changed_.begin(), changed_.end());
         changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
         const int before = cost_of(changed_);
-        std::swap(order_[r][i], order_[r][i + 1]);
+        std::rotate(first, first + static_cast<std::ptrdiff_t>(by), first + static_cast<std::ptrdiff_t>(count));
         place_row(r);
         for (const int f : changed_) make_run(f);
         if (cost_of(changed_) < before) return true;
-        std::swap(order_[r][i], order_[r][i + 1]);
+        std::rotate(first, first + static_cast<std::ptrdiff_t>(count - by), first + static_cast<std::ptrdiff_t>(count));
         place_row(r);
         for (const int f : changed_) make_run(f);
         return false;
