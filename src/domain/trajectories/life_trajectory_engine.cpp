@@ -325,7 +325,7 @@ Scene LifeTrajectoryEngine::scene_at(double seconds) const {
         const StoredEvent& effect = _effects[e];
         if (_effect_deaths[e] && effect.day <= day) {
             const Track& track = tracks[effect.indices.front()];
-            scene.memory_seeds.push_back(MemorySeed{track.person_id, track.name, track.color, effect.day,
+            scene.memory_seeds.push_back(MemorySeed{track.person_id, track.color, effect.day,
                                                     effect.positions.front(), _effect_slots[e], _effect_seconds[e]});
         }
         if (std::abs(day - effect.day) < focus_reach) {
