@@ -268,7 +268,6 @@ TEST(MemoryScene, StarsFormAfterDeath) {
     auto seed = [](const char* id, double death_day) {
         MemorySeed s;
         s.person_id = id;
-        s.name = "seed name";
         s.color = Rgba::from_hex("#ff000080");
         s.death_day = death_day;
         s.position = {0.25, 0.5};

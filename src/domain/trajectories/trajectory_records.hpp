@@ -118,7 +118,6 @@ struct Pulse {
 
 struct MemorySeed {
     std::string person_id;
-    std::string name;
     Rgba color;
     double death_day = 0.0;
     Point position;
