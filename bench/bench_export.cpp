@@ -178,7 +178,8 @@ void BM_RenderFramePortrait(benchmark::State& state) {
     auto frame = frames.create(geometry, story.visual_settings, true);
     int index = 0;
     for (auto _ : state) {
-        frame->draw((index++ % (SECONDS * 30)) / 30.0);
+        // Every half second of the whole video, not its first seconds only.
+        frame->draw((index++ * 15 % (SECONDS * 30)) / 30.0);
         benchmark::DoNotOptimize(frame->picture().bytes.data());
     }
 }

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLPaintDevice>
+#include <QPainter>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "gl_test_support.hpp"
 #include "presentation/life/life_renderer.hpp"
 #include "presentation/life/portrait_frame.hpp"
+#include "presentation/life/video_export_qt.hpp"
 #include "render_story_support.hpp"
 
 namespace zorvik {
@@ -101,6 +108,118 @@ TEST(OffscreenFrameTest, PicturesForTheEncoderAreTheStillAsRgbaOrPlanes) {
             EXPECT_LE(worst, 1.0) << format << " " << theme;
         }
     }
+}
+
+// The export's pictures, drawn ahead on its drawing threads, come back in the order asked, each the
+// still of its second byte for byte, whichever thread drew it.
+TEST(OffscreenFrameTest, PicturesDrawnAheadComeInOrderAndEqualTheirStills) {
+    ASSERT_TRUE(render_testing::gl_available());
+    const auto story = render_testing::build_story(5, 8);
+    ASSERT_TRUE(story.geometry);
+    const Json visual{{"video_format", "1:1"}, {"theme", "dark"}};
+    LifeVideoFrames factory;
+    auto source = factory.create(*story.geometry, visual, false);
+    const double seconds[] = {1.0, 6.5, 2.0, 9.0, 4.0, 7.5};
+    for (double second : seconds) source->draw(second);
+    LifeViewport still(*story.geometry, visual, false);
+    for (double second : seconds) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        VideoPicture picture = source->picture();
+        while (picture.pending && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            picture = source->picture();
+        }
+        ASSERT_FALSE(picture.pending) << second;
+        ASSERT_TRUE(still.render(second));
+        const QImage expected = still.image();
+        ASSERT_EQ(picture.bytes.size(), std::size_t(expected.sizeInBytes())) << second;
+        EXPECT_EQ(0, std::memcmp(picture.bytes.data(), expected.constBits(), picture.bytes.size())) << second;
+        source->release();
+    }
+}
+
+// White strokes on black, drawn either by the stroke layer or, for comparison, by the painter.
+class StrokesOnBlack final : public FrameContent {
+  public:
+    std::vector<gl::Stroke> strokes;
+    bool with_painter = false;
+    void paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice& device) override {
+        GLint framebuffer = 0;
+        f.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        QPainter painter(&device);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (with_painter) {
+            for (const gl::Stroke& s : strokes) {
+                painter.setPen(QPen(s.color, s.width));
+                painter.drawLine(s.a, s.b);
+            }
+        } else {
+            painter.beginNativePainting();
+            f.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+            layer.draw(f, view, 2.0, strokes);
+            painter.endNativePainting();
+        }
+    }
+    gl::StrokeLayer layer;
+};
+
+double luma_at(const QImage& image, int x, int y) {
+    return image.pixelColor(x, y).redF() * 255.0;
+}
+
+// Strokes smoothed in their shader on a plain frame have the edges of the painter's lines on a 4x
+// multisampled one: the same ink, no pixel further off than the samples' quarter steps; and a
+// horizontal stroke covers its rows by exactly the share of each pixel it spans.
+TEST(OffscreenFrameTest, SmoothedStrokesHaveTheEdgesOfMultisampledLines) {
+    ASSERT_TRUE(render_testing::gl_available());
+    const QColor white(255, 255, 255);
+    QColor faint = white;
+    faint.setAlphaF(0.6F);
+    struct Case {
+        const char* name;
+        gl::Stroke stroke;
+    };
+    const Case cases[] = {
+        {"tick at a fractional height", {QPointF(20, 30.3), QPointF(60, 30.3), 1.0, white}},
+        {"scale at a fractional place", {QPointF(40.35, 10), QPointF(40.35, 80), 1.0, white}},
+        {"event link", {QPointF(12, 15), QPointF(85, 57.5), 1.0, white}},
+        {"thin faint finale link", {QPointF(10, 70), QPointF(90, 62), 0.8, faint}},
+    };
+    for (const Case& c : cases) {
+        QImage pictures[2];
+        for (int k = 0; k < 2; ++k) {
+            OffscreenFrame frame(QSize(200, 200), k == 0 ? 0 : 4);
+            ASSERT_TRUE(frame.valid());
+            StrokesOnBlack content;
+            content.strokes = {c.stroke};
+            content.with_painter = k == 1;
+            ASSERT_TRUE(frame.render(content));
+            pictures[k] = frame.image();
+        }
+        if (&c == &cases[2]) render_testing::save_frame(pictures[0], QStringLiteral("smoothed_stroke"));
+        double ink[2] = {0.0, 0.0};
+        double worst = 0.0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const double a = luma_at(pictures[0], x, y);
+                const double b = luma_at(pictures[1], x, y);
+                ink[0] += a;
+                ink[1] += b;
+                worst = std::max(worst, std::abs(a - b));
+            }
+        EXPECT_GT(ink[0], 0.0) << c.name;
+        EXPECT_NEAR(ink[0], ink[1], ink[1] * 0.04) << c.name;
+        EXPECT_LE(worst, 64.0) << c.name;
+    }
+    // The tick spans pixel rows 59.6 .. 61.6: 40 % of row 59, all of 60, 60 % of row 61.
+    OffscreenFrame frame(QSize(200, 200), 0);
+    StrokesOnBlack content;
+    content.strokes = {cases[0].stroke};
+    ASSERT_TRUE(frame.render(content));
+    const QImage picture = frame.image();
+    const int rows[] = {58, 59, 60, 61, 62};
+    const double cover[] = {0.0, 0.4, 1.0, 0.6, 0.0};
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(luma_at(picture, 80, rows[i]), 255.0 * cover[i], 2.0) << rows[i];
 }
 
 }  // namespace

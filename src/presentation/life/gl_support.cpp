@@ -8,12 +8,57 @@
 #include <QVector2D>
 #include <QtDebug>
 #include <algorithm>
+#include <mutex>
+#include <cmath>
+#include <utility>
 
 namespace zorvik::gl {
 
 namespace {
 
+// Coverage of a pixel's square by a rectangle, per axis: the overlap of the pixel's extent
+// [c - 0.5, c + 0.5] with [-h, h]; the product of both axes is exact for axis-aligned strokes.
+const char* const STROKE_SOURCE = R"(
+uniform vec2 view_size;
+#ifdef VERTEX_SHADER
+layout(location = 0) in vec2 position;
+layout(location = 1) in vec2 local;
+layout(location = 2) in vec2 half_size;
+layout(location = 3) in vec4 color;
+out vec2 v_local;
+out vec2 v_half;
+out vec4 v_color;
+void main() {
+    v_local = local;
+    v_half = half_size;
+    v_color = color;
+    gl_Position = vec4(position.x / view_size.x * 2.0 - 1.0, 1.0 - position.y / view_size.y * 2.0, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT_SHADER
+in vec2 v_local;
+in vec2 v_half;
+in vec4 v_color;
+layout(location = 0) out vec4 frag_color;
+float overlap(float c, float h) {
+    return clamp(min(c + 0.5, h) - max(c - 0.5, -h), 0.0, 1.0);
+}
+void main() {
+    float cover = overlap(v_local.x, v_half.x) * overlap(v_local.y, v_half.y);
+    if (cover <= 0.0) discard;
+    frag_color = v_color * cover;
+}
+#endif
+)";
+
 OffscreenContext* g_context = nullptr;
+
+// The window system's client library may not be called from two threads at once: contexts are
+// made, made current and released one at a time.
+std::mutex& window_system_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 void destroy_context() {
     delete g_context;
@@ -47,12 +92,15 @@ OffscreenContext* OffscreenContext::instance() {
 }
 
 OffscreenContext::OffscreenContext() : OffscreenContext(true) {
-    if (_surface->isValid()) _create_context(QOpenGLContext::globalShareContext());
+    if (!_surface->isValid()) return;
+    const std::lock_guard lock(window_system_mutex());
+    _create_context(QOpenGLContext::globalShareContext());
 }
 
 OffscreenContext::OffscreenContext(bool) {
     _surface = std::make_unique<QOffscreenSurface>();
     _surface->setFormat(wanted_format());
+    const std::lock_guard lock(window_system_mutex());
     _surface->create();
     if (!_surface->isValid()) _failure = QStringLiteral("no off-screen surface for OpenGL");
 }
@@ -67,11 +115,15 @@ bool OffscreenContext::threads_can_draw() {
 }
 
 bool OffscreenContext::open() {
-    if (!_context && _surface && _surface->isValid()) _create_context(nullptr);
+    if (!_context && _surface && _surface->isValid()) {
+        const std::lock_guard lock(window_system_mutex());
+        _create_context(nullptr);
+    }
     return make_current();
 }
 
 void OffscreenContext::close() {
+    const std::lock_guard lock(window_system_mutex());
     if (_context) _context->doneCurrent();
     _context.reset();
     _valid = false;
@@ -103,12 +155,16 @@ void OffscreenContext::_create_context(QOpenGLContext* share) {
 }
 
 OffscreenContext::~OffscreenContext() {
+    const std::lock_guard lock(window_system_mutex());
     if (_context && _surface && _surface->isValid()) _context->makeCurrent(_surface.get());
     if (_context) _context->doneCurrent();
 }
 
 bool OffscreenContext::make_current() {
-    return _valid && _context->makeCurrent(_surface.get());
+    if (!_valid) return false;
+    if (QOpenGLContext::currentContext() == _context.get()) return true;
+    const std::lock_guard lock(window_system_mutex());
+    return _context->makeCurrent(_surface.get());
 }
 
 std::uint64_t& draw_call_counter() {
@@ -173,6 +229,87 @@ void append_quad(std::vector<QuadVertex>& vertices, std::vector<quint32>& indice
                             static_cast<float>(color.blueF()), alpha});
     }
     append_quad_indices(indices, first);
+}
+
+bool StrokeLayer::initialize() {
+    if (_program) return true;
+    if (_failed) return false;
+    _failed = true;
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (context == nullptr) return false;
+    const bool gles = context->isOpenGLES();
+    auto program = std::make_unique<QOpenGLShaderProgram>();
+    const QByteArray source(STROKE_SOURCE);
+    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex,
+                                          shader_stage_source(source, "VERTEX_SHADER", gles)) ||
+        !program->addShaderFromSourceCode(QOpenGLShader::Fragment,
+                                          shader_stage_source(source, "FRAGMENT_SHADER", gles)) ||
+        !program->link()) {
+        qWarning().noquote() << "stroke shader failed:" << program->log();
+        return false;
+    }
+    if (!_vao.create() || !_vertices.create() || !_indices.create()) return false;
+    {
+        QOpenGLVertexArrayObject::Binder bind(&_vao);
+        _vertices.bind();
+        _vertices.setUsagePattern(QOpenGLBuffer::DynamicDraw);
+        _indices.bind();
+        _indices.setUsagePattern(QOpenGLBuffer::DynamicDraw);
+        const int stride = sizeof(Vertex);
+        float_attribute(*program, 0, offsetof(Vertex, x), 2, stride);
+        float_attribute(*program, 1, offsetof(Vertex, along), 2, stride);
+        float_attribute(*program, 2, offsetof(Vertex, half_length), 2, stride);
+        float_attribute(*program, 3, offsetof(Vertex, r), 4, stride);
+    }
+    _program = std::move(program);
+    _failed = false;
+    return true;
+}
+
+void StrokeLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view, double pixels_per_unit,
+                       const std::vector<Stroke>& strokes) {
+    if (strokes.empty() || !initialize() || pixels_per_unit <= 0.0) return;
+    _vertex_data.clear();
+    _index_data.clear();
+    // A pixel past the rectangle on every side: the most a pixel's square reaches beyond it.
+    const double margin = 1.0 / pixels_per_unit;
+    for (const Stroke& stroke : strokes) {
+        const double dx = stroke.b.x() - stroke.a.x();
+        const double dy = stroke.b.y() - stroke.a.y();
+        const double length = std::hypot(dx, dy);
+        if (!(stroke.width > 0.0) || !std::isfinite(length) || stroke.color.alpha() == 0) continue;
+        const double ux = length > 0.0 ? dx / length : 1.0;
+        const double uy = length > 0.0 ? dy / length : 0.0;
+        const double half_length = length / 2.0 + stroke.width / 2.0;  // square caps
+        const double half_width = stroke.width / 2.0;
+        const double cx = (stroke.a.x() + stroke.b.x()) / 2.0;
+        const double cy = (stroke.a.y() + stroke.b.y()) / 2.0;
+        const float alpha = static_cast<float>(stroke.color.alphaF());
+        const auto first = static_cast<quint32>(_vertex_data.size());
+        for (const auto& [s, t] : {std::pair{-1.0, -1.0}, {1.0, -1.0}, {-1.0, 1.0}, {1.0, 1.0}}) {
+            const double along = s * (half_length + margin);
+            const double across = t * (half_width + margin);
+            _vertex_data.push_back(
+                {static_cast<float>(cx + ux * along - uy * across), static_cast<float>(cy + uy * along + ux * across),
+                 static_cast<float>(along * pixels_per_unit), static_cast<float>(across * pixels_per_unit),
+                 static_cast<float>(half_length * pixels_per_unit), static_cast<float>(half_width * pixels_per_unit),
+                 static_cast<float>(stroke.color.redF()) * alpha, static_cast<float>(stroke.color.greenF()) * alpha,
+                 static_cast<float>(stroke.color.blueF()) * alpha, alpha});
+        }
+        append_quad_indices(_index_data, first);
+    }
+    if (_index_data.empty()) return;
+    QOpenGLVertexArrayObject::Binder bind(&_vao);
+    fill_buffer(_vertices, _vertex_data);
+    fill_buffer(_indices, _index_data);
+    _program->bind();
+    set_view_size(*_program, view);
+    f.glEnable(GL_BLEND);
+    f.glBlendEquation(GL_FUNC_ADD);
+    f.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    f.glDrawElements(GL_TRIANGLES, static_cast<int>(_index_data.size()), GL_UNSIGNED_INT, nullptr);
+    ++draw_call_counter();
+    _program->release();
 }
 
 void use_premultiplied_blending(QOpenGLExtraFunctions& f) {

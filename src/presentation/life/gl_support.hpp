@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointF>
 #include <QOpenGLBuffer>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
@@ -124,6 +125,41 @@ class QuadMesh final {
     QOpenGLBuffer _vertices{QOpenGLBuffer::VertexBuffer};
     QOpenGLBuffer _indices{QOpenGLBuffer::IndexBuffer};
     int _index_count = 0;
+};
+
+// A straight painter-style stroke in logical units: from `a` to `b`, `width` wide, with square caps
+// (half the width past either end), in `color` (its alpha included).
+struct Stroke {
+    QPointF a, b;
+    double width = 1.0;
+    QColor color;
+};
+
+// Thin strokes (scale ticks, event links) drawn with their edges smoothed in the shader: each
+// pixel is covered by the share of its square that the stroke's rectangle covers, so they need no
+// multisampled target and look the same on one. Blends like the painter (premultiplied over).
+class StrokeLayer final {
+  public:
+    // False when the shader is missing on this GL (draw with the painter instead).
+    bool initialize();
+    // Draws on the bound framebuffer; `pixels_per_unit` is its pixels per logical unit.
+    void draw(QOpenGLExtraFunctions& f, const LayerView& view, double pixels_per_unit,
+              const std::vector<Stroke>& strokes);
+
+  private:
+    struct Vertex {
+        float x, y;                      // logical position
+        float along, across;             // from the stroke's centre, in pixels
+        float half_length, half_width;   // in pixels
+        float r, g, b, a;                // premultiplied
+    };
+    std::unique_ptr<QOpenGLShaderProgram> _program;
+    QOpenGLVertexArrayObject _vao;
+    QOpenGLBuffer _vertices{QOpenGLBuffer::VertexBuffer};
+    QOpenGLBuffer _indices{QOpenGLBuffer::IndexBuffer};
+    std::vector<Vertex> _vertex_data;
+    std::vector<quint32> _index_data;
+    bool _failed = false;
 };
 
 }  // namespace gl

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLPaintDevice>
 #include <QPainter>
@@ -40,6 +41,9 @@ const QImage& paper_image() {
     return image;
 }
 
+// Frames are drawn at two pixels per logical unit.
+constexpr double PIXELS_PER_UNIT = 2.0;
+
 void reset_gl_state(QOpenGLExtraFunctions& f, const LayerView& view, GLint framebuffer) {
     // The painter leaves its own state (and, after text, even another framebuffer) behind; the layers
     // expect a plain one.
@@ -48,8 +52,8 @@ void reset_gl_state(QOpenGLExtraFunctions& f, const LayerView& view, GLint frame
     f.glDisable(GL_STENCIL_TEST);
     f.glDisable(GL_DEPTH_TEST);
     f.glDisable(GL_CULL_FACE);
-    f.glViewport(0, 0, static_cast<int>(std::lround(view.logical_size.width() * 2.0)),
-                 static_cast<int>(std::lround(view.logical_size.height() * 2.0)));
+    f.glViewport(0, 0, static_cast<int>(std::lround(view.logical_size.width() * PIXELS_PER_UNIT)),
+                 static_cast<int>(std::lround(view.logical_size.height() * PIXELS_PER_UNIT)));
 }
 
 }  // namespace
@@ -365,38 +369,59 @@ void LifeRenderer::_draw_own(QPainter& painter) {
     const QColor foreground = with_alpha(_foreground(), line_alpha);
     const double sx = scale_x();
 
-    painter.setPen(QPen(subdued, 1.0));
-    painter.drawLine(QPointF(sx, 16.0), QPointF(sx, h - 16.0));
-    const QFont year_font = _font(11);
-    painter.setFont(year_font);
+    // The scale, its year ticks and the head's mark; the years beside them never overlap them.
+    std::vector<gl::Stroke> strokes{{QPointF(sx, 16.0), QPointF(sx, h - 16.0), 1.0, subdued}};
+    std::vector<std::pair<QPointF, int>> years;
     for (const YearMark& mark : _ticks) {
         const double y = _head_y + (scene.progress - mark.fraction) * _pixels;
         if (y < 24.0 || y > h - 10.0) continue;
-        painter.setPen(QPen(subdued, 1.0));
-        painter.drawLine(QPointF(sx - 4.0, y), QPointF(sx + 4.0, y));
+        strokes.push_back({QPointF(sx - 4.0, y), QPointF(sx + 4.0, y), 1.0, subdued});
         const double text_x = sx < w / 2.0 ? 4.0 : sx + 6.0;
-        painter.drawText(QPointF(text_x, y + 4.0), QString::number(mark.year));
+        years.emplace_back(QPointF(text_x, y + 4.0), mark.year);
     }
-
-    painter.setPen(QPen(foreground, 2.0));
-    painter.drawLine(QPointF(sx - 5.0, _head_y), QPointF(sx + 5.0, _head_y));
+    strokes.push_back({QPointF(sx - 5.0, _head_y), QPointF(sx + 5.0, _head_y), 2.0, foreground});
+    draw_strokes(painter, strokes);
+    painter.setFont(_font(11));
+    painter.setPen(QPen(subdued, 1.0));
+    for (const auto& [at, year] : years) painter.drawText(at, QString::number(year));
 
     const QFont label_font = _font(label_font_size);
-    const double ascent = QFontMetricsF(label_font).ascent();
+    const QFontMetricsF label_metrics(label_font);
+    const double ascent = label_metrics.ascent();
     painter.setFont(label_font);
     for (const Label& label : show_labels ? label_layout() : std::vector<Label>{}) {
         painter.setPen(with_alpha(_foreground(), label.opacity));
-        const double text_width = QFontMetricsF(label_font).horizontalAdvance(label.text);
+        const double text_width = label_metrics.horizontalAdvance(label.text);
         const double x = label.rect.x() + (label.rect.width() - text_width) / 2.0;
         painter.drawText(QPointF(x, label.rect.y() + ascent + 2.0), label.text);
     }
 
+    strokes.clear();
     for (const Pulse& pulse : scene.effects) {
         if (pulse.type != "marriage" && pulse.type != "acquaintance" && pulse.type != "reconciliation")
             continue;
         if (pulse.positions.size() != 2) continue;
-        painter.setPen(QPen(with_alpha(to_qcolor(pulse.color), pulse.opacity * 0.6 * line_alpha), 1.0));
-        painter.drawLine(point_on_screen(pulse.positions[0]), point_on_screen(pulse.positions[1]));
+        strokes.push_back({point_on_screen(pulse.positions[0]), point_on_screen(pulse.positions[1]), 1.0,
+                           with_alpha(to_qcolor(pulse.color), pulse.opacity * 0.6 * line_alpha)});
+    }
+    draw_strokes(painter, strokes);
+}
+
+void LifeRenderer::draw_strokes(QPainter& painter, const std::vector<gl::Stroke>& strokes) {
+    if (strokes.empty()) return;
+    if (_painting != nullptr) {
+        painter.beginNativePainting();
+        QOpenGLExtraFunctions& f = *QOpenGLContext::currentContext()->extraFunctions();
+        reset_gl_state(f, *_painting, _painting_framebuffer);
+        const bool drawn = _stroke_layer.initialize();
+        if (drawn) _stroke_layer.draw(f, *_painting, PIXELS_PER_UNIT, strokes);
+        reset_gl_state(f, *_painting, _painting_framebuffer);
+        painter.endNativePainting();
+        if (drawn) return;
+    }
+    for (const gl::Stroke& stroke : strokes) {
+        painter.setPen(QPen(stroke.color, stroke.width));
+        painter.drawLine(stroke.a, stroke.b);
     }
 }
 
@@ -417,6 +442,8 @@ void LifeRenderer::paint_frame_with(QOpenGLExtraFunctions& f, const LayerView& v
     if (geometry == nullptr) return;
     GLint framebuffer = 0;
     f.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    _painting = &view;
+    _painting_framebuffer = framebuffer;
 
     QPainter painter(&device);
     painter.setClipRect(QRectF(QPointF(0, 0), _size));
@@ -444,10 +471,12 @@ void LifeRenderer::paint_frame_with(QOpenGLExtraFunctions& f, const LayerView& v
     if (targets != nullptr && finale_of(scene).label_opacity > 0.0)
         framebuffer = static_cast<GLint>(targets->multisampled());
     reset_gl_state(f, view, framebuffer);
+    _painting_framebuffer = framebuffer;
     painter.endNativePainting();
 
     _draw_overlay(painter);
     painter.end();
+    _painting = nullptr;
 }
 
 LifeViewport::LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer,

@@ -122,6 +122,9 @@ class LifeRenderer final : public FrameContent {
     QRectF paper_rect() const { return _paper_visible ? _paper_rect : QRectF(); }
 
     void paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice& device) override;
+    // Thin strokes over what the painter has drawn so far, smoothed by their shader (with the
+    // painter's own lines where there is none, or outside a frame being painted).
+    void draw_strokes(QPainter& painter, const std::vector<gl::Stroke>& strokes);
     void paint_frame_with(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice& device,
                           FrameTargets* targets) override;
 
@@ -157,6 +160,10 @@ class LifeRenderer final : public FrameContent {
     EventPulseLayer _pulses;
     MemoryStarLayer _stars;
     MemoryOverlay _overlay{*this};
+    gl::StrokeLayer _stroke_layer;
+    // While a frame is painted: its view and the framebuffer the painter draws into.
+    const LayerView* _painting = nullptr;
+    int _painting_framebuffer = 0;
 
     LabelLayout _labels;
 };
@@ -182,10 +189,10 @@ class SharedLineMesh final {
 // An off-screen frame of a story's output format with its renderer set up (frame mode on).
 class LifeViewport final {
   public:
-    // `samples`: multisampling of the frame (0 for none); `context`: that of the drawing thread (the
-    // user-interface thread's when null).
+    // `samples`: multisampling of the frame (none by default: everything drawn smooths its own edges,
+    // or is text); `context`: that of the drawing thread (the user-interface thread's when null).
     LifeViewport(const LifeTrajectoryEngine& geometry, const Json& visual, bool playback_timer,
-                 int samples = 4, gl::OffscreenContext* context = nullptr);
+                 int samples = 0, gl::OffscreenContext* context = nullptr);
     bool valid() const { return _frame.valid(); }
     LifeRenderer& renderer() { return _renderer; }
     OffscreenFrame& frame() { return _frame; }

@@ -414,6 +414,7 @@ void MemoryOverlay::draw(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
 
     if (link_alpha > 0.0) {
+        std::vector<gl::Stroke> links;
         for (const auto& [p, q] : connections) {
             const auto sa = by_id.find(p);
             const auto sb = by_id.find(q);
@@ -427,9 +428,10 @@ void MemoryOverlay::draw(QPainter& painter) const {
             c.setAlphaF(static_cast<float>(std::clamp(
                 link_alpha * (light ? 0.24 : 0.2) * std::min(sa->second->opacity, sb->second->opacity), 0.0,
                 1.0)));
-            painter.setPen(QPen(c, 0.8));
-            painter.drawLine(a + d * 2.0 * layouts.at(p).radius, b - d * 2.0 * layouts.at(q).radius);
+            links.push_back(
+                {a + d * 2.0 * layouts.at(p).radius, b - d * 2.0 * layouts.at(q).radius, 0.8, c});
         }
+        _renderer.draw_strokes(painter, links);
     }
 
     if (label_alpha > 0.0) {

@@ -73,9 +73,11 @@ class OffscreenFrame final {
   public:
     static constexpr int READ_SLOTS = 2;
 
-    // `samples` > 0 smooths edges by multisampling. `context`: the GL context of the thread that
-    // draws (the user-interface thread's when null); it must be current on that thread's calls.
-    explicit OffscreenFrame(QSize resolution, int samples = 4, gl::OffscreenContext* context = nullptr);
+    // `samples` > 0 smooths edges by multisampling (the story's frames need none: their layers and
+    // strokes smooth their own edges, and text is smoothed by its glyphs). `context`: the GL context
+    // of the thread that draws (the user-interface thread's when null); it must be current on that
+    // thread's calls.
+    explicit OffscreenFrame(QSize resolution, int samples = 0, gl::OffscreenContext* context = nullptr);
     ~OffscreenFrame();
     OffscreenFrame(const OffscreenFrame&) = delete;
     OffscreenFrame& operator=(const OffscreenFrame&) = delete;

@@ -54,17 +54,28 @@ class LifeVideoFrame final : public VideoFrameSource {
     std::vector<std::uint8_t> _bytes;
 };
 
-// Drawn on a thread of its own with its own GL context, up to DEPTH pictures ahead of the one taken;
-// each picture is drawn before the read-back of the one before it is waited for.
+// Drawn on up to DRAWING_THREADS threads, each with its own GL context and renderer, each taking the
+// next picture when free, up to DEPTH pictures ahead of the one taken (a second thread only for
+// stories of modest size: see SECOND_THREAD_MESH_BYTES). On each thread a picture is drawn before the
+// read-back of the one before it is waited for. A software GL rasterises a picture only once it is
+// drawn and waits for that before the picture can be converted, so one thread alone leaves either
+// the cores or itself idle; two keep both busy.
 class ThreadedLifeVideoFrame final : public VideoFrameSource {
   public:
-    ThreadedLifeVideoFrame(const LifeTrajectoryEngine& geometry, const Json& visual, bool planes)
+    ThreadedLifeVideoFrame(const LifeTrajectoryEngine& geometry, const Json& visual, bool planes, int threads)
         : _geometry(geometry),
           _visual(visual),
           _size(PortraitFrame::resolution(visual)),
-          _planes(planes && Yuv420Layout::supported(_size)),
-          _context(gl::OffscreenContext::for_thread()) {
-        _thread = std::thread([this] { _run(); });
+          _planes(planes && Yuv420Layout::supported(_size)) {
+        // Surfaces are made here, on the user-interface thread.
+        for (int i = 0; i < std::max(1, threads); ++i) {
+            _drawers.push_back(std::make_unique<Drawer>());
+            _drawers.back()->context = gl::OffscreenContext::for_thread();
+        }
+        for (auto& drawer : _drawers)
+            drawer->thread = std::thread([this, d = drawer.get(), first = drawer == _drawers.front()] {
+                _run(*d, first);
+            });
     }
 
     ~ThreadedLifeVideoFrame() override {
@@ -73,15 +84,18 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
             _stop = true;
         }
         _work.notify_all();
-        if (_thread.joinable()) _thread.join();
-        // The surface goes on the user-interface thread, where it was made.
-        _context.reset();
+        for (auto& drawer : _drawers)
+            if (drawer->thread.joinable()) drawer->thread.join();
+        // The surfaces go on the user-interface thread, where they were made.
+        _drawers.clear();
+        _mesh.reset();
     }
 
     void draw(double seconds) override {
         {
             std::lock_guard lock(_mutex);
-            _asked.push_back(seconds);
+            const std::uint64_t number = _first + _pictures.size();
+            _asked.push_back({number, seconds});
             _pictures.emplace_back();
         }
         _work.notify_all();
@@ -124,34 +138,61 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
         bool done = false;
         bool failed = false;
     };
+    struct Asked {
+        std::uint64_t number;
+        double seconds;
+    };
     struct InFlight {
         std::uint64_t number;
         bool started;
         int slot;
     };
+    struct Drawer {
+        std::unique_ptr<gl::OffscreenContext> context;
+        std::thread thread;
+    };
 
-    void _run() {
+    // Whether a line mesh is small enough for a second drawing thread, whose renderer and GL context
+    // hold their own copy of it and of what each picture's lines take to draw.
+    static bool worth_a_second_thread(const LineMesh* mesh) {
+        if (mesh == nullptr) return false;
+        const std::size_t bytes =
+            mesh->vertices.size() * sizeof(LineVertex) + mesh->indices.size() * sizeof(quint32);
+        return bytes <= LifeVideoFrames::SECOND_THREAD_MESH_BYTES;
+    }
+
+    void _run(Drawer& drawer, bool first) {
         const auto pixels = _planes ? ReadbackPixels::YUV420 : ReadbackPixels::RGBA;
+        // One line mesh serves every drawing thread: the preview's when it offers one, else laid once.
+        std::call_once(_mesh_laid, [this] {
+            if (!SharedLineMesh::find(_geometry))
+                _mesh = std::make_unique<SharedLineMesh>(_geometry, LifeRenderer::line_mesh(_geometry));
+        });
+        if (!first && !worth_a_second_thread(SharedLineMesh::find(_geometry).get())) {
+            if (drawer.context) drawer.context->close();
+            return;
+        }
         std::unique_ptr<LifeViewport> viewport;
-        if (_context && _context->open()) {
-            viewport = std::make_unique<LifeViewport>(_geometry, _visual, false, 4, _context.get());
+        if (drawer.context && drawer.context->open()) {
+            viewport = std::make_unique<LifeViewport>(_geometry, _visual, false, 0, drawer.context.get());
             if (!viewport->valid()) viewport.reset();
         }
         std::deque<InFlight> flight;
-        std::uint64_t next = 0;
+        int next_slot = 0;
         std::unique_lock lock(_mutex);
         while (true) {
             _work.wait(lock, [&] { return _stop || !_asked.empty() || !flight.empty(); });
             if (_stop) break;
             if (!_asked.empty()) {
-                const double seconds = _asked.front();
+                const Asked asked = _asked.front();
                 _asked.pop_front();
-                const int slot = static_cast<int>(next % OffscreenFrame::READ_SLOTS);
+                const int slot = next_slot;
+                next_slot = (next_slot + 1) % OffscreenFrame::READ_SLOTS;
                 lock.unlock();
                 const bool started =
-                    viewport && viewport->render(seconds) && viewport->frame().start_read(slot, pixels);
+                    viewport && viewport->render(asked.seconds) && viewport->frame().start_read(slot, pixels);
                 lock.lock();
-                flight.push_back({next++, started, slot});
+                flight.push_back({asked.number, started, slot});
                 // Draw the next picture before waiting for this one's read-back.
                 if (flight.size() < static_cast<std::size_t>(OffscreenFrame::READ_SLOTS) && !_asked.empty())
                     continue;
@@ -182,24 +223,25 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
         lock.unlock();
         // GL objects go with the context they were made in, on this thread.
         viewport.reset();
-        if (_context) _context->close();
+        if (drawer.context) drawer.context->close();
     }
 
     const LifeTrajectoryEngine& _geometry;
     const Json _visual;
     const QSize _size;
     const bool _planes;
-    std::unique_ptr<gl::OffscreenContext> _context;
+    std::once_flag _mesh_laid;
+    std::unique_ptr<SharedLineMesh> _mesh;  // offered while the export draws, when no one else offers one
 
     std::mutex _mutex;
     std::condition_variable _work;
-    std::deque<double> _asked;      // seconds to draw
+    std::deque<Asked> _asked;       // pictures to draw, in order, taken by whichever thread is free
     std::deque<Picture> _pictures;  // every asked picture not yet released, oldest first
     std::uint64_t _first = 0;       // number of the oldest picture in `_pictures`
     std::vector<std::vector<std::uint8_t>> _spare;
     std::function<void()> _wake;
     bool _stop = false;
-    std::thread _thread;
+    std::vector<std::unique_ptr<Drawer>> _drawers;
 };
 
 }  // namespace
@@ -236,7 +278,7 @@ std::pair<int, int> LifeVideoFrames::resolution(const Json& visual) {
 std::unique_ptr<VideoFrameSource> LifeVideoFrames::create(const LifeTrajectoryEngine& geometry,
                                                           const Json& visual, bool planes) {
     if (_threaded && gl::OffscreenContext::threads_can_draw())
-        return std::make_unique<ThreadedLifeVideoFrame>(geometry, visual, planes);
+        return std::make_unique<ThreadedLifeVideoFrame>(geometry, visual, planes, static_cast<int>(DRAWING_THREADS));
     return std::make_unique<LifeVideoFrame>(geometry, visual, planes);
 }
 

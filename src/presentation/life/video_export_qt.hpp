@@ -28,14 +28,20 @@ class QtVideoExportHost final : public VideoExportHost {
 };
 
 // Off-screen frames of the story's format with the playback renderer, timer hidden. Where the
-// platform lets threads draw, each frame source draws on a thread of its own with its own GL context:
-// the picture of frame N + 1 is drawn while N is read back (through pixel buffers, converted to YUV
-// 4:2:0 on the GPU when planes are wanted) and encoded. What it holds at most: one multisampled
-// frame with its resolved copy and the converted picture on the GPU, two pixel buffers being read,
-// and DEPTH pictures in memory (3.1 MB each for 1080 x 1920 planes).
+// platform lets threads draw, each frame source draws on up to DRAWING_THREADS threads, each with its
+// own GL context and renderer, each taking the next picture when free: pictures are drawn while earlier ones are
+// read back (through pixel buffers, converted to YUV 4:2:0 on the GPU when planes are wanted) and
+// encoded. What it holds at most, per drawing thread: one frame (not multisampled: everything on it
+// smooths its own edges), the converted picture and two pixel buffers on the GPU, and the renderer
+// with its line mesh; and DEPTH pictures in memory (3.1 MB each for 1080 x 1920 planes).
 class LifeVideoFrames final : public VideoFrameFactory {
   public:
-    static constexpr int DEPTH = 3;
+    static constexpr int DEPTH = 4;
+    static constexpr std::size_t DRAWING_THREADS = 2;
+    // The second drawing thread is taken only when the story's line mesh is at most this big: its
+    // renderer and context hold a copy of the mesh and, in a software GL, what each picture's lines
+    // take to draw (about 60 MiB at 50 people, 180 MiB at 400, where the mesh is 36 MB).
+    static constexpr std::size_t SECOND_THREAD_MESH_BYTES = 16u << 20;
     // `threaded` false: drawn on the calling thread when asked for (also where threads cannot draw).
     explicit LifeVideoFrames(bool threaded = true) : _threaded(threaded) {}
     std::pair<int, int> resolution(const Json& visual) override;
