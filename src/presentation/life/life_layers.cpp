@@ -192,6 +192,12 @@ void LineMesh::organise(int bands) {
         }
         band_vertices[static_cast<std::size_t>(k) + 1] = static_cast<quint32>(ordered.size());
     }
+    band_lowest_vertex.assign(static_cast<std::size_t>(bands), 0);
+    for (std::size_t k = 0; k < band_lowest_vertex.size(); ++k) {
+        quint32 lowest = band_vertices[k];
+        for (std::size_t i = band_starts[k]; i < band_starts[k + 1]; ++i) lowest = std::min(lowest, placed[i]);
+        band_lowest_vertex[k] = lowest;
+    }
     vertices = std::move(ordered);
     indices = std::move(placed);
 }
@@ -222,7 +228,9 @@ LineMesh::Range LineMesh::range(double low, double high) const {
     if (first > last) return {};
     const auto f = static_cast<std::size_t>(first);
     const auto l = static_cast<std::size_t>(last) + 1;
-    return {band_starts[f], band_starts[l] - band_starts[f], band_vertices[l] - band_vertices[f]};
+    const auto lowest = *std::min_element(band_lowest_vertex.begin() + first, band_lowest_vertex.begin() + last + 1);
+    return {band_starts[f], band_starts[l] - band_starts[f], band_vertices[l] - band_vertices[f], lowest,
+            band_vertices[l]};
 }
 
 bool LifeLineLayer::initialize() {
@@ -265,18 +273,99 @@ LineMesh::Range LifeLineLayer::visible(double view_height) const {
     return _mesh->range(low, high);
 }
 
+template <typename T>
+std::size_t LifeLineLayer::Uploaded::cover(QOpenGLBuffer& buffer, const std::vector<T>& data, std::size_t from,
+                                           std::size_t to) {
+    to = std::min(to, data.size());
+    if (from >= to) return 0;
+    std::size_t written = 0;
+    std::size_t at = from;
+    std::vector<std::pair<std::size_t, std::size_t>> merged;
+    bool placed = false;
+    const auto write = [&](std::size_t a, std::size_t b) {
+        if (a >= b) return;
+        buffer.write(static_cast<int>(a * sizeof(T)), data.data() + a, static_cast<int>((b - a) * sizeof(T)));
+        written += (b - a) * sizeof(T);
+    };
+    for (const auto& [a, b] : spans) {
+        if (b < from || placed) {
+            merged.emplace_back(a, b);
+            continue;
+        }
+        if (a > to) {
+            write(at, to);
+            merged.emplace_back(from, to);
+            merged.emplace_back(a, b);
+            placed = true;
+            continue;
+        }
+        // Overlapping or touching: fill the gap before it and join it.
+        write(at, std::max(at, a));
+        at = std::max(at, b);
+        from = std::min(from, a);
+        to = std::max(to, b);
+    }
+    if (!placed) {
+        write(at, to);
+        merged.emplace_back(from, to);
+    }
+    spans = std::move(merged);
+    return written;
+}
+
+std::pair<std::size_t, std::size_t> LifeLineLayer::Uploaded::first_gap(std::size_t size, std::size_t limit) const {
+    std::size_t at = 0;
+    for (const auto& [a, b] : spans) {
+        if (a > at) break;
+        at = std::max(at, b);
+    }
+    return {at, std::min(size, at + std::max<std::size_t>(limit, 1))};
+}
+
+void LifeLineLayer::_upload(const LineMesh::Range& needed) {
+    if (_dirty) {
+        // Room for all of it now, filled piece by piece.
+        _vertices.bind();
+        _vertices.allocate(_mesh ? static_cast<int>(_mesh->vertices.size() * sizeof(LineVertex)) : 0);
+        _indices.bind();
+        _indices.allocate(_mesh ? static_cast<int>(_mesh->indices.size() * sizeof(quint32)) : 0);
+        _uploaded_vertices = {};
+        _uploaded_indices = {};
+        _dirty = false;
+    }
+    if (!_mesh) return;
+    _vertices.bind();
+    _uploaded_vertices.cover(_vertices, _mesh->vertices, needed.lowest_vertex, needed.vertex_end);
+    _indices.bind();
+    _uploaded_indices.cover(_indices, _mesh->indices, needed.first, needed.first + needed.count);
+}
+
 void LifeLineLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
     _drawn = {};
     if (!initialize()) return;
     QOpenGLVertexArrayObject::Binder bind(&_vao);
-    if (_dirty) {
-        gl::fill_buffer(_vertices, _mesh ? _mesh->vertices : std::vector<LineVertex>{});
-        gl::fill_buffer(_indices, _mesh ? _mesh->indices : std::vector<quint32>{});
-        _dirty = false;
+    const LineMesh::Range range =
+        _mesh && parameters.opacity > 0.0F ? visible(view.logical_size.height()) : LineMesh::Range{};
+    _upload(range);
+    // One more piece of what is not uploaded yet, for the frames to come.
+    const auto more = [this] {
+        if (!_mesh) return;
+        const auto [va, vb] = _uploaded_vertices.first_gap(_mesh->vertices.size(), upload_piece / sizeof(LineVertex));
+        if (va < vb) {
+            _vertices.bind();
+            _uploaded_vertices.cover(_vertices, _mesh->vertices, va, vb);
+            return;
+        }
+        const auto [ia, ib] = _uploaded_indices.first_gap(_mesh->indices.size(), upload_piece / sizeof(quint32));
+        if (ia < ib) {
+            _indices.bind();
+            _uploaded_indices.cover(_indices, _mesh->indices, ia, ib);
+        }
+    };
+    if (range.count == 0) {
+        more();
+        return;
     }
-    if (!_mesh || parameters.opacity <= 0.0F) return;
-    const LineMesh::Range range = visible(view.logical_size.height());
-    if (range.count == 0) return;
     const Parameters& p = parameters;
     _program->bind();
     gl::set_view_size(*_program, view);
@@ -301,6 +390,7 @@ void LifeLineLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
     f.glBlendEquation(GL_FUNC_ADD);
     _program->release();
     _drawn = range;
+    more();
 }
 
 bool LifeHeadLayer::initialize() {

@@ -54,12 +54,17 @@ struct LineMesh {
     std::vector<float> band_tops;
     // The vertices first used by bands before band k (one more entry closes the last band).
     std::vector<quint32> band_vertices;
+    // The lowest vertex number band k's triangles use (its first if it has none).
+    std::vector<quint32> band_lowest_vertex;
 
-    // A contiguous stretch of the index list and the number of vertices it first uses.
+    // A contiguous stretch of the index list (bands first_band..last_band), the number of vertices
+    // those bands first use, and the stretch of the vertex list they read.
     struct Range {
         std::size_t first = 0;
         std::size_t count = 0;
         std::size_t vertices = 0;
+        std::size_t lowest_vertex = 0;
+        std::size_t vertex_end = 0;
     };
     // Groups freshly laid triangles into `bands` bands (call once, after the last strip is appended).
     void organise(int bands = 256);
@@ -69,7 +74,7 @@ struct LineMesh {
     // Every triangle whose highest vertex lies at or above story y `low` and whose lowest vertex
     // lies at or below `high` (and possibly a few more from the same bands).
     Range range(double low, double high) const;
-    Range everything() const { return {0, indices.size(), vertices.size()}; }
+    Range everything() const { return {0, indices.size(), vertices.size(), 0, vertices.size()}; }
 
   private:
     // The band of story y among `bands` (-1 below the first, `bands` above the last).
@@ -77,6 +82,8 @@ struct LineMesh {
 };
 
 // The life lines of a story, drawn from a shared LineMesh; the camera moves them by uniforms only.
+// A large mesh takes a while to upload, so a frame uploads what it draws and, after drawing, one more
+// piece of the rest (upload_piece bytes), until all of it is there.
 class LifeLineLayer final {
   public:
     struct Parameters {
@@ -93,6 +100,7 @@ class LifeLineLayer final {
         float opacity = 1.0F;
     };
     Parameters parameters;
+    std::size_t upload_piece = 16U << 20U;
     // Draw only the bands of the mesh that can reach the screen (off: all of it, for comparisons).
     bool cull = true;
 
@@ -111,8 +119,21 @@ class LifeLineLayer final {
     QOpenGLVertexArrayObject _vao;
     QOpenGLBuffer _vertices{QOpenGLBuffer::VertexBuffer};
     QOpenGLBuffer _indices{QOpenGLBuffer::IndexBuffer};
+    // Stretches [from, to) of a buffer already uploaded, in order, apart.
+    struct Uploaded {
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        // Uploads the parts of [from, to) not yet there; returns the bytes written.
+        template <typename T>
+        std::size_t cover(QOpenGLBuffer& buffer, const std::vector<T>& data, std::size_t from, std::size_t to);
+        // The first part not yet uploaded, at most `limit` long (empty when all is).
+        std::pair<std::size_t, std::size_t> first_gap(std::size_t size, std::size_t limit) const;
+    };
+    void _upload(const LineMesh::Range& needed);
+
     std::shared_ptr<const LineMesh> _mesh;
     LineMesh::Range _drawn;
+    Uploaded _uploaded_vertices;
+    Uploaded _uploaded_indices;
     bool _dirty = false;
     bool _failed = false;
 };
