@@ -191,7 +191,7 @@ TEST(LifeRendererGlTest, StillOfALandscapeStoryIsFullHdAndMatchesAnotherRenderer
     EXPECT_EQ(viewport->image(), still);
 }
 
-// A frame draws only the part of the line mesh that can reach the screen, uploaded piece by piece;
+// A frame draws only the part of the line mesh that can reach the screen, uploaded part by part;
 // the lines blend by maximum or minimum, so leaving the rest out must not change a single byte,
 // wherever the camera stands.
 TEST(LifeRendererGlTest, DrawingOnlyTheVisibleLinesKeepsEveryByte) {
@@ -206,8 +206,6 @@ TEST(LifeRendererGlTest, DrawingOnlyTheVisibleLinesKeepsEveryByte) {
             whole->renderer().line_layer().cull = false;
             auto culled = frames::create_viewport(*story.geometry, visual_of(theme, format));
             LifeLineLayer& lines = culled->renderer().line_layer();
-            // Small pieces, so that frames meet parts not uploaded yet.
-            lines.upload_piece = 64 * 1024;
             const std::size_t indices = lines.mesh()->indices.size();
             // Forward, then back over part of what was drawn, as a seek does.
             for (double second : {0.0, main * 0.9, main * 0.75, main * 0.5, main + (total - main) * 0.4}) {

@@ -228,28 +228,30 @@ LineMesh::Range LineMesh::range(double low, double high) const {
     if (first > last) return {};
     const auto f = static_cast<std::size_t>(first);
     const auto l = static_cast<std::size_t>(last) + 1;
-    const auto lowest = *std::min_element(band_lowest_vertex.begin() + first, band_lowest_vertex.begin() + last + 1);
-    return {band_starts[f], band_starts[l] - band_starts[f], band_vertices[l] - band_vertices[f], lowest,
-            band_vertices[l]};
+    return {band_starts[f], band_starts[l] - band_starts[f], band_vertices[l] - band_vertices[f], f, l};
+}
+
+std::pair<std::size_t, std::size_t> LineMesh::part_bands(std::size_t p) const {
+    const std::size_t first = p * PART_BANDS;
+    return {first, std::min(first + PART_BANDS, band_tops.size())};
+}
+
+std::pair<std::size_t, std::size_t> LineMesh::part_vertices(std::size_t p) const {
+    const auto [first, end] = part_bands(p);
+    if (first >= end) return {0, 0};
+    const quint32 lowest = *std::min_element(band_lowest_vertex.begin() + static_cast<std::ptrdiff_t>(first),
+                                             band_lowest_vertex.begin() + static_cast<std::ptrdiff_t>(end));
+    return {lowest, band_vertices[end]};
 }
 
 bool LifeLineLayer::initialize() {
     if (_program) return true;
     if (_failed) return false;
     _program = gl::load_program(QStringLiteral("life_line"));
-    if (!_program || !_vao.create() || !_vertices.create() || !_indices.create()) {
-        _program.reset();
+    if (!_program) {
         _failed = true;
         return false;
     }
-    QOpenGLVertexArrayObject::Binder bind(&_vao);
-    _vertices.bind();
-    _indices.bind();
-    const int stride = sizeof(LineVertex);
-    gl::float_attribute(*_program, 0, offsetof(LineVertex, x), 2, stride);
-    gl::float_attribute(*_program, 1, offsetof(LineVertex, side), 2, stride);
-    gl::float_attribute(*_program, 2, offsetof(LineVertex, r), 4, stride);
-    gl::float_attribute(*_program, 3, offsetof(LineVertex, fade), 1, stride);
     return true;
 }
 
@@ -273,124 +275,85 @@ LineMesh::Range LifeLineLayer::visible(double view_height) const {
     return _mesh->range(low, high);
 }
 
-template <typename T>
-std::size_t LifeLineLayer::Uploaded::cover(QOpenGLBuffer& buffer, const std::vector<T>& data, std::size_t from,
-                                           std::size_t to) {
-    to = std::min(to, data.size());
-    if (from >= to) return 0;
-    std::size_t written = 0;
-    std::size_t at = from;
-    std::vector<std::pair<std::size_t, std::size_t>> merged;
-    bool placed = false;
-    const auto write = [&](std::size_t a, std::size_t b) {
-        if (a >= b) return;
-        buffer.write(static_cast<int>(a * sizeof(T)), data.data() + a, static_cast<int>((b - a) * sizeof(T)));
-        written += (b - a) * sizeof(T);
-    };
-    for (const auto& [a, b] : spans) {
-        if (b < from || placed) {
-            merged.emplace_back(a, b);
-            continue;
-        }
-        if (a > to) {
-            write(at, to);
-            merged.emplace_back(from, to);
-            merged.emplace_back(a, b);
-            placed = true;
-            continue;
-        }
-        // Overlapping or touching: fill the gap before it and join it.
-        write(at, std::max(at, a));
-        at = std::max(at, b);
-        from = std::min(from, a);
-        to = std::max(to, b);
-    }
-    if (!placed) {
-        write(at, to);
-        merged.emplace_back(from, to);
-    }
-    spans = std::move(merged);
-    return written;
-}
-
-std::pair<std::size_t, std::size_t> LifeLineLayer::Uploaded::first_gap(std::size_t size, std::size_t limit) const {
-    std::size_t at = 0;
-    for (const auto& [a, b] : spans) {
-        if (a > at) break;
-        at = std::max(at, b);
-    }
-    return {at, std::min(size, at + std::max<std::size_t>(limit, 1))};
-}
-
-void LifeLineLayer::_upload(const LineMesh::Range& needed) {
-    if (_dirty) {
-        // Room for all of it now, filled piece by piece.
-        _vertices.bind();
-        _vertices.allocate(_mesh ? static_cast<int>(_mesh->vertices.size() * sizeof(LineVertex)) : 0);
-        _indices.bind();
-        _indices.allocate(_mesh ? static_cast<int>(_mesh->indices.size() * sizeof(quint32)) : 0);
-        _uploaded_vertices = {};
-        _uploaded_indices = {};
-        _dirty = false;
-    }
-    if (!_mesh) return;
-    _vertices.bind();
-    _uploaded_vertices.cover(_vertices, _mesh->vertices, needed.lowest_vertex, needed.vertex_end);
-    _indices.bind();
-    _uploaded_indices.cover(_indices, _mesh->indices, needed.first, needed.first + needed.count);
+bool LifeLineLayer::_upload(std::size_t p) {
+    if (p >= _parts.size()) return false;
+    if (!_parts[p]) _parts[p] = std::make_unique<Part>();
+    Part& part = *_parts[p];
+    if (part.uploaded) return true;
+    if (!part.vao.isCreated() && (!part.vao.create() || !part.vertices.create() || !part.indices.create()))
+        return false;
+    // The part's vertex stretch as it is; its triangles counted from the stretch's start.
+    const auto [low, high] = _mesh->part_vertices(p);
+    const auto [first_band, end_band] = _mesh->part_bands(p);
+    const auto from = static_cast<std::ptrdiff_t>(_mesh->band_starts[first_band]);
+    const auto to = static_cast<std::ptrdiff_t>(_mesh->band_starts[end_band]);
+    std::vector<quint32> indices(_mesh->indices.begin() + from, _mesh->indices.begin() + to);
+    for (quint32& i : indices) i -= static_cast<quint32>(low);
+    QOpenGLVertexArrayObject::Binder bind(&part.vao);
+    part.vertices.bind();
+    part.vertices.allocate(_mesh->vertices.data() + low, static_cast<int>((high - low) * sizeof(LineVertex)));
+    part.indices.bind();
+    part.indices.allocate(indices.data(), static_cast<int>(indices.size() * sizeof(quint32)));
+    const int stride = sizeof(LineVertex);
+    gl::float_attribute(*_program, 0, offsetof(LineVertex, x), 2, stride);
+    gl::float_attribute(*_program, 1, offsetof(LineVertex, side), 2, stride);
+    gl::float_attribute(*_program, 2, offsetof(LineVertex, r), 4, stride);
+    gl::float_attribute(*_program, 3, offsetof(LineVertex, fade), 1, stride);
+    part.uploaded = true;
+    return true;
 }
 
 void LifeLineLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
     _drawn = {};
     if (!initialize()) return;
-    QOpenGLVertexArrayObject::Binder bind(&_vao);
+    if (_dirty) {
+        _parts.clear();
+        _parts.resize(_mesh ? _mesh->part_count() : 0);
+        _dirty = false;
+    }
     const LineMesh::Range range =
         _mesh && parameters.opacity > 0.0F ? visible(view.logical_size.height()) : LineMesh::Range{};
-    _upload(range);
-    // One more piece of what is not uploaded yet, for the frames to come.
-    const auto more = [this] {
-        if (!_mesh) return;
-        const auto [va, vb] = _uploaded_vertices.first_gap(_mesh->vertices.size(), upload_piece / sizeof(LineVertex));
-        if (va < vb) {
-            _vertices.bind();
-            _uploaded_vertices.cover(_vertices, _mesh->vertices, va, vb);
-            return;
+    if (range.count > 0) {
+        const Parameters& p = parameters;
+        _program->bind();
+        gl::set_view_size(*_program, view);
+        _program->setUniformValue("intensity", p.intensity);
+        _program->setUniformValue("light_theme", p.light_theme);
+        _program->setUniformValue("line_width", p.line_width);
+        _program->setUniformValue("glow_radius", p.glow_radius);
+        _program->setUniformValue("area_left", p.area_left);
+        _program->setUniformValue("area_width", p.area_width);
+        _program->setUniformValue("head_y", p.head_y);
+        _program->setUniformValue("pixels_per_progress", p.pixels_per_progress);
+        _program->setUniformValue("current_progress", p.current_progress);
+        _program->setUniformValue("camera_progress", p.camera_progress);
+        _program->setUniformValue("opacity", p.opacity);
+        // Maximum (night) or minimum (paper) blending: where the strip folds over itself at a bend, or
+        // two lines cross, nothing is counted twice; and the order the triangles come in does not
+        // matter, so the parts may come one by one.
+        f.glEnable(GL_BLEND);
+        f.glBlendEquation(p.light_theme ? GL_MIN : GL_MAX);
+        for (std::size_t k = range.first_band / LineMesh::PART_BANDS; k < _parts.size(); ++k) {
+            const auto [first_band, end_band] = _mesh->part_bands(k);
+            if (first_band >= range.end_band) break;
+            const std::size_t from = _mesh->band_starts[std::max(first_band, range.first_band)];
+            const std::size_t to = _mesh->band_starts[std::min(end_band, range.end_band)];
+            if (from >= to || !_upload(k)) continue;
+            QOpenGLVertexArrayObject::Binder bind(&_parts[k]->vao);
+            f.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(to - from), GL_UNSIGNED_INT,
+                             reinterpret_cast<const void*>((from - _mesh->band_starts[first_band]) * sizeof(quint32)));
+            ++gl::draw_call_counter();
         }
-        const auto [ia, ib] = _uploaded_indices.first_gap(_mesh->indices.size(), upload_piece / sizeof(quint32));
-        if (ia < ib) {
-            _indices.bind();
-            _uploaded_indices.cover(_indices, _mesh->indices, ia, ib);
-        }
-    };
-    if (range.count == 0) {
-        more();
-        return;
+        f.glBlendEquation(GL_FUNC_ADD);
+        _program->release();
+        _drawn = range;
     }
-    const Parameters& p = parameters;
-    _program->bind();
-    gl::set_view_size(*_program, view);
-    _program->setUniformValue("intensity", p.intensity);
-    _program->setUniformValue("light_theme", p.light_theme);
-    _program->setUniformValue("line_width", p.line_width);
-    _program->setUniformValue("glow_radius", p.glow_radius);
-    _program->setUniformValue("area_left", p.area_left);
-    _program->setUniformValue("area_width", p.area_width);
-    _program->setUniformValue("head_y", p.head_y);
-    _program->setUniformValue("pixels_per_progress", p.pixels_per_progress);
-    _program->setUniformValue("current_progress", p.current_progress);
-    _program->setUniformValue("camera_progress", p.camera_progress);
-    _program->setUniformValue("opacity", p.opacity);
-    // Maximum (night) or minimum (paper) blending: where the strip folds over itself at a bend, or
-    // two lines cross, nothing is counted twice; and the order the triangles come in does not matter.
-    f.glEnable(GL_BLEND);
-    f.glBlendEquation(p.light_theme ? GL_MIN : GL_MAX);
-    f.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
-                     reinterpret_cast<const void*>(range.first * sizeof(quint32)));
-    ++gl::draw_call_counter();
-    f.glBlendEquation(GL_FUNC_ADD);
-    _program->release();
-    _drawn = range;
-    more();
+    // One more part for the frames to come.
+    for (std::size_t k = 0; k < _parts.size(); ++k)
+        if (!_parts[k] || !_parts[k]->uploaded) {
+            _upload(k);
+            break;
+        }
 }
 
 bool LifeHeadLayer::initialize() {

@@ -56,15 +56,22 @@ struct LineMesh {
     std::vector<quint32> band_vertices;
     // The lowest vertex number band k's triangles use (its first if it has none).
     std::vector<quint32> band_lowest_vertex;
+    // Bands go to the GPU in parts of PART_BANDS: a part's buffers hold its triangles and the
+    // stretch of the vertex list they read, so a frame needs only the parts it draws.
+    static constexpr int PART_BANDS = 16;
+    std::size_t part_count() const { return (band_tops.size() + PART_BANDS - 1) / PART_BANDS; }
+    // Part p's bands, and the stretch of the vertex list its triangles read.
+    std::pair<std::size_t, std::size_t> part_bands(std::size_t p) const;
+    std::pair<std::size_t, std::size_t> part_vertices(std::size_t p) const;
 
-    // A contiguous stretch of the index list (bands first_band..last_band), the number of vertices
-    // those bands first use, and the stretch of the vertex list they read.
+    // A contiguous stretch of the index list (bands first_band up to end_band), and the number of
+    // vertices those bands first use.
     struct Range {
         std::size_t first = 0;
         std::size_t count = 0;
         std::size_t vertices = 0;
-        std::size_t lowest_vertex = 0;
-        std::size_t vertex_end = 0;
+        std::size_t first_band = 0;
+        std::size_t end_band = 0;
     };
     // Groups freshly laid triangles into `bands` bands (call once, after the last strip is appended).
     void organise(int bands = 256);
@@ -74,7 +81,7 @@ struct LineMesh {
     // Every triangle whose highest vertex lies at or above story y `low` and whose lowest vertex
     // lies at or below `high` (and possibly a few more from the same bands).
     Range range(double low, double high) const;
-    Range everything() const { return {0, indices.size(), vertices.size(), 0, vertices.size()}; }
+    Range everything() const { return {0, indices.size(), vertices.size(), 0, band_tops.size()}; }
 
   private:
     // The band of story y among `bands` (-1 below the first, `bands` above the last).
@@ -82,8 +89,8 @@ struct LineMesh {
 };
 
 // The life lines of a story, drawn from a shared LineMesh; the camera moves them by uniforms only.
-// A large mesh takes a while to upload, so a frame uploads what it draws and, after drawing, one more
-// piece of the rest (upload_piece bytes), until all of it is there.
+// A large mesh takes a while to upload, so a frame uploads the parts it draws and, after drawing, one
+// more part of the rest, until all of it is there.
 class LifeLineLayer final {
   public:
     struct Parameters {
@@ -100,7 +107,6 @@ class LifeLineLayer final {
         float opacity = 1.0F;
     };
     Parameters parameters;
-    std::size_t upload_piece = 16U << 20U;
     // Draw only the bands of the mesh that can reach the screen (off: all of it, for comparisons).
     bool cull = true;
 
@@ -116,24 +122,18 @@ class LifeLineLayer final {
 
   private:
     std::unique_ptr<QOpenGLShaderProgram> _program;
-    QOpenGLVertexArrayObject _vao;
-    QOpenGLBuffer _vertices{QOpenGLBuffer::VertexBuffer};
-    QOpenGLBuffer _indices{QOpenGLBuffer::IndexBuffer};
-    // Stretches [from, to) of a buffer already uploaded, in order, apart.
-    struct Uploaded {
-        std::vector<std::pair<std::size_t, std::size_t>> spans;
-        // Uploads the parts of [from, to) not yet there; returns the bytes written.
-        template <typename T>
-        std::size_t cover(QOpenGLBuffer& buffer, const std::vector<T>& data, std::size_t from, std::size_t to);
-        // The first part not yet uploaded, at most `limit` long (empty when all is).
-        std::pair<std::size_t, std::size_t> first_gap(std::size_t size, std::size_t limit) const;
+    struct Part {
+        QOpenGLVertexArrayObject vao;
+        QOpenGLBuffer vertices{QOpenGLBuffer::VertexBuffer};
+        QOpenGLBuffer indices{QOpenGLBuffer::IndexBuffer};
+        bool uploaded = false;
     };
-    void _upload(const LineMesh::Range& needed);
+    // Uploads part p if it is not there yet; false when it cannot be.
+    bool _upload(std::size_t p);
 
     std::shared_ptr<const LineMesh> _mesh;
     LineMesh::Range _drawn;
-    Uploaded _uploaded_vertices;
-    Uploaded _uploaded_indices;
+    std::vector<std::unique_ptr<Part>> _parts;
     bool _dirty = false;
     bool _failed = false;
 };
