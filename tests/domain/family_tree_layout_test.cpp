@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <tuple>
 
 #include "domain/genealogy/family_graph.hpp"
 #include "domain/genealogy/family_tree_layout.hpp"
 #include "family_story_fixture.hpp"
+#include "family_tree_fixtures.hpp"
+#include "support/family_generator.hpp"
+#include "support/story_generator.hpp"
 
 namespace zorvik {
 namespace {
@@ -188,6 +193,36 @@ TEST(FamilyTreeLayout, ALineThroughAnotherFamilysRunGetsABridge) {
     EXPECT_EQ(layout.bridges.size(), expected);
 }
 
+TEST(FamilyTreeLayout, AWifeBeyondTheNextCardIsReachedOverTheTopOfTheRow) {
+    // A man with three wives cannot stand beside all of them: one family's run would pass another's line.
+    FamilyStory family;
+    family.person("m", "1900-01-01").person("w1", "1901-01-01").person("w2", "1905-01-01").person("w3", "1910-01-01");
+    family.person("c1", "1930-01-01").person("c2", "1931-01-01").person("c3", "1932-01-01");
+    family.birth("c1", "m", "w1").birth("c2", "m", "w2").birth("c3", "m", "w3");
+    const auto layout = layout_of(family);
+
+    EXPECT_TRUE(layout.bridges.empty());  // no line passes another family's run
+    const TreeRect man = card(layout, "m");
+    std::size_t over = 0;
+    for (std::size_t i = 0; i < layout.paths.size(); ++i) {
+        const auto& line = layout.paths[i];
+        if (line.front().y != man.top()) continue;
+        ++over;
+        // Up from his card, along above the row, down in a gap between two cards beside the wife.
+        ASSERT_EQ(line.size(), 5u);
+        EXPECT_LT(line[1].y, man.top());
+        const double lane = line[2].x;
+        for (const auto& c : layout.cards)
+            EXPECT_FALSE(FamilyTreeLayout::segment_hits(line[2], line[3], c.rect)) << c.node_id;
+        const std::string wife = std::string("w") + std::to_string(layout.path_family[i] + 1);  // keys m|w1, m|w2, m|w3
+        const TreeRect partner = card(layout, wife);
+        EXPECT_NEAR(std::abs(lane - partner.centre_x()), FamilyTreeLayout::CARD_WIDTH / 2 + FamilyTreeLayout::H_GAP / 2,
+                    0.001);
+        EXPECT_GT(std::abs(partner.centre_x() - man.centre_x()), FamilyTreeLayout::CARD_WIDTH + FamilyTreeLayout::H_GAP);
+    }
+    EXPECT_EQ(over, 1u);
+}
+
 TEST(FamilyTreeLayout, PeopleWithoutChildbirthsStandBesideTheirPartnerOrInTheirGenerationsRow) {
     FamilyStory family;
     family.person("a", "1900-01-01").person("b", "1902-01-01").person("c", "1930-01-01");
@@ -367,6 +402,49 @@ TEST(FamilyTreeLayout, SegmentHits) {
     for (const auto& c : cases)
         EXPECT_EQ(FamilyTreeLayout::segment_hits(c.a, c.b, r), c.hits)
             << "(" << c.a.x << "," << c.a.y << ")-(" << c.b.x << "," << c.b.y << ")";
+}
+
+// Pins every card, line point, dot and bridge of larger trees in full precision: speed-ups of the layout
+// must keep these digests; a deliberate change of the layout updates them with what the failure prints.
+TEST(FamilyTreeLayout, DigestOfLargerTrees) {
+    const auto digest = [](const FamilyTreeLayoutRecord& layout) {
+        std::uint64_t hash = 14695981039346656037ull;
+        const auto add = [&](double value) {
+            char buffer[40];
+            const int length = std::snprintf(buffer, sizeof buffer, "%.17g;", value);
+            for (int i = 0; i < length; ++i) {
+                hash ^= static_cast<unsigned char>(buffer[i]);
+                hash *= 1099511628211ull;
+            }
+        };
+        for (const auto& c : layout.cards) {
+            for (const char ch : c.node_id) add(ch);
+            add(c.rect.x);
+            add(c.rect.y);
+        }
+        for (std::size_t i = 0; i < layout.paths.size(); ++i) {
+            add(static_cast<double>(layout.path_family[i]));
+            for (const auto& p : layout.paths[i]) {
+                add(p.x);
+                add(p.y);
+            }
+        }
+        for (const auto& p : layout.joints) add(p.x + 0.5 * p.y);
+        for (const auto& b : layout.bridges) add(static_cast<double>(b.path) + b.at.x + 0.5 * b.at.y);
+        add(layout.size.width);
+        add(layout.size.height);
+        char text[24];
+        std::snprintf(text, sizeof text, "%016" PRIx64, hash);
+        return std::string(text);
+    };
+    const auto of = [&](const StoryProject& story) {
+        const auto graph = FamilyGraph::build(story);
+        return digest(FamilyTreeLayout::build(*graph.value_as<FamilyGraphRecord>()));
+    };
+    EXPECT_EQ(of(generate_family(9500, 400)), "c992fed58db9adaf");
+    EXPECT_EQ(of(generate_family(9250, 150)), "23993eb7524f80db");
+    EXPECT_EQ(of(generate_story(7150, 150)), "ab62b671968e848a");
+    EXPECT_EQ(of(testing::remarriages().story()), "e724ad75d6f532e1");
 }
 
 }  // namespace

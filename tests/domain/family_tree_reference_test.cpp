@@ -17,6 +17,7 @@
 #include "domain/genealogy/family_graph.hpp"
 #include "domain/genealogy/family_tree_layout.hpp"
 #include "family_story_fixture.hpp"
+#include "family_tree_fixtures.hpp"
 #include "support/family_generator.hpp"
 #include "support/story_generator.hpp"
 
@@ -283,40 +284,6 @@ Figures graphviz(const FamilyGraphRecord& graph, const fs::path& folder, std::st
     return figures;
 }
 
-FamilyStory remarriages() {
-    // One man with three wives in turn, children by each, and grandchildren of every branch.
-    FamilyStory f;
-    f.person("m", "1900-01-01").person("w1", "1901-01-01").person("w2", "1905-01-01").person("w3", "1910-01-01");
-    int n = 0;
-    for (const char* wife : {"w1", "w2", "w3"}) {
-        for (int k = 0; k < 3; ++k) {
-            const std::string child = "c" + std::to_string(n), spouse = "s" + std::to_string(n);
-            const std::string grandchild = "g" + std::to_string(n);
-            f.person(child, "193" + std::to_string(n % 10) + "-01-01").birth(child, "m", wife);
-            f.person(spouse, "1932-01-01").person(grandchild, "1960-01-01").birth(grandchild, child, spouse);
-            ++n;
-        }
-    }
-    return f;
-}
-
-FamilyStory cousins_and_generations() {
-    // Cousins who marry, a man who marries his niece's daughter's generation, a child of one parent.
-    FamilyStory f;
-    f.person("a", "1850-01-01").person("b", "1852-01-01");
-    for (const char* c : {"c1", "c2", "c3"}) f.person(c, "1875-01-01").birth(c, "a", "b");
-    f.person("d1", "1876-01-01").person("d2", "1877-01-01").person("d3", "1878-01-01");
-    f.person("e1", "1900-01-01").birth("e1", "c1", "d1");
-    f.person("e2", "1902-01-01").birth("e2", "c2", "d2");
-    f.person("e3", "1904-01-01").birth("e3", "c3", "d3");
-    f.person("e4", "1905-01-01").birth("e4", "c3", "d3");
-    f.person("f1", "1925-01-01").birth("f1", "e1", "e2");  // cousins
-    f.person("f2", "1930-01-01").birth("f2", "e3");
-    f.person("h", "1955-01-01").birth("h", "e4", "f2");  // an uncle and his niece's generation
-    f.person("k", "1950-01-01").birth("k", "f1");
-    return f;
-}
-
 TEST(FamilyTreeReference, FewerCrossingsThanTheReferencesAndNoRunsTogether) {
     const bool with_dot = dot_available();
     const char* artifacts = std::getenv("ZORVIK_ARTIFACTS");
@@ -328,8 +295,8 @@ TEST(FamilyTreeReference, FewerCrossingsThanTheReferencesAndNoRunsTogether) {
         StoryProject story;
     };
     std::vector<Case> cases = {
-        {"remarriages", remarriages().story()},
-        {"cousins", cousins_and_generations().story()},
+        {"remarriages", testing::remarriages().story()},
+        {"cousins", testing::cousins_and_generations().story()},
         {"two clans", testing::two_clans().story()},
     };
     for (const int people : {50, 150, 400})
@@ -337,7 +304,6 @@ TEST(FamilyTreeReference, FewerCrossingsThanTheReferencesAndNoRunsTogether) {
     for (const int people : {60, 150})
         cases.push_back({"wide " + std::to_string(people), generate_story(7000 + people, people)});
 
-    int total_mine = 0, total_theirs = 0, total_before = 0;
     std::ostringstream table;
     table << "family        cards links | crossings: ours staggered separate  dot | close runs: ours staggered "
              "separate | false joins: ours staggered separate\n";
@@ -373,20 +339,10 @@ TEST(FamilyTreeReference, FewerCrossingsThanTheReferencesAndNoRunsTogether) {
         EXPECT_EQ(close, 0.0);
         const int joins = false_joins(layout.paths, layout.path_family);
         EXPECT_EQ(joins, 0);
-        // A reference comes out lower only on small or wide trees, and only by running lines of
-        // different families together or ending one family's line on another's, which hides crossings;
-        // on deep trees, or where it keeps families apart as well, it never wins.
-        const bool deep = c.name.rfind("deep", 0) == 0 && c.story.persons.size() >= 150;
-        for (const auto* reference : {&staggered, &separate}) {
-            const bool apart = close_runs(reference->paths, reference->family_of) == 0.0 &&
-                               false_joins(reference->paths, reference->family_of) == 0;
-            if (deep || apart) {
-                EXPECT_LE(mine, crossings_of(reference->paths));
-            }
-        }
-        total_mine += mine;
-        total_theirs += theirs;
-        total_before += before;
+        // Even where a reference hides crossings by running different families' lines together, ours
+        // keep the families apart and still cross no more.
+        EXPECT_LE(mine, theirs);
+        EXPECT_LE(mine, before);
         int dot = -1;
         if (with_dot) {
             dot = graphviz(graph, folder, c.name).crossings;
@@ -402,8 +358,6 @@ TEST(FamilyTreeReference, FewerCrossingsThanTheReferencesAndNoRunsTogether) {
                       false_joins(separate.paths, separate.family_of));
         table << row;
     }
-    EXPECT_LE(total_mine, total_theirs);
-    EXPECT_LE(total_mine, total_before);
     std::cout << table.str();
     std::ofstream(folder / "family_tree_crossings.txt") << table.str();
 }

@@ -183,5 +183,37 @@ TEST(NaturalMotion, ExitTakesTheCheaperSide) {
     EXPECT_EQ(plan(lone).exit_destination(0, 0.5 + 1e-9, D0 + YEAR), 1.16);
 }
 
+// Days worked out together share the drift's sweeps: every position comes out as when the days are
+// worked out one at a time, bit for bit, whether the days of a group stop sweeping together, each
+// at its own sweep (weak couplings just after a birth) or never (settled couplings).
+TEST(NaturalMotion, DaysWorkedOutTogetherMatchOneByOne) {
+    PlannerFixture f;
+    const int parent = f.line("p", D0);
+    const int partner = f.line("q", D0 + YEAR);
+    const int child = f.line("c", D0 + 25 * YEAR);
+    const int twin = f.line("t", D0 + 25 * YEAR);
+    f.pair("m1", "marriage", D0 + 20 * YEAR, parent, partner, "L1", "marital");
+    f.birth("b1", D0 + 25 * YEAR, child, parent, partner);
+    f.birth("b2", D0 + 25 * YEAR, twin, parent, partner);
+    f.tracks[partner].death_day = D0 + 60 * YEAR;
+    const Planner planner = plan(f);
+    const double birth = D0 + 25 * YEAR;
+    const std::vector<std::vector<double>> groups = {
+        {D0 + 2 * YEAR, D0 + 3 * YEAR},
+        {birth + 0.01, birth + 0.02, birth + 0.5, birth + 2.0, birth + 9.0},
+        {birth + 0.5, D0 + 40 * YEAR, D0 + 40 * YEAR + 1.0, D0 + 41 * YEAR, D0 + 42 * YEAR},
+        {D0 + 60 * YEAR + 300.0, D0 + 60 * YEAR + 364.0, D0 + 61 * YEAR, D0 + 62 * YEAR},
+    };
+    for (const std::vector<double>& days : groups) {
+        const auto together = planner.positions_on(days);
+        ASSERT_EQ(together.size(), days.size());
+        for (std::size_t j = 0; j < days.size(); ++j) {
+            const auto alone = planner.positions_at(days[j]);
+            for (std::size_t i = 0; i < alone.size(); ++i)
+                EXPECT_EQ(together[j][i], alone[i]) << "day " << days[j] - D0 << ", line " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zorvik

@@ -10,6 +10,7 @@
 #include <QTouchEvent>
 #include <QWheelEvent>
 
+#include "domain/family_tree_fixtures.hpp"
 #include "family_tree_test_support.hpp"
 #include "presentation/tree/family_tree_canvas.hpp"
 #include "presentation/tree/family_tree_png.hpp"
@@ -288,7 +289,9 @@ TEST(FamilyTreeDrawing, GeneratedFamilyScreenshots) {
     // A larger family, to see how the links hold up when many families share rows.
     for (const auto& [name, story] : {std::pair{"family_tree_60_dark.png", generate_story(7060, 60)},
                                       std::pair{"family_tree_deep_50_dark.png", generate_family(9150, 50)},
-                                      std::pair{"family_tree_deep_150_dark.png", generate_family(9250, 150)}}) {
+                                      std::pair{"family_tree_deep_150_dark.png", generate_family(9250, 150)},
+                                      std::pair{"family_tree_remarriages_dark.png", testing::remarriages().story()},
+                                      std::pair{"family_tree_two_clans_dark.png", testing::two_clans().story()}}) {
         const auto larger = testing::tree_layout_of(story);
         const auto sized = FamilyTreePng::image_size(larger.size, false, false);
         ASSERT_TRUE(sized.ok);

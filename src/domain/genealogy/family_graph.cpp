@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <unordered_map>
 
 namespace zorvik {
 
@@ -28,6 +29,13 @@ const std::vector<std::string>& FamilyGraphRecord::children_of(const std::string
 OperationResult FamilyGraph::build(const StoryProject& project) {
     FamilyGraphRecord graph;
     std::vector<std::string> warnings;
+    // Everyone by id, the first of a repeated id as the story's own look-up finds it.
+    std::unordered_map<std::string, const Person*> people;
+    for (const auto& person : project.persons) people.try_emplace(person.person_id, &person);
+    const auto find_person = [&](const std::string& id) -> const Person* {
+        const auto it = people.find(id);
+        return it == people.end() ? nullptr : it->second;
+    };
 
     for (const auto& event : project.events) {
         if (!event.is_childbirth()) continue;
@@ -37,9 +45,9 @@ OperationResult FamilyGraph::build(const StoryProject& project) {
             const std::string id = event.role(role_name);
             if (!id.empty()) add_once(parent_ids, id);
         }
-        bool valid = project.find_person(child) != nullptr && !parent_ids.empty();
+        bool valid = find_person(child) != nullptr && !parent_ids.empty();
         for (const auto& id : parent_ids)
-            if (id == child || project.find_person(id) == nullptr) valid = false;
+            if (id == child || find_person(id) == nullptr) valid = false;
         if (!valid) {
             warnings.emplace_back(SKIPPED_WARNING);
             continue;
@@ -53,9 +61,9 @@ OperationResult FamilyGraph::build(const StoryProject& project) {
         if (created) family->second.parents = sorted;
         add_once(family->second.children, child);
 
-        graph.nodes.try_emplace(child, *project.find_person(child));
+        graph.nodes.try_emplace(child, *find_person(child));
         for (const auto& id : parent_ids) {
-            graph.nodes.try_emplace(id, *project.find_person(id));
+            graph.nodes.try_emplace(id, *find_person(id));
             add_once(graph.parents[child], id);
             add_once(graph.children[id], child);
         }
@@ -69,7 +77,7 @@ OperationResult FamilyGraph::build(const StoryProject& project) {
         if (event.event_type != "marriage" && category != "romantic" && category != "marital") continue;
         std::string a = event.participants[0];
         std::string b = event.participants[1];
-        if (a == b || !project.find_person(a) || !project.find_person(b)) continue;
+        if (a == b || !find_person(a) || !find_person(b)) continue;
         if (b < a) std::swap(a, b);
         graph.partners.emplace_back(a, b);
     }

@@ -17,6 +17,7 @@ constexpr double COLUMN = FamilyTreeLayout::CARD_WIDTH + FamilyTreeLayout::H_GAP
 constexpr double ROW = FamilyTreeLayout::CARD_HEIGHT + FamilyTreeLayout::V_GAP;    // 230
 constexpr double COMPONENT_GAP = 2.0 * FamilyTreeLayout::MARGIN;                   // 160
 constexpr int SWEEPS = 6;
+constexpr int REFINE_PASSES = 12;
 constexpr double JOINT_DROP = 30.0;
 constexpr double JOINT_STAGGER = 12.0;
 constexpr int JOINT_HEIGHTS = 5;
@@ -102,6 +103,27 @@ class Router {
                 {r.x - CLEARANCE, r.y - CLEARANCE, r.width + 2 * CLEARANCE, r.height + 2 * CLEARANCE});
             detour_x_.push_back(r.left() - DETOUR);
             detour_x_.push_back(r.right() + DETOUR);
+        }
+        // Cards of one height band together, by their left edges, for the hit test.
+        for (const auto& r : grown_) {
+            auto band = std::find_if(bands_.begin(), bands_.end(),
+                                     [&](const Band& b) { return b.top == r.top() && b.bottom == r.bottom(); });
+            if (band == bands_.end()) band = bands_.insert(bands_.end(), Band{r.top(), r.bottom(), {}, {}});
+            band->lefts.push_back(r.left());
+            band->rights.push_back(r.right());
+        }
+        for (auto& band : bands_) {
+            std::vector<std::size_t> by_left(band.lefts.size());
+            std::iota(by_left.begin(), by_left.end(), 0);
+            std::sort(by_left.begin(), by_left.end(),
+                      [&](std::size_t a, std::size_t b) { return band.lefts[a] < band.lefts[b]; });
+            std::vector<double> lefts, rights;
+            for (const std::size_t k : by_left) {
+                lefts.push_back(band.lefts[k]);
+                rights.push_back(rights.empty() ? band.rights[k] : std::max(rights.back(), band.rights[k]));
+            }
+            band.lefts = std::move(lefts);
+            band.rights = std::move(rights);  // the furthest right edge of the cards up to each one
         }
         if (real_) {
             // Further lanes beside each card, RUN_GAP apart, so that several lines can pass one way.
@@ -214,10 +236,24 @@ class Router {
   private:
     using Candidate = std::array<TreePoint, 6>;
 
+    // Whether no segment hits a grown card: as segment_hits over every card, band by band.
     bool clear(const Candidate& c, std::size_t points) const {
-        for (std::size_t k = 0; k + 1 < points; ++k)
-            for (const auto& rect : grown_)
-                if (FamilyTreeLayout::segment_hits(c[k], c[k + 1], rect)) return false;
+        for (std::size_t k = 0; k + 1 < points; ++k) {
+            const TreePoint a = c[k];
+            const TreePoint b = c[k + 1];
+            const bool vertical = near(a.x, b.x);
+            // A card is hit when its left edge lies before `before` and its right edge after `after`.
+            const double before = vertical ? a.x : std::max(a.x, b.x);
+            const double after = vertical ? a.x : std::min(a.x, b.x);
+            for (const auto& band : bands_) {
+                const bool level = vertical ? std::min(a.y, b.y) < band.bottom && std::max(a.y, b.y) > band.top
+                                            : a.y > band.top && a.y < band.bottom;
+                if (!level) continue;
+                const auto end = std::lower_bound(band.lefts.begin(), band.lefts.end(), before);
+                if (end == band.lefts.begin()) continue;
+                if (band.rights[static_cast<std::size_t>(end - band.lefts.begin()) - 1] > after) return false;
+            }
+        }
         return true;
     }
 
@@ -281,8 +317,16 @@ class Router {
         return along > 0.5 ? NEAR_RUN_PRICE + along : 0.0;
     }
 
+    struct Band {
+        double top = 0.0;
+        double bottom = 0.0;
+        std::vector<double> lefts;
+        std::vector<double> rights;
+    };
+
     bool real_ = false;
     std::vector<TreeRect> grown_;
+    std::vector<Band> bands_;
     std::vector<double> detour_x_;
     std::vector<PricedPolyline> drawn_;
     mutable std::vector<Candidate> candidates_;
@@ -542,14 +586,282 @@ void mark_joints_and_bridges(FamilyTreeLayoutRecord& layout) {
         layout.joints.insert(layout.joints.end(), marked.begin(), marked.end());
     }
 
+    // Horizontal pieces by height, so that each vertical looks only at those within its reach.
+    std::vector<std::size_t> across;
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+        if (!pieces[k].vertical) across.push_back(k);
+    std::sort(across.begin(), across.end(), [&](std::size_t a, std::size_t b) {
+        return pieces[a].a.y < pieces[b].a.y || (pieces[a].a.y == pieces[b].a.y && a < b);
+    });
+    std::vector<std::size_t> passed;
     for (const auto& v : pieces) {
         if (!v.vertical) continue;
-        for (const auto& h : pieces) {
-            if (h.vertical || h.family == v.family) continue;
-            if (!strictly_between(v.a.x, h.a.x, h.b.x) || !strictly_between(h.a.y, v.a.y, v.b.y)) continue;
-            layout.bridges.push_back({v.path, {v.a.x, h.a.y}});
+        const double y0 = std::min(v.a.y, v.b.y) + 0.5;
+        const double y1 = std::max(v.a.y, v.b.y) - 0.5;
+        passed.clear();
+        auto k = std::upper_bound(across.begin(), across.end(), y0,
+                                  [&](double y, std::size_t h) { return y < pieces[h].a.y; });
+        for (; k != across.end() && pieces[*k].a.y < y1; ++k) {
+            const Piece& h = pieces[*k];
+            if (h.family == v.family || !strictly_between(v.a.x, h.a.x, h.b.x)) continue;
+            passed.push_back(*k);
+        }
+        std::sort(passed.begin(), passed.end());  // in the order of the pieces, as they were drawn
+        for (const std::size_t h : passed) layout.bridges.push_back({v.path, {v.a.x, pieces[h].a.y}});
+    }
+}
+
+// Which parent of a couple standing in its group's first row reaches the family's run over the top of the
+// row: where the two stand further apart than neighbours, the one with more families (on a tie the left
+// one), so that the run need not pass the cards between them. -1 for neither.
+int over_the_top(double x0, double x1, std::size_t families0, std::size_t families1) {
+    if (std::abs(x0 - x1) <= COLUMN + 1.0) return -1;
+    if (families0 != families1) return families0 > families1 ? 0 : 1;
+    return x0 < x1 ? 0 : 1;
+}
+
+// Where such a line comes down: in the middle of the gap beside the partner, on the near side.
+double over_the_top_lane(double from_x, double partner_x) {
+    return partner_x + (from_x < partner_x ? -1.0 : 1.0) * COLUMN / 2.0;
+}
+
+// Row order by local search after the averaging sweeps: two neighbours in a row change places wherever
+// that lets fewer lines pass through other families' runs, as the runs of each channel decide it.
+// Cards keep their columns centred in the group's widest row; a card's loose partners move with it.
+class RowRefiner {
+  public:
+    RowRefiner(const FamilyGraphRecord& graph, std::map<int, std::vector<std::string>>& rows,
+               const std::map<std::string, std::vector<std::string>>& left_of,
+               const std::map<std::string, std::vector<std::string>>& right_of, bool over_top)
+        : rows_(rows), over_top_(over_top) {
+        first_level_ = rows.empty() ? 0 : rows.begin()->first;
+        std::unordered_map<std::string, int> index;
+        for (const auto& [level, row] : rows) {
+            std::vector<int> ids;
+            for (const auto& id : row) {
+                const int n = static_cast<int>(ids_.size());
+                index[id] = n;
+                ids_.push_back(id);
+                ids.push_back(n);
+                level_.push_back(level);
+                const auto l = left_of.find(id);
+                const auto r = right_of.find(id);
+                left_.push_back(l == left_of.end() ? 0 : static_cast<int>(l->second.size()));
+                width_.push_back(1 + left_.back() + (r == right_of.end() ? 0 : static_cast<int>(r->second.size())));
+            }
+            order_.push_back(std::move(ids));
+        }
+        for (const auto& row : order_) {
+            int cards = 0;
+            for (const int n : row) cards += width_[n];
+            widest_ = std::max(widest_, cards);
+        }
+        x_.assign(ids_.size(), 0.0);
+        as_parent_.resize(ids_.size());
+        as_child_.resize(ids_.size());
+        for (const auto& key : graph.family_keys) {
+            const auto& family = graph.families.at(key);
+            if (!index.count(family.parents.front())) continue;
+            Family f;
+            f.channel = std::numeric_limits<int>::min();
+            for (const auto& id : family.parents) {
+                f.parents.push_back(index.at(id));
+                f.channel = std::max(f.channel, level_[f.parents.back()]);
+            }
+            for (const auto& id : family.children) f.children.push_back(index.at(id));
+            const int fi = static_cast<int>(families_.size());
+            for (const int p : f.parents) as_parent_[p].push_back(fi);
+            for (const int c : f.children) as_child_[c].push_back(fi);
+            channel_[f.channel].push_back(fi);
+            families_.push_back(std::move(f));
+        }
+        runs_.resize(families_.size());
+        for (std::size_t r = 0; r < order_.size(); ++r) place_row(r);
+        for (std::size_t f = 0; f < families_.size(); ++f) make_run(static_cast<int>(f));
+    }
+
+    // Swaps neighbours while any swap pays, for at most `passes` passes over the rows.
+    void refine(int passes) {
+        if (families_.empty()) return;
+        for (int pass = 0; pass < passes; ++pass) {
+            bool improved = false;
+            for (std::size_t r = 0; r < order_.size(); ++r) {
+                for (std::size_t i = 0; i + 1 < order_[r].size(); ++i) improved = try_turn(r, i, 2, 1) || improved;
+                // A card past a couple, or a couple past a card, in one step.
+                for (std::size_t i = 0; i + 2 < order_[r].size(); ++i) {
+                    improved = try_turn(r, i, 3, 1) || improved;
+                    improved = try_turn(r, i, 3, 2) || improved;
+                }
+            }
+            if (!improved) break;
+        }
+        std::size_t r = 0;
+        for (auto& [level, row] : rows_) {
+            for (std::size_t i = 0; i < row.size(); ++i) row[i] = ids_[order_[r][i]];
+            ++r;
         }
     }
+
+  private:
+    struct Family {
+        std::vector<int> parents;
+        std::vector<int> children;
+        int channel = 0;
+    };
+
+    void place_row(std::size_t r) {
+        int column = 0;
+        int cards = 0;
+        for (const int n : order_[r]) cards += width_[n];
+        const double offset = static_cast<double>(widest_ - cards) / 2.0 * COLUMN + FamilyTreeLayout::CARD_WIDTH / 2.0;
+        for (const int n : order_[r]) {
+            x_[n] = offset + static_cast<double>(column + left_[n]) * COLUMN;
+            column += width_[n];
+        }
+    }
+
+    // The parent (0 or 1) whose line reaches family f over the top of the row, or -1.
+    int over(int f) const {
+        const Family& family = families_[f];
+        if (!over_top_ || family.parents.size() != 2 || family.channel != first_level_) return -1;
+        const int p = family.parents[0];
+        const int q = family.parents[1];
+        if (level_[p] != first_level_ || level_[q] != first_level_) return -1;
+        return over_the_top(x_[p], x_[q], as_parent_[p].size(), as_parent_[q].size());
+    }
+
+    bool goes_over(int f, int p) const {
+        const int k = over(f);
+        return k >= 0 && families_[f].parents[static_cast<std::size_t>(k)] == p;
+    }
+
+    double estimate(int f) const {
+        double sum = 0.0;
+        for (const int p : families_[f].parents) sum += x_[p];
+        return sum / static_cast<double>(families_[f].parents.size());
+    }
+
+    // Where the family's line leaves parent p: its families spread RUN_GAP apart in the order of their
+    // parents' middle.
+    double drop(int f, int p) const {
+        if (goes_over(f, p)) {
+            const auto& parents = families_[f].parents;
+            return over_the_top_lane(x_[p], x_[parents[0] == p ? parents[1] : parents[0]]);
+        }
+        const auto& own = as_parent_[p];
+        if (own.size() == 1) return x_[p];
+        const double mine = estimate(f);
+        int rank = 0;
+        int below = 0;  // of its families whose lines leave the card's bottom
+        for (const int g : own) {
+            if (g != f && goes_over(g, p)) continue;
+            ++below;
+            if (g == f) continue;
+            const double theirs = estimate(g);
+            rank += theirs < mine || (theirs == mine && g < f) ? 1 : 0;
+        }
+        return x_[p] + (rank - static_cast<double>(below - 1) / 2.0) * FamilyTreeLayout::RUN_GAP;
+    }
+
+    void make_run(int f) {
+        const Family& family = families_[f];
+        Run& run = runs_[f];
+        run.family = static_cast<std::size_t>(f);
+        run.up.clear();
+        run.down.clear();
+        double sum = 0.0;
+        for (const int p : family.parents) {
+            const double x = drop(f, p);
+            sum += x;
+            if (level_[p] == family.channel) run.up.push_back(x);
+        }
+        run.lo = run.hi = sum / static_cast<double>(family.parents.size());
+        for (const int c : family.children)
+            if (level_[c] == family.channel + 1) run.down.push_back(x_[c]);
+        for (const auto* list : {&run.up, &run.down})
+            for (const double x : *list) {
+                run.lo = std::min(run.lo, x);
+                run.hi = std::max(run.hi, x);
+            }
+    }
+
+    int pair_cost(int f, int g) const {
+        const Run& a = runs_[f];
+        const Run& b = runs_[g];
+        if (!conflicting(a, b)) return 0;
+        return std::min(cost_above(a, b), cost_above(b, a));
+    }
+
+    // Crossings between the changed families and every family of their channel.
+    int cost_of(const std::vector<int>& changed) const {
+        int cost = 0;
+        for (const int f : changed) {
+            for (const int g : channel_.at(families_[f].channel)) {
+                if (g == f) continue;
+                const bool both = std::binary_search(changed.begin(), changed.end(), g);
+                if (both && g < f) continue;
+                cost += pair_cost(f, g);
+            }
+        }
+        return cost;
+    }
+
+    // Turns the `count` cards from place i of row r round by `by` places; kept where that pays.
+    bool try_turn(std::size_t r, std::size_t i, std::size_t count, std::size_t by) {
+        auto first = order_[r].begin() + static_cast<std::ptrdiff_t>(i);
+        changed_.clear();
+        for (std::size_t k = 0; k < count; ++k) {
+            const int n = order_[r][i + k];
+            changed_.insert(changed_.end(), as_child_[n].begin(), as_child_[n].end());
+            for (const int f : as_parent_[n])
+                for (const int p : families_[f].parents)
+                    changed_.insert(changed_.end(), as_parent_[p].begin(), as_parent_[p].end());
+        }
+        if (changed_.empty()) return false;
+        std::sort(changed_.begin(), changed_.end());
+        changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
+        const int before = cost_of(changed_);
+        std::rotate(first, first + static_cast<std::ptrdiff_t>(by), first + static_cast<std::ptrdiff_t>(count));
+        place_row(r);
+        for (const int f : changed_) make_run(f);
+        if (cost_of(changed_) < before) return true;
+        std::rotate(first, first + static_cast<std::ptrdiff_t>(count - by), first + static_cast<std::ptrdiff_t>(count));
+        place_row(r);
+        for (const int f : changed_) make_run(f);
+        return false;
+    }
+
+    std::map<int, std::vector<std::string>>& rows_;
+    bool over_top_ = false;
+    int first_level_ = 0;
+    std::vector<std::string> ids_;
+    std::vector<int> level_, left_, width_;
+    std::vector<std::vector<int>> order_;
+    int widest_ = 1;
+    std::vector<double> x_;
+    std::vector<Family> families_;
+    std::vector<std::vector<int>> as_parent_, as_child_;
+    std::map<int, std::vector<int>> channel_;
+    std::vector<Run> runs_;
+    std::vector<int> changed_;
+};
+
+// Points where pieces of two different lines cross inside both (lines meeting at an end do not count).
+int crossings_of(const FamilyTreeLayoutRecord& layout) {
+    std::vector<Piece> across;
+    std::vector<Piece> upright;
+    for (const auto& piece : pieces_of(layout)) (piece.vertical ? upright : across).push_back(piece);
+    std::sort(across.begin(), across.end(), [](const Piece& a, const Piece& b) { return a.a.y < b.a.y; });
+    int count = 0;
+    for (const auto& v : upright) {
+        const double y0 = std::min(v.a.y, v.b.y);
+        const double y1 = std::max(v.a.y, v.b.y);
+        auto h = std::upper_bound(across.begin(), across.end(), y0 + 0.5,
+                                  [](double y, const Piece& p) { return y < p.a.y; });
+        for (; h != across.end() && h->a.y < y1 - 0.5; ++h)
+            if (h->path != v.path && strictly_between(v.a.x, h->a.x, h->b.x)) ++count;
+    }
+    return count;
 }
 
 }  // namespace
@@ -664,8 +976,9 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
         }
     }
 
-    // Rows of every component, ordered to cross little, with the loose partners put beside theirs.
-    std::vector<std::map<int, std::vector<std::string>>> groups;
+    // Rows of every component, ordered to cross little, with the loose partners put beside theirs: once
+    // as the sweeps leave them, once refined by swapping neighbours.
+    std::vector<std::map<int, std::vector<std::string>>> swept, refined;
     for (const auto& members : components(graph)) {
         std::map<int, std::vector<std::string>> rows;
         for (const auto& id : members) rows[levels.at(id)].push_back(id);
@@ -703,404 +1016,523 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
                 for (std::size_t i = 0; i < row.size(); ++i) place[row[i]] = static_cast<double>(i);
             }
         }
-        for (auto& [level, row] : rows) {
-            std::vector<std::string> with_partners;
-            for (const auto& id : row) {
-                for (const auto& l : left_of[id]) with_partners.push_back(l);
-                with_partners.push_back(id);
-                for (const auto& r : right_of[id]) with_partners.push_back(r);
+        auto with_partners = [&](std::map<int, std::vector<std::string>> group) {
+            for (auto& [level, row] : group) {
+                std::vector<std::string> wide;
+                for (const auto& id : row) {
+                    for (const auto& l : left_of[id]) wide.push_back(l);
+                    wide.push_back(id);
+                    for (const auto& r : right_of[id]) wide.push_back(r);
+                }
+                row = std::move(wide);
             }
-            row = std::move(with_partners);
-        }
-        groups.push_back(std::move(rows));
+            return group;
+        };
+        swept.push_back(with_partners(rows));
+        RowRefiner(graph, rows, left_of, right_of, true).refine(REFINE_PASSES);
+        refined.push_back(with_partners(std::move(rows)));
     }
-    if (!loose_rows.empty()) groups.push_back(std::move(loose_rows));
+    if (!loose_rows.empty()) {
+        swept.push_back(loose_rows);
+        refined.push_back(std::move(loose_rows));
+    }
 
-    // Columns: each group's rows centred in its widest row, groups side by side.
-    std::unordered_map<std::string, std::size_t> card_index;
-    std::vector<int> card_level;
-    double x_origin = MARGIN;
-    for (const auto& rows : groups) {
-        std::size_t widest = 1;
-        for (const auto& [level, row] : rows) widest = std::max(widest, row.size());
-        const double width = static_cast<double>(widest) * COLUMN - H_GAP;
-        for (const auto& [level, row] : rows) {
-            const double row_width = static_cast<double>(row.size()) * COLUMN - H_GAP;
-            for (std::size_t i = 0; i < row.size(); ++i) {
-                const TreeRect rect{x_origin + (width - row_width) / 2.0 + static_cast<double>(i) * COLUMN, 0.0,
-                                    CARD_WIDTH, CARD_HEIGHT};
-                card_index[row[i]] = layout.cards.size();
-                layout.cards.push_back({row[i], rect});
-                card_level.push_back(level);
+    // Cards, runs and lines of one row order.
+    auto place = [&](const std::vector<std::map<int, std::vector<std::string>>>& groups, bool over_top) {
+        FamilyTreeLayoutRecord out;
+        out.nodes = layout.nodes;
+        // Columns: each group's rows centred in its widest row, groups side by side.
+        std::unordered_map<std::string, std::size_t> card_index;
+        std::vector<int> card_level;
+        std::vector<int> card_first_level;  // of the card's group
+        double x_origin = MARGIN;
+        for (const auto& rows : groups) {
+            std::size_t widest = 1;
+            for (const auto& [level, row] : rows) widest = std::max(widest, row.size());
+            const double width = static_cast<double>(widest) * COLUMN - H_GAP;
+            for (const auto& [level, row] : rows) {
+                const double row_width = static_cast<double>(row.size()) * COLUMN - H_GAP;
+                for (std::size_t i = 0; i < row.size(); ++i) {
+                    const TreeRect rect{x_origin + (width - row_width) / 2.0 + static_cast<double>(i) * COLUMN, 0.0,
+                                        CARD_WIDTH, CARD_HEIGHT};
+                    card_index[row[i]] = out.cards.size();
+                    out.cards.push_back({row[i], rect});
+                    card_level.push_back(level);
+                    card_first_level.push_back(rows.begin()->first);
+                }
+            }
+            x_origin += width + COMPONENT_GAP;
+        }
+        auto rect_of = [&](const std::string& id) -> TreeRect& { return out.cards[card_index.at(id)].rect; };
+        auto level_of = [&](const std::string& id) { return card_level[card_index.at(id)]; };
+
+        // Where each family's lines leave its parents: a parent of several families gets one point per family,
+        // RUN_GAP apart along its card's bottom, first in the order of where the families' joints lie.
+        const std::size_t family_count = graph.family_keys.size();
+        std::vector<FamilyPlan> plans(family_count);
+        std::map<std::string, std::vector<std::size_t>> drop_order;  // parent -> its families, left to right
+        {
+            std::map<std::string, std::vector<std::pair<double, std::size_t>>> by_estimate;
+            for (std::size_t i = 0; i < family_count; ++i) {
+                const auto& family = graph.families.at(graph.family_keys[i]);
+                double centre_sum = 0.0;
+                for (const auto& id : family.parents) centre_sum += rect_of(id).centre_x();
+                const double estimate = centre_sum / static_cast<double>(family.parents.size());
+                for (const auto& id : family.parents) by_estimate[id].emplace_back(estimate, i);
+            }
+            for (auto& [id, list] : by_estimate) {
+                std::sort(list.begin(), list.end());
+                for (const auto& [estimate, i] : list) drop_order[id].push_back(i);
             }
         }
-        x_origin += width + COMPONENT_GAP;
-    }
-    auto rect_of = [&](const std::string& id) -> TreeRect& { return layout.cards[card_index.at(id)].rect; };
-    auto level_of = [&](const std::string& id) { return card_level[card_index.at(id)]; };
-
-    // Where each family's lines leave its parents: a parent of several families gets one point per family,
-    // RUN_GAP apart along its card's bottom, first in the order of where the families' joints lie.
-    const std::size_t family_count = graph.family_keys.size();
-    std::vector<FamilyPlan> plans(family_count);
-    std::map<std::string, std::vector<std::size_t>> drop_order;  // parent -> its families, left to right
-    {
-        std::map<std::string, std::vector<std::pair<double, std::size_t>>> by_estimate;
+        // Couples in their group's first row standing apart: one line goes over the top of the row, up
+        // from the card, along above it and down the gap beside the partner. It is no longer one of the
+        // lines along the card's bottom; where several leave one card, they leave its top RUN_GAP apart.
+        std::vector<int> over(family_count, -1);  // the parent's place in the family, or -1
+        std::vector<double> over_lane(family_count, 0.0);
+        std::vector<double> over_x(family_count, 0.0);
+        std::vector<double> over_rise(family_count, STUB);
+        if (over_top) {
+            std::map<std::string, std::vector<std::pair<double, std::size_t>>> leaving;  // by lane
+            for (std::size_t i = 0; i < family_count; ++i) {
+                const auto& parents = graph.families.at(graph.family_keys[i]).parents;
+                if (parents.size() != 2) continue;
+                const std::size_t a = card_index.at(parents[0]);
+                const std::size_t b = card_index.at(parents[1]);
+                if (card_level[a] != card_first_level[a] || card_level[b] != card_first_level[b]) continue;
+                const double xa = out.cards[a].rect.centre_x();
+                const double xb = out.cards[b].rect.centre_x();
+                over[i] = over_the_top(xa, xb, drop_order.at(parents[0]).size(), drop_order.at(parents[1]).size());
+                if (over[i] < 0) continue;
+                over_lane[i] = over[i] == 0 ? over_the_top_lane(xa, xb) : over_the_top_lane(xb, xa);
+                leaving[parents[static_cast<std::size_t>(over[i])]].emplace_back(over_lane[i], i);
+            }
+            for (auto& [id, list] : leaving) {
+                auto& order = drop_order.at(id);
+                std::sort(list.begin(), list.end());
+                for (std::size_t k = 0; k < list.size(); ++k) {
+                    const std::size_t i = list[k].second;
+                    order.erase(std::find(order.begin(), order.end(), i));
+                    over_x[i] = rect_of(id).centre_x() +
+                                (static_cast<double>(k) - static_cast<double>(list.size() - 1) / 2.0) * RUN_GAP;
+                }
+            }
+            // Lines above one row that would lie along one another go one above the other, the wider
+            // ones higher, so that a narrower one's ends do not cross them.
+            std::vector<std::size_t> by_width;
+            for (std::size_t i = 0; i < family_count; ++i)
+                if (over[i] >= 0) by_width.push_back(i);
+            const auto span = [&](std::size_t i) { return std::abs(over_lane[i] - over_x[i]); };
+            std::stable_sort(by_width.begin(), by_width.end(),
+                             [&](std::size_t a, std::size_t b) { return span(a) < span(b); });
+            std::vector<std::pair<std::size_t, int>> tiers;
+            for (const std::size_t i : by_width) {
+                const double lo = std::min(over_lane[i], over_x[i]);
+                const double hi = std::max(over_lane[i], over_x[i]);
+                const int row = card_level[card_index.at(graph.families.at(graph.family_keys[i]).parents[0])];
+                int tier = 0;
+                for (const auto& [j, t] : tiers) {
+                    const int other = card_level[card_index.at(graph.families.at(graph.family_keys[j]).parents[0])];
+                    const double jlo = std::min(over_lane[j], over_x[j]);
+                    const double jhi = std::max(over_lane[j], over_x[j]);
+                    if (other == row && lo - 2.0 * RUN_GAP < jhi && jlo - 2.0 * RUN_GAP < hi) tier = std::max(tier, t + 1);
+                }
+                tiers.emplace_back(i, tier);
+                over_rise[i] = STUB + tier * RUN_GAP;
+            }
+        }
+        auto drop_of = [&](const std::string& id, std::size_t family) {
+            const auto& parents = graph.families.at(graph.family_keys[family]).parents;
+            if (over[family] >= 0 && parents[static_cast<std::size_t>(over[family])] == id) return over_lane[family];
+            const auto& order = drop_order.at(id);
+            const std::size_t k =
+                static_cast<std::size_t>(std::find(order.begin(), order.end(), family) - order.begin());
+            return rect_of(id).centre_x() +
+                   (static_cast<double>(k) - static_cast<double>(order.size() - 1) / 2.0) * RUN_GAP;
+        };
+        std::map<int, std::vector<std::size_t>> channel_members;
         for (std::size_t i = 0; i < family_count; ++i) {
             const auto& family = graph.families.at(graph.family_keys[i]);
-            double centre_sum = 0.0;
-            for (const auto& id : family.parents) centre_sum += rect_of(id).centre_x();
-            const double estimate = centre_sum / static_cast<double>(family.parents.size());
-            for (const auto& id : family.parents) by_estimate[id].emplace_back(estimate, i);
+            plans[i].channel = std::numeric_limits<int>::min();
+            for (const auto& id : family.parents) plans[i].channel = std::max(plans[i].channel, level_of(id));
+            channel_members[plans[i].channel].push_back(i);
         }
-        for (auto& [id, list] : by_estimate) {
-            std::sort(list.begin(), list.end());
-            for (const auto& [estimate, i] : list) drop_order[id].push_back(i);
-        }
-    }
-    auto drop_of = [&](const std::string& id, std::size_t family) {
-        const auto& order = drop_order.at(id);
-        const std::size_t k =
-            static_cast<std::size_t>(std::find(order.begin(), order.end(), family) - order.begin());
-        return rect_of(id).centre_x() +
-               (static_cast<double>(k) - static_cast<double>(order.size() - 1) / 2.0) * RUN_GAP;
-    };
-    std::map<int, std::vector<std::size_t>> channel_members;
-    for (std::size_t i = 0; i < family_count; ++i) {
-        const auto& family = graph.families.at(graph.family_keys[i]);
-        plans[i].channel = std::numeric_limits<int>::min();
-        for (const auto& id : family.parents) plans[i].channel = std::max(plans[i].channel, level_of(id));
-        channel_members[plans[i].channel].push_back(i);
-    }
 
-    // Everything about the families of one channel that follows from where their parents' lines leave;
-    // gives the crossings of its runs once stacked.
-    const double max_shift = CARD_WIDTH / 2.0 - 2.0 * RUN_GAP;
-    auto plan_channel = [&](int channel) {
-        const auto& members = channel_members.at(channel);
-        std::vector<std::pair<double, std::size_t>> drops;
-        for (const std::size_t i : members) {
-            const auto& family = graph.families.at(graph.family_keys[i]);
-            FamilyPlan& plan = plans[i];
-            plan.drop.clear();
-            plan.parent_regular.clear();
-            double sum = 0.0;
-            for (const auto& id : family.parents) {
-                const double x = drop_of(id, i);
-                plan.drop.push_back(x);
-                plan.parent_regular.push_back(level_of(id) == plan.channel);
-                sum += x;
-                if (plan.parent_regular.back()) drops.emplace_back(x, i);
+        // Everything about the families of one channel that follows from where their parents' lines leave;
+        // gives the crossings of its runs once stacked.
+        const double max_shift = CARD_WIDTH / 2.0 - 2.0 * RUN_GAP;
+        auto plan_channel = [&](int channel) {
+            const auto& members = channel_members.at(channel);
+            std::vector<std::pair<double, std::size_t>> drops;
+            for (const std::size_t i : members) {
+                const auto& family = graph.families.at(graph.family_keys[i]);
+                FamilyPlan& plan = plans[i];
+                plan.drop.clear();
+                plan.parent_regular.clear();
+                double sum = 0.0;
+                for (const auto& id : family.parents) {
+                    const double x = drop_of(id, i);
+                    plan.drop.push_back(x);
+                    plan.parent_regular.push_back(level_of(id) == plan.channel);
+                    sum += x;
+                    if (plan.parent_regular.back()) drops.emplace_back(x, i);
+                }
+                plan.joint_x = sum / static_cast<double>(family.parents.size());
             }
-            plan.joint_x = sum / static_cast<double>(family.parents.size());
-        }
-        // A line may also come down from a joint, where a family's run is split.
-        for (const std::size_t i : members) drops.emplace_back(plans[i].joint_x, i);
-        // Where each child's line reaches its card: the top centre, unless another family's parent line
-        // comes down just there, which would read as one line running on into this child.
-        for (const std::size_t i : members) {
-            const auto& family = graph.families.at(graph.family_keys[i]);
-            FamilyPlan& plan = plans[i];
-            plan.entry.clear();
-            plan.child_regular.clear();
-            plan.lo = plan.hi = plan.joint_x;
-            for (std::size_t k = 0; k < plan.drop.size(); ++k) {
-                if (!plan.parent_regular[k]) continue;
-                plan.lo = std::min(plan.lo, plan.drop[k]);
-                plan.hi = std::max(plan.hi, plan.drop[k]);
-            }
-            auto clear_of_others = [&](double candidate) {
-                for (const auto& [drop, owner] : drops)
-                    if (owner != i && std::abs(drop - candidate) < RUN_GAP - 0.5) return false;
-                return true;
-            };
-            for (const auto& id : family.children) {
-                const bool regular = level_of(id) == plan.channel + 1;
-                const double centre = rect_of(id).centre_x();
-                double x = centre;
-                if (regular) {
-                    // Straight on from one of its own parents' lines where one comes down over the card.
-                    bool placed_x = false;
-                    for (std::size_t k = 0; k < plan.drop.size() && !placed_x; ++k) {
-                        if (!plan.parent_regular[k] || std::abs(plan.drop[k] - centre) > max_shift) continue;
-                        if (std::abs(plan.drop[k] - centre) >= RUN_GAP / 2.0 && clear_of_others(centre)) continue;
-                        if (!clear_of_others(plan.drop[k])) continue;
-                        x = plan.drop[k];
-                        placed_x = true;
+            // A line may also come down from a joint, where a family's run is split or a child stands
+            // further down: a joint keeps RUN_GAP from other families' parent lines and joints, moving
+            // along its family's run where it would come closer.
+            for (const std::size_t i : members) {
+                FamilyPlan& plan = plans[i];
+                auto clear = [&](double x) {
+                    for (const auto& [drop, owner] : drops)
+                        if (owner != i && std::abs(drop - x) < RUN_GAP - 0.5) return false;
+                    return true;
+                };
+                if (!clear(plan.joint_x)) {
+                    double lo = std::numeric_limits<double>::infinity();
+                    double hi = -lo;
+                    for (std::size_t k = 0; k < plan.drop.size(); ++k) {
+                        if (!plan.parent_regular[k]) continue;
+                        lo = std::min(lo, plan.drop[k]);
+                        hi = std::max(hi, plan.drop[k]);
                     }
-                    for (int step = 0; !placed_x && step * RUN_GAP <= max_shift; ++step) {
+                    bool moved = false;
+                    for (int step = 1; !moved && step * RUN_GAP / 2.0 <= hi - lo; ++step) {
                         for (const int sign : {1, -1}) {
-                            if (step == 0 && sign < 0) continue;
-                            const double candidate = centre + sign * step * RUN_GAP;
-                            if (!clear_of_others(candidate)) continue;
-                            x = candidate;
-                            placed_x = true;
+                            const double x = plan.joint_x + sign * step * RUN_GAP / 2.0;
+                            if (x < lo || x > hi || !clear(x)) continue;
+                            plan.joint_x = x;
+                            moved = true;
                             break;
                         }
                     }
-                    plan.lo = std::min(plan.lo, x);
-                    plan.hi = std::max(plan.hi, x);
                 }
-                plan.entry.push_back(x);
-                plan.child_regular.push_back(regular);
+                drops.emplace_back(plan.joint_x, i);
             }
-        }
-        // One run per family; or, where that crosses more, the parents' runs above and the children's
-        // below, joined by a line down from each joint.
-        std::vector<Run> whole, upper, lower;
-        for (const std::size_t i : members) {
-            const FamilyPlan& plan = plans[i];
-            Run run{i, plan.lo, plan.hi, {}, {}, 0};
-            Run parents{i, plan.joint_x, plan.joint_x, {}, {plan.joint_x}, 0};
-            Run children{i, plan.joint_x, plan.joint_x, {plan.joint_x}, {}, 0};
-            for (std::size_t k = 0; k < plan.drop.size(); ++k) {
-                if (!plan.parent_regular[k]) continue;
-                run.up.push_back(plan.drop[k]);
-                parents.up.push_back(plan.drop[k]);
-                parents.lo = std::min(parents.lo, plan.drop[k]);
-                parents.hi = std::max(parents.hi, plan.drop[k]);
-            }
-            for (std::size_t k = 0; k < plan.entry.size(); ++k) {
-                if (!plan.child_regular[k]) continue;
-                run.down.push_back(plan.entry[k]);
-                children.down.push_back(plan.entry[k]);
-                children.lo = std::min(children.lo, plan.entry[k]);
-                children.hi = std::max(children.hi, plan.entry[k]);
-            }
-            if (children.down.empty()) parents.down.clear();  // no line goes on down from the joint
-            whole.push_back(std::move(run));
-            upper.push_back(std::move(parents));
-            if (!children.down.empty()) lower.push_back(std::move(children));
-        }
-        const Stack single = stack_runs(whole);
-        const Stack top = stack_runs(upper);
-        const Stack bottom = stack_runs(lower);
-        const bool split = top.crossings + bottom.crossings < single.crossings;
-        for (const auto& run : split ? upper : whole) plans[run.family].track = plans[run.family].child_track = run.track;
-        if (split)
-            for (const auto& run : lower) plans[run.family].child_track = top.tracks + run.track;
-        if (!split) return single;
-        return Stack{top.tracks + bottom.tracks, top.crossings + bottom.crossings};
-    };
-
-    // Runs of each channel stacked; then, for a parent of several families there, the order of its lines
-    // that crosses least (the first order wherever none does better).
-    std::map<int, int> tracks;
-    for (const auto& [channel, members] : channel_members) {
-        Stack best = plan_channel(channel);
-        std::set<std::string> parents_here;
-        for (const std::size_t i : members)
-            for (const auto& id : graph.families.at(graph.family_keys[i]).parents)
-                if (drop_order.at(id).size() > 1) parents_here.insert(id);
-        for (const auto& id : parents_here) {
-            auto& order = drop_order.at(id);
-            bool all_here = true;
-            for (const std::size_t i : order) all_here = all_here && plans[i].channel == channel;
-            if (!all_here || best.crossings == 0) continue;
-            std::vector<std::size_t> kept = order;
-            std::vector<std::vector<std::size_t>> tries;
-            if (order.size() <= 4) {
-                std::vector<std::size_t> p = order;
-                std::sort(p.begin(), p.end());
-                do {
-                    if (p != kept) tries.push_back(p);
-                } while (std::next_permutation(p.begin(), p.end()));
-            } else {
-                for (std::size_t k = 0; k + 1 < order.size(); ++k) {
-                    std::vector<std::size_t> p = kept;
-                    std::swap(p[k], p[k + 1]);
-                    tries.push_back(p);
+            // Where each child's line reaches its card: the top centre, unless another family's parent line
+            // comes down just there, which would read as one line running on into this child.
+            for (const std::size_t i : members) {
+                const auto& family = graph.families.at(graph.family_keys[i]);
+                FamilyPlan& plan = plans[i];
+                plan.entry.clear();
+                plan.child_regular.clear();
+                plan.lo = plan.hi = plan.joint_x;
+                for (std::size_t k = 0; k < plan.drop.size(); ++k) {
+                    if (!plan.parent_regular[k]) continue;
+                    plan.lo = std::min(plan.lo, plan.drop[k]);
+                    plan.hi = std::max(plan.hi, plan.drop[k]);
                 }
-            }
-            for (const auto& attempt : tries) {
-                order = attempt;
-                const Stack tried = plan_channel(channel);
-                if (tried.crossings < best.crossings) {
-                    best = tried;
-                    kept = attempt;
-                }
-            }
-            order = kept;
-        }
-        tracks[channel] = plan_channel(channel).tracks;
-    }
-    // A child further down than the row below its parents is reached by a run of its own in the channel
-    // just above its row, below that channel's family runs.
-    // It leaves its family's joint by a run of its own too, below the runs of the joint's channel, so it
-    // never runs along another family's run there.
-    struct FarChild {
-        int channel = 0;
-        int track = 0;
-        int first_track = 0;
-    };
-    std::map<std::pair<std::size_t, std::size_t>, FarChild> far_children;
-    for (std::size_t i = 0; i < family_count; ++i) {
-        const auto& family = graph.families.at(graph.family_keys[i]);
-        for (std::size_t k = 0; k < family.children.size(); ++k) {
-            if (plans[i].child_regular[k]) continue;
-            const int channel = level_of(family.children[k]) - 1;
-            if (channel <= plans[i].channel) continue;
-            const int first = tracks[plans[i].channel]++;
-            far_children[{i, k}] = {channel, tracks[channel]++, first};
-        }
-    }
-    int deepest = 0;
-    for (const int level : card_level) deepest = std::max(deepest, level);
-    std::map<int, double> row_top;
-    double y = MARGIN;
-    for (int level = 0; level <= deepest; ++level) {
-        row_top[level] = y;
-        const int used = tracks.count(level) ? tracks.at(level) : 0;
-        const double needed = used > 0 ? 2.0 * JOINT_DROP + (used - 1) * RUN_GAP : 0.0;
-        y += CARD_HEIGHT + std::max(V_GAP, needed);
-    }
-    for (std::size_t c = 0; c < layout.cards.size(); ++c) layout.cards[c].rect.y = row_top.at(card_level[c]);
-
-    // Lines: the regular ones straight down to the family's run and along it; the others routed around
-    // the cards, priced against everything drawn before them.
-    std::vector<std::vector<TreePolyline>> lines(family_count);
-    struct Pending {
-        std::size_t family;
-        std::size_t slot;
-        bool parent;
-        std::size_t member;
-    };
-    std::vector<Pending> pending;
-    for (std::size_t i = 0; i < family_count; ++i) {
-        const auto& family = graph.families.at(graph.family_keys[i]);
-        FamilyPlan& plan = plans[i];
-        const double run_y = row_top.at(plan.channel) + CARD_HEIGHT + JOINT_DROP + plan.track * RUN_GAP;
-        const double child_y = row_top.at(plan.channel) + CARD_HEIGHT + JOINT_DROP + plan.child_track * RUN_GAP;
-        const TreePoint joint{plan.joint_x, run_y};
-        const bool split = child_y != run_y;
-        lines[i].resize(family.parents.size() + family.children.size());
-        for (std::size_t k = 0; k < family.parents.size(); ++k) {
-            const auto& rect = rect_of(family.parents[k]);
-            const double x = plan.drop[k];
-            if (plan.parent_regular[k])
-                lines[i][k] = {{x, rect.bottom()}, {x, rect.bottom() + STUB}, {x, run_y}, joint};
-            else
-                pending.push_back({i, k, true, k});
-        }
-        // Children nearest the joint first; each line starts where the family's run already reaches, so
-        // the run is drawn once and not as several lines on top of one another.
-        double reach_lo = joint.x;
-        double reach_hi = joint.x;
-        bool joined = !split;  // whether the line down from the joint to the children's run is drawn
-        for (std::size_t k = 0; k < family.parents.size() && !split; ++k) {
-            if (!plan.parent_regular[k]) continue;
-            reach_lo = std::min(reach_lo, plan.drop[k]);
-            reach_hi = std::max(reach_hi, plan.drop[k]);
-        }
-        std::vector<std::size_t> nearest(family.children.size());
-        std::iota(nearest.begin(), nearest.end(), 0);
-        std::stable_sort(nearest.begin(), nearest.end(), [&](std::size_t a, std::size_t b) {
-            return std::abs(plan.entry[a] - joint.x) < std::abs(plan.entry[b] - joint.x);
-        });
-        for (const std::size_t k : nearest) {
-            const auto& rect = rect_of(family.children[k]);
-            const double x = plan.entry[k];
-            const std::size_t slot = family.parents.size() + k;
-            if (!plan.child_regular[k]) {
-                pending.push_back({i, slot, false, k});
-                continue;
-            }
-            const TreePoint below{x, rect.top() - STUB};
-            const TreePoint top{x, rect.top()};
-            TreePolyline line;
-            if (!joined) {
-                line = {joint, {joint.x, child_y}};
-                joined = true;
-            }
-            if (x >= reach_lo && x <= reach_hi) {
-                if (line.empty()) line = {{x, child_y}};
-                else if (x != joint.x) line.push_back({x, child_y});
-            } else if (x > reach_hi) {
-                if (line.empty()) line = {{reach_hi, child_y}};
-                line.push_back({x, child_y});
-                reach_hi = x;
-            } else {
-                if (line.empty()) line = {{reach_lo, child_y}};
-                line.push_back({x, child_y});
-                reach_lo = x;
-            }
-            line.push_back(below);
-            line.push_back(top);
-            lines[i][slot] = std::move(line);
-        }
-    }
-    Router router(layout.cards, true);
-    for (std::size_t i = 0; i < family_count; ++i)
-        for (const auto& line : lines[i])
-            if (!line.empty()) router.add_polyline(line, i);
-    for (const auto& p : pending) {
-        const auto& family = graph.families.at(graph.family_keys[p.family]);
-        const FamilyPlan& plan = plans[p.family];
-        const double run_y = row_top.at(plan.channel) + CARD_HEIGHT + JOINT_DROP + plan.track * RUN_GAP;
-        const TreePoint joint{plan.joint_x, run_y};
-        TreePolyline line;
-        if (p.parent) {
-            const auto& rect = rect_of(family.parents[p.member]);
-            const TreePoint start{plan.drop[p.member], rect.bottom()};
-            line = {start};
-            const TreePolyline way = router.route({start.x, start.y + STUB}, joint, false, p.family);
-            line.insert(line.end(), way.begin(), way.end());
-        } else {
-            const auto& rect = rect_of(family.children[p.member]);
-            const TreePoint end{plan.entry[p.member], rect.top()};
-            double via = std::numeric_limits<double>::quiet_NaN();
-            double via_first = via;
-            if (const auto far = far_children.find({p.family, p.member}); far != far_children.end()) {
-                const auto height = [&](int channel, int track) {
-                    return row_top.at(channel) + CARD_HEIGHT + JOINT_DROP + track * RUN_GAP;
+                auto clear_of_others = [&](double candidate) {
+                    for (const auto& [drop, owner] : drops)
+                        if (owner != i && std::abs(drop - candidate) < RUN_GAP - 0.5) return false;
+                    return true;
                 };
-                via = height(far->second.channel, far->second.track);
-                via_first = height(plan.channel, far->second.first_track);
+                for (const auto& id : family.children) {
+                    const bool regular = level_of(id) == plan.channel + 1;
+                    const double centre = rect_of(id).centre_x();
+                    double x = centre;
+                    if (regular) {
+                        // Straight on from one of its own parents' lines where one comes down over the card.
+                        bool placed_x = false;
+                        for (std::size_t k = 0; k < plan.drop.size() && !placed_x; ++k) {
+                            if (!plan.parent_regular[k] || std::abs(plan.drop[k] - centre) > max_shift) continue;
+                            if (std::abs(plan.drop[k] - centre) >= RUN_GAP / 2.0 && clear_of_others(centre)) continue;
+                            if (!clear_of_others(plan.drop[k])) continue;
+                            x = plan.drop[k];
+                            placed_x = true;
+                        }
+                        for (int step = 0; !placed_x && step * RUN_GAP <= max_shift; ++step) {
+                            for (const int sign : {1, -1}) {
+                                if (step == 0 && sign < 0) continue;
+                                const double candidate = centre + sign * step * RUN_GAP;
+                                if (!clear_of_others(candidate)) continue;
+                                x = candidate;
+                                placed_x = true;
+                                break;
+                            }
+                        }
+                        plan.lo = std::min(plan.lo, x);
+                        plan.hi = std::max(plan.hi, x);
+                    }
+                    plan.entry.push_back(x);
+                    plan.child_regular.push_back(regular);
+                }
             }
-            line = router.route(joint, {end.x, end.y - STUB}, true, p.family, via, via_first);
-            line.push_back(end);
-        }
-        router.add_polyline(line, p.family);
-        lines[p.family][p.slot] = std::move(line);
-    }
-    for (std::size_t i = 0; i < family_count; ++i) {
-        for (auto& line : lines[i]) {
-            layout.paths.push_back(std::move(line));
-            layout.path_family.push_back(i);
-        }
-    }
-    for (const auto& [left, right] : partner_links) {
-        const auto& a = rect_of(left);
-        const auto& b = rect_of(right);
-        const double mid = a.y + a.height / 2.0;
-        layout.paths.push_back({{a.right(), mid}, {b.left(), mid}});
-        layout.path_family.push_back(FamilyTreeLayoutRecord::PARTNER_LINK);
-    }
-    mark_joints_and_bridges(layout);
+            // One run per family; or, where that crosses more, the parents' runs above and the children's
+            // below, joined by a line down from each joint.
+            std::vector<Run> whole, upper, lower;
+            for (const std::size_t i : members) {
+                const FamilyPlan& plan = plans[i];
+                Run run{i, plan.lo, plan.hi, {}, {}, 0};
+                Run parents{i, plan.joint_x, plan.joint_x, {}, {plan.joint_x}, 0};
+                Run children{i, plan.joint_x, plan.joint_x, {plan.joint_x}, {}, 0};
+                for (std::size_t k = 0; k < plan.drop.size(); ++k) {
+                    if (!plan.parent_regular[k]) continue;
+                    run.up.push_back(plan.drop[k]);
+                    parents.up.push_back(plan.drop[k]);
+                    parents.lo = std::min(parents.lo, plan.drop[k]);
+                    parents.hi = std::max(parents.hi, plan.drop[k]);
+                }
+                for (std::size_t k = 0; k < plan.entry.size(); ++k) {
+                    if (!plan.child_regular[k]) continue;
+                    run.down.push_back(plan.entry[k]);
+                    children.down.push_back(plan.entry[k]);
+                    children.lo = std::min(children.lo, plan.entry[k]);
+                    children.hi = std::max(children.hi, plan.entry[k]);
+                }
+                if (children.down.empty()) parents.down.clear();  // no line goes on down from the joint
+                whole.push_back(std::move(run));
+                upper.push_back(std::move(parents));
+                if (!children.down.empty()) lower.push_back(std::move(children));
+            }
+            const Stack single = stack_runs(whole);
+            const Stack top = stack_runs(upper);
+            const Stack bottom = stack_runs(lower);
+            const bool split = top.crossings + bottom.crossings < single.crossings;
+            for (const auto& run : split ? upper : whole) plans[run.family].track = plans[run.family].child_track = run.track;
+            if (split)
+                for (const auto& run : lower) plans[run.family].child_track = top.tracks + run.track;
+            if (!split) return single;
+            return Stack{top.tracks + bottom.tracks, top.crossings + bottom.crossings};
+        };
 
-    Box box;
-    for (const auto& card : layout.cards) {
-        box.add({card.rect.left(), card.rect.top()});
-        box.add({card.rect.right(), card.rect.bottom()});
-    }
-    for (const auto& line : layout.paths)
-        for (const auto& p : line) box.add(p);
-    const double dx = MARGIN - box.x0;
-    const double dy = MARGIN - box.y0;
-    auto shift = [&](TreePoint& p) {
-        p.x += dx;
-        p.y += dy;
+        // Runs of each channel stacked; then, for a parent of several families there, the order of its lines
+        // that crosses least (the first order wherever none does better).
+        std::map<int, int> tracks;
+        for (const auto& [channel, members] : channel_members) {
+            Stack best = plan_channel(channel);
+            std::set<std::string> parents_here;
+            for (const std::size_t i : members)
+                for (const auto& id : graph.families.at(graph.family_keys[i]).parents)
+                    if (drop_order.at(id).size() > 1) parents_here.insert(id);
+            for (const auto& id : parents_here) {
+                auto& order = drop_order.at(id);
+                bool all_here = true;
+                for (const std::size_t i : order) all_here = all_here && plans[i].channel == channel;
+                if (!all_here || best.crossings == 0) continue;
+                std::vector<std::size_t> kept = order;
+                std::vector<std::vector<std::size_t>> tries;
+                if (order.size() <= 4) {
+                    std::vector<std::size_t> p = order;
+                    std::sort(p.begin(), p.end());
+                    do {
+                        if (p != kept) tries.push_back(p);
+                    } while (std::next_permutation(p.begin(), p.end()));
+                } else {
+                    for (std::size_t k = 0; k + 1 < order.size(); ++k) {
+                        std::vector<std::size_t> p = kept;
+                        std::swap(p[k], p[k + 1]);
+                        tries.push_back(p);
+                    }
+                }
+                for (const auto& attempt : tries) {
+                    order = attempt;
+                    const Stack tried = plan_channel(channel);
+                    if (tried.crossings < best.crossings) {
+                        best = tried;
+                        kept = attempt;
+                    }
+                }
+                order = kept;
+            }
+            tracks[channel] = plan_channel(channel).tracks;
+        }
+        // A child further down than the row below its parents is reached by a run of its own in the channel
+        // just above its row, below that channel's family runs.
+        // It leaves its family's joint by a run of its own too, below the runs of the joint's channel, so it
+        // never runs along another family's run there.
+        struct FarChild {
+            int channel = 0;
+            int track = 0;
+            int first_track = 0;
+        };
+        std::map<std::pair<std::size_t, std::size_t>, FarChild> far_children;
+        for (std::size_t i = 0; i < family_count; ++i) {
+            const auto& family = graph.families.at(graph.family_keys[i]);
+            for (std::size_t k = 0; k < family.children.size(); ++k) {
+                if (plans[i].child_regular[k]) continue;
+                const int channel = level_of(family.children[k]) - 1;
+                if (channel <= plans[i].channel) continue;
+                const int first = tracks[plans[i].channel]++;
+                far_children[{i, k}] = {channel, tracks[channel]++, first};
+            }
+        }
+        int deepest = 0;
+        for (const int level : card_level) deepest = std::max(deepest, level);
+        std::map<int, double> row_top;
+        double y = MARGIN;
+        for (int level = 0; level <= deepest; ++level) {
+            row_top[level] = y;
+            const int used = tracks.count(level) ? tracks.at(level) : 0;
+            const double needed = used > 0 ? 2.0 * JOINT_DROP + (used - 1) * RUN_GAP : 0.0;
+            y += CARD_HEIGHT + std::max(V_GAP, needed);
+        }
+        for (std::size_t c = 0; c < out.cards.size(); ++c) out.cards[c].rect.y = row_top.at(card_level[c]);
+
+        // Lines: the regular ones straight down to the family's run and along it; the others routed around
+        // the cards, priced against everything drawn before them.
+        std::vector<std::vector<TreePolyline>> lines(family_count);
+        struct Pending {
+            std::size_t family;
+            std::size_t slot;
+            bool parent;
+            std::size_t member;
+        };
+        std::vector<Pending> pending;
+        for (std::size_t i = 0; i < family_count; ++i) {
+            const auto& family = graph.families.at(graph.family_keys[i]);
+            FamilyPlan& plan = plans[i];
+            const double run_y = row_top.at(plan.channel) + CARD_HEIGHT + JOINT_DROP + plan.track * RUN_GAP;
+            const double child_y = row_top.at(plan.channel) + CARD_HEIGHT + JOINT_DROP + plan.child_track * RUN_GAP;
+            const TreePoint joint{plan.joint_x, run_y};
+            const bool split = child_y != run_y;
+            lines[i].resize(family.parents.size() + family.children.size());
+            for (std::size_t k = 0; k < family.parents.size(); ++k) {
+                const auto& rect = rect_of(family.parents[k]);
+                const double x = plan.drop[k];
+                if (static_cast<int>(k) == over[i]) {
+                    const double top = rect.top() - over_rise[i];
+                    lines[i][k] = {{over_x[i], rect.top()}, {over_x[i], top}, {x, top}, {x, run_y}, joint};
+                } else if (plan.parent_regular[k])
+                    lines[i][k] = {{x, rect.bottom()}, {x, rect.bottom() + STUB}, {x, run_y}, joint};
+                else
+                    pending.push_back({i, k, true, k});
+            }
+            // Children nearest the joint first; each line starts where the family's run already reaches, so
+            // the run is drawn once and not as several lines on top of one another.
+            double reach_lo = joint.x;
+            double reach_hi = joint.x;
+            bool joined = !split;  // whether the line down from the joint to the children's run is drawn
+            for (std::size_t k = 0; k < family.parents.size() && !split; ++k) {
+                if (!plan.parent_regular[k]) continue;
+                reach_lo = std::min(reach_lo, plan.drop[k]);
+                reach_hi = std::max(reach_hi, plan.drop[k]);
+            }
+            std::vector<std::size_t> nearest(family.children.size());
+            std::iota(nearest.begin(), nearest.end(), 0);
+            std::stable_sort(nearest.begin(), nearest.end(), [&](std::size_t a, std::size_t b) {
+                return std::abs(plan.entry[a] - joint.x) < std::abs(plan.entry[b] - joint.x);
+            });
+            for (const std::size_t k : nearest) {
+                const auto& rect = rect_of(family.children[k]);
+                const double x = plan.entry[k];
+                const std::size_t slot = family.parents.size() + k;
+                if (!plan.child_regular[k]) {
+                    pending.push_back({i, slot, false, k});
+                    continue;
+                }
+                const TreePoint below{x, rect.top() - STUB};
+                const TreePoint top{x, rect.top()};
+                TreePolyline line;
+                if (!joined) {
+                    line = {joint, {joint.x, child_y}};
+                    joined = true;
+                }
+                if (x >= reach_lo && x <= reach_hi) {
+                    if (line.empty()) line = {{x, child_y}};
+                    else if (x != joint.x) line.push_back({x, child_y});
+                } else if (x > reach_hi) {
+                    if (line.empty()) line = {{reach_hi, child_y}};
+                    line.push_back({x, child_y});
+                    reach_hi = x;
+                } else {
+                    if (line.empty()) line = {{reach_lo, child_y}};
+                    line.push_back({x, child_y});
+                    reach_lo = x;
+                }
+                line.push_back(below);
+                line.push_back(top);
+                lines[i][slot] = std::move(line);
+            }
+        }
+        Router router(out.cards, true);
+        for (std::size_t i = 0; i < family_count; ++i)
+            for (const auto& line : lines[i])
+                if (!line.empty()) router.add_polyline(line, i);
+        for (const auto& p : pending) {
+            const auto& family = graph.families.at(graph.family_keys[p.family]);
+            const FamilyPlan& plan = plans[p.family];
+            const double run_y = row_top.at(plan.channel) + CARD_HEIGHT + JOINT_DROP + plan.track * RUN_GAP;
+            const TreePoint joint{plan.joint_x, run_y};
+            TreePolyline line;
+            if (p.parent) {
+                const auto& rect = rect_of(family.parents[p.member]);
+                const TreePoint start{plan.drop[p.member], rect.bottom()};
+                line = {start};
+                const TreePolyline way = router.route({start.x, start.y + STUB}, joint, false, p.family);
+                line.insert(line.end(), way.begin(), way.end());
+            } else {
+                const auto& rect = rect_of(family.children[p.member]);
+                const TreePoint end{plan.entry[p.member], rect.top()};
+                double via = std::numeric_limits<double>::quiet_NaN();
+                double via_first = via;
+                if (const auto far = far_children.find({p.family, p.member}); far != far_children.end()) {
+                    const auto height = [&](int channel, int track) {
+                        return row_top.at(channel) + CARD_HEIGHT + JOINT_DROP + track * RUN_GAP;
+                    };
+                    via = height(far->second.channel, far->second.track);
+                    via_first = height(plan.channel, far->second.first_track);
+                }
+                line = router.route(joint, {end.x, end.y - STUB}, true, p.family, via, via_first);
+                line.push_back(end);
+            }
+            router.add_polyline(line, p.family);
+            lines[p.family][p.slot] = std::move(line);
+        }
+        for (std::size_t i = 0; i < family_count; ++i) {
+            for (auto& line : lines[i]) {
+                out.paths.push_back(std::move(line));
+                out.path_family.push_back(i);
+            }
+        }
+        for (const auto& [left, right] : partner_links) {
+            const auto& a = rect_of(left);
+            const auto& b = rect_of(right);
+            const double mid = a.y + a.height / 2.0;
+            out.paths.push_back({{a.right(), mid}, {b.left(), mid}});
+            out.path_family.push_back(FamilyTreeLayoutRecord::PARTNER_LINK);
+        }
+        mark_joints_and_bridges(out);
+
+        Box box;
+        for (const auto& card : out.cards) {
+            box.add({card.rect.left(), card.rect.top()});
+            box.add({card.rect.right(), card.rect.bottom()});
+        }
+        for (const auto& line : out.paths)
+            for (const auto& p : line) box.add(p);
+        const double dx = MARGIN - box.x0;
+        const double dy = MARGIN - box.y0;
+        auto shift = [&](TreePoint& p) {
+            p.x += dx;
+            p.y += dy;
+        };
+        for (auto& card : out.cards) {
+            card.rect.x += dx;
+            card.rect.y += dy;
+        }
+        for (auto& line : out.paths)
+            for (auto& p : line) shift(p);
+        for (auto& p : out.joints) shift(p);
+        for (auto& b : out.bridges) shift(b.at);
+        out.size = {box.x1 - box.x0 + 2 * MARGIN, box.y1 - box.y0 + 2 * MARGIN};
+        return out;
     };
-    for (auto& card : layout.cards) {
-        card.rect.x += dx;
-        card.rect.y += dy;
+
+    // The refined order is kept where its lines really cross less.
+    FamilyTreeLayoutRecord best = place(swept, false);
+    int fewest = crossings_of(best);
+    for (const bool over_top : {false, true}) {
+        if (fewest == 0) break;
+        FamilyTreeLayoutRecord other = place(refined, over_top);
+        const int count = crossings_of(other);
+        if (count < fewest) {
+            best = std::move(other);
+            fewest = count;
+        }
     }
-    for (auto& line : layout.paths)
-        for (auto& p : line) shift(p);
-    for (auto& p : layout.joints) shift(p);
-    for (auto& b : layout.bridges) shift(b.at);
-    layout.size = {box.x1 - box.x0 + 2 * MARGIN, box.y1 - box.y0 + 2 * MARGIN};
-    return layout;
+    return best;
 }
 
 }  // namespace zorvik

@@ -78,11 +78,14 @@ struct FamilyTreeLayout {
     static constexpr double RUN_GAP = 20.0;
 
     // Cards in rows by generation (everyone of the story: people in no childbirth beside their partner
-    // or in the row of their generation), and links: each family's lines come straight down from its
-    // parents to a run of its own in the channel below them and from there straight down to its
-    // children. The runs of one channel are stacked RUN_GAP apart in the order that lets the fewest
-    // lines pass through other families' runs; links that cannot run so (parents on different rows,
-    // children further down) are routed around the cards, priced by the lines they would cross.
+    // or in the row of their generation), ordered by averaging sweeps and then by swapping neighbours
+    // where fewer lines pass other families' runs; of the orders tried, the one whose lines cross least
+    // is kept. Links: each family's lines come straight down from its parents to a run of its own in
+    // the channel below them and from there straight down to its children. The runs of one channel are
+    // stacked RUN_GAP apart in the order that lets the fewest lines pass through other families' runs;
+    // a couple standing apart in their group's first row may be joined over the top of the row instead.
+    // Links that cannot run so (parents on different rows, children further down) are routed around
+    // the cards, priced by the lines they would cross.
     static FamilyTreeLayoutRecord build(const FamilyGraphRecord& graph);
 
     // Whether an axis-parallel segment enters the open rectangle.

@@ -352,8 +352,7 @@ void EventTrajectoryPlan::_compute_radii() {
 double EventTrajectoryPlan::_constrained(int index, double day, double preferred,
                                          bool respect_departure) const {
     if (respect_departure) {
-        const auto departure = layout.departures.find(index);
-        if (departure != layout.departures.end() && departure->second <= day) return preferred;
+        if (layout.departure_day(index) <= day) return preferred;
     }
     const std::vector<LineContact>& own = _line_contacts[index];
     if (own.empty()) return preferred;
@@ -494,21 +493,31 @@ void EventTrajectoryPlan::_lay_lines(double drawn_from, double end_day, const Bu
     for (std::size_t i = 0; i < lines; ++i)
         if (held_lo[i] <= held_hi[i]) worked[i].resize(need_hi[i] - need_lo[i] + 1);
 
+    // Knots are worked out a few at a time, with every line any of them needs selected (a line
+    // selected beyond its own knots changes nothing for the others).
+    constexpr std::size_t BATCH = 16;
     RelationshipLayoutPlanner::Selection selection = layout.selection();
-    for (std::size_t k = 0; k < count; ++k) {
-        if (control != nullptr && k % 64 == 0) {
+    std::vector<double> batch_days;
+    for (std::size_t k0 = 0; k0 < count; k0 += BATCH) {
+        if (control != nullptr && k0 % 64 == 0) {
             if (control->cancelled && control->cancelled()) throw BuildCancelled();
-            if (control->progress) control->progress(static_cast<double>(k) / static_cast<double>(count));
+            if (control->progress) control->progress(static_cast<double>(k0) / static_cast<double>(count));
         }
-        for (int index : starting[k]) layout.select(selection, index);
-        const double day = days[k];
-        const Positions positions = layout.positions_at(day, _natural_motion_enabled, &selection);
-        for (int index : selection.lines) {
-            if (worked[index].empty()) continue;
-            worked[index][k - need_lo[index]] =
-                layout.entry_x(index, day, _constrained(index, day, positions[index]));
+        const std::size_t k_end = std::min(count, k0 + BATCH);
+        for (std::size_t k = k0; k < k_end; ++k)
+            for (int index : starting[k]) layout.select(selection, index);
+        batch_days.assign(days.begin() + static_cast<std::ptrdiff_t>(k0), days.begin() + static_cast<std::ptrdiff_t>(k_end));
+        const std::vector<Positions> positions = layout.positions_on(batch_days, _natural_motion_enabled, &selection);
+        for (std::size_t k = k0; k < k_end; ++k) {
+            const double day = days[k];
+            for (int index : selection.lines) {
+                if (worked[index].empty() || k < need_lo[index] || k > need_hi[index]) continue;
+                worked[index][k - need_lo[index]] =
+                    layout.entry_x(index, day, _constrained(index, day, positions[k - k0][index]));
+            }
         }
-        for (int index : ending[k]) layout.deselect(selection, index);
+        for (std::size_t k = k0; k < k_end; ++k)
+            for (int index : ending[k]) layout.deselect(selection, index);
     }
 
     // Slopes that never overshoot: zero where a line turns, the gentler of the two chords elsewhere.

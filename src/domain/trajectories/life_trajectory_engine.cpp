@@ -153,10 +153,18 @@ LifeTrajectoryEngine::LifeTrajectoryEngine(const StoryProject& project, const Ti
         _effect_seconds.push_back(timeline.seconds_for_day(effect.day));
         const bool death = effect.type == "death";
         _effect_deaths.push_back(death ? 1 : 0);
-        if (death) ++_death_count;
         _effect_marriages.push_back(effect.type == "marriage" ? 1 : 0);
         _effect_slots.push_back(death ? memory_scene.slot_of(tracks[effect.indices.front()].person_id) : -1);
     }
+    _effect_days.reserve(_effects.size());
+    _deaths_before.assign(1, 0);
+    for (std::size_t e = 0; e < _effects.size(); ++e) {
+        _effect_days.push_back(_effects[e].day);
+        _deaths_before.push_back(_deaths_before.back() + (_effect_deaths[e] ? 1 : 0));
+    }
+    _earliest_later_second.assign(_effects.size() + 1, INFINITE_DAY);
+    for (std::size_t e = _effects.size(); e-- > 0;)
+        _earliest_later_second[e] = std::min(_effect_seconds[e], _earliest_later_second[e + 1]);
     if (control != nullptr && control->progress) control->progress(1.0);
 }
 
@@ -274,13 +282,14 @@ std::vector<Point> LifeTrajectoryEngine::_path_of(const Track& track) const {
 
 Scene LifeTrajectoryEngine::scene_at(double seconds) const {
     Scene scene;
-    scene.heads.reserve(tracks.size());
-    scene.memory_seeds.reserve(_death_count);
     const double time = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, timeline.total_seconds);
     const double day = timeline.continuous_day_at(time);
     scene.day = day;
     scene.progress = _y(day);
 
+    // The shown heads first, so that the list is made once at its size.
+    thread_local std::vector<std::pair<int, double>> shown;
+    shown.clear();
     for (const Track& track : tracks) {
         const TrackTimes& times = _times[track.index];
         if (!track.enabled || day < track.appear_day || day >= times.departure_end) continue;
@@ -288,6 +297,12 @@ Scene LifeTrajectoryEngine::scene_at(double seconds) const {
         if (!(track.death_day > timeline.end_day))
             opacity *= 1.0 - rise(0.0, 0.45, time - times.death_second);
         if (opacity <= 0.0001) continue;
+        shown.emplace_back(track.index, opacity);
+    }
+    scene.heads.reserve(shown.size());
+    for (const auto& [index, opacity] : shown) {
+        const Track& track = tracks[static_cast<std::size_t>(index)];
+        const TrackTimes& times = _times[track.index];
         Head head;
         head.person_id = track.person_id;
         head.name = track.name;
@@ -300,7 +315,13 @@ Scene LifeTrajectoryEngine::scene_at(double seconds) const {
     }
 
     const double focus_reach = FOCUS_SHARE * plan.window_days;
+    // Every death by now leaves a seed.
+    const auto passed = static_cast<std::size_t>(
+        std::upper_bound(_effect_days.begin(), _effect_days.end(), day) - _effect_days.begin());
+    scene.memory_seeds.reserve(static_cast<std::size_t>(_deaths_before[passed]));
     for (std::size_t e = 0; e < _effects.size(); ++e) {
+        // Effects go by day: from here on none is passed or near, and none has started its pulse.
+        if (_effect_days[e] >= day + focus_reach && _earliest_later_second[e] > time) break;
         const StoredEvent& effect = _effects[e];
         if (_effect_deaths[e] && effect.day <= day) {
             const Track& track = tracks[effect.indices.front()];

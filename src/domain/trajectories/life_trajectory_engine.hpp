@@ -83,7 +83,11 @@ class LifeTrajectoryEngine {
     std::vector<char> _effect_deaths;
     std::vector<char> _effect_marriages;
     std::vector<int> _effect_slots;
-    std::size_t _death_count = 0;
+    // Per stored event (they go by day): its day, the deaths before it, and the earliest second of
+    // it and every later one (one more entry for the end).
+    std::vector<double> _effect_days;
+    std::vector<int> _deaths_before;
+    std::vector<double> _earliest_later_second;
     // Polylines by track, once keep_paths() has run.
     std::vector<std::vector<Point>> _kept_paths;
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "domain/support/crypto.hpp"
 #include "domain/support/easing.hpp"
@@ -202,7 +203,18 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks,
         _line_encounters[record.indices[0]].push_back(r);
         if (record.indices[1] != record.indices[0]) _line_encounters[record.indices[1]].push_back(r);
     }
+    _separations.resize(_records.size());
+    _closeness.resize(_records.size());
+    _coupling_targets.resize(_records.size());
+    for (std::size_t r = 0; r < _records.size(); ++r) {
+        const EventRecord& record = _records[r];
+        _separations[r] = record.type == "separation" ? 1 : 0;
+        _closeness[r] = closeness(record.category);
+        _coupling_targets[r] = _separations[r] ? 0.0 : coupling_target(record.category);
+    }
     _drift_times.resize(_tracks.size());
+    _cursors.resize(_tracks.size());
+    _legacy_cursors.resize(_tracks.size());
     _drift_values.resize(_tracks.size());
     _legacy_values.resize(_tracks.size());
 
@@ -214,6 +226,20 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks,
     }
 
     _plan_departures();
+    _settled_link_weights.reserve(_links.size());
+    _link_spans.reserve(_links.size());
+    for (const Link& link : _links) {
+        _settled_link_weights.push_back(_link_weight(link, INFINITE_DAY));
+        const EventRecord& first = _records[link.records.front()];
+        _link_spans.push_back(LinkSpan{first.day, _records[link.records.back()].day,
+                                       first.indices.empty() ? -1 : first.indices[0],
+                                       first.indices.size() < 2 ? -1 : first.indices[1]});
+    }
+    _line_spans.reserve(_tracks.size());
+    for (const Track& track : _tracks)
+        _line_spans.push_back(LineSpan{track.enabled, track.birth_day, track.death_day});
+    _departure_days.assign(_tracks.size(), INFINITE_DAY);
+    for (const auto& [index, day] : departures) _departure_days[static_cast<std::size_t>(index)] = day;
     _arrange();
     _set_up_motion();
 }
@@ -368,14 +394,19 @@ void RelationshipLayoutPlanner::_plan_departures() {
 
 double RelationshipLayoutPlanner::_cost(const std::vector<int>& order,
                                         const std::vector<ActiveLink>& active) const {
+    // Each line's first place in the order (-1: not in it); set back before returning.
+    thread_local std::vector<int> places;
+    if (places.size() < _tracks.size()) places.assign(_tracks.size(), -1);
+    for (std::size_t p = order.size(); p-- > 0;) places[static_cast<std::size_t>(order[p])] = static_cast<int>(p);
     double cost = 0.0;
     for (const ActiveLink& link : active) {
         if (link.participants.size() < 2) continue;
-        const int a = place_of(order, link.participants[0]);
-        const int b = place_of(order, link.participants[1]);
+        const int a = places[static_cast<std::size_t>(link.participants[0])];
+        const int b = places[static_cast<std::size_t>(link.participants[1])];
         if (a < 0 || b < 0) continue;
         cost += std::max(0.0, std::abs(static_cast<double>(a - b)) - 1.0) * link.weight;
     }
+    for (int line : order) places[static_cast<std::size_t>(line)] = -1;
     return cost;
 }
 
@@ -527,22 +558,51 @@ void RelationshipLayoutPlanner::_arrange() {
 
     // Replaying a finished step always adds its whole movement, so the state after every prefix
     // of finished steps can be kept; step ends never decrease.
+    // The replay runs over the lines in the order they appear, so the lines one step moves (those
+    // on the picture at the time) sit close together: each step keeps its movement as one stretch
+    // of that order, from its first moved line to its last. A line in the stretch the step leaves in
+    // place gains nothing (every position is positive, so adding a zero keeps it as it is).
+    _by_rank.resize(count);
+    std::iota(_by_rank.begin(), _by_rank.end(), 0);
+    std::stable_sort(_by_rank.begin(), _by_rank.end(),
+                     [&](int a, int b) { return _tracks[a].appear_day < _tracks[b].appear_day; });
+    _rank.resize(count);
+    for (std::size_t r = 0; r < count; ++r) _rank[static_cast<std::size_t>(_by_rank[r])] = static_cast<int>(r);
     _settled.reserve(layout_steps.size() + 1);
-    _settled.push_back(lanes);
+    Positions ranked(count);
+    for (std::size_t r = 0; r < count; ++r) ranked[r] = lanes[static_cast<std::size_t>(_by_rank[r])];
+    _settled.push_back(std::move(ranked));
     _step_ends.reserve(layout_steps.size());
     _step_moves.resize(layout_steps.size());
+    _step_firsts.assign(layout_steps.size(), 0);
     for (std::size_t s = 0; s < layout_steps.size(); ++s) {
         const LayoutStep& step = layout_steps[s];
         Positions state = _settled.back();
-        for (std::size_t i = 0; i < state.size(); ++i) state[i] += (step.to[i] - step.from[i]) * 1.0;
-        if (step.new_line >= 0) state[step.new_line] = step.to[step.new_line];
+        for (std::size_t r = 0; r < count; ++r) {
+            const auto i = static_cast<std::size_t>(_by_rank[r]);
+            state[r] += (step.to[i] - step.from[i]) * 1.0;
+        }
+        if (step.new_line >= 0) state[static_cast<std::size_t>(_rank[step.new_line])] = step.to[step.new_line];
         _settled.push_back(std::move(state));
         _step_ends.push_back(step.end);
-        // A line the step leaves in place gains nothing (every position is positive, so adding a
-        // zero keeps it as it is).
-        for (std::size_t i = 0; i < step.to.size(); ++i) {
-            const double move = step.to[i] - step.from[i];
-            if (move != 0.0) _step_moves[s].emplace_back(static_cast<int>(i), move);
+        std::size_t first = count;
+        std::size_t last = 0;
+        for (std::size_t r = 0; r < count; ++r) {
+            const auto i = static_cast<std::size_t>(_by_rank[r]);
+            if (step.to[i] - step.from[i] == 0.0) continue;
+            first = std::min(first, r);
+            last = r;
+        }
+        if (first > last) continue;
+        // Stretches start and end on pairs of places, so that the vector steps of one replay read
+        // exactly what the previous step's wrote.
+        first -= first % 2;
+        last = std::min(count - 1, last | 1);
+        _step_firsts[s] = first;
+        _step_moves[s].resize(last - first + 1);
+        for (std::size_t r = first; r <= last; ++r) {
+            const auto i = static_cast<std::size_t>(_by_rank[r]);
+            _step_moves[s][r - first] = step.to[i] - step.from[i];
         }
     }
     _later_starts.assign(layout_steps.size(), INFINITE_DAY);
@@ -555,16 +615,21 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_base_at(double 
     // Steps [0, settled) have all ended by `day`.
     const std::size_t settled = static_cast<std::size_t>(
         std::upper_bound(_step_ends.begin(), _step_ends.end(), day) - _step_ends.begin());
-    Positions result = _settled[settled];
+    Positions ranked = _settled[settled];
     for (std::size_t s = settled; s < layout_steps.size(); ++s) {
         if (_later_starts[s] > day) break;
         const LayoutStep& step = layout_steps[s];
         if (step.start > day) continue;
         const double t =
             day >= step.end ? 1.0 : ease((day - step.start) / std::max(1.0, step.end - step.start));
-        for (const auto& [i, move] : _step_moves[s]) result[i] += move * t;
-        if (step.new_line >= 0) result[step.new_line] = step.to[step.new_line];
+        const std::vector<double>& moves = _step_moves[s];
+        double* at = ranked.data() + _step_firsts[s];
+        for (std::size_t j = 0; j < moves.size(); ++j) at[j] += moves[j] * t;
+        if (step.new_line >= 0) ranked[static_cast<std::size_t>(_rank[step.new_line])] = step.to[step.new_line];
     }
+    Positions result;
+    result.reserve(ranked.size());
+    for (std::size_t i = 0; i < ranked.size(); ++i) result.push_back(ranked[static_cast<std::size_t>(_rank[i])]);
     return result;
 }
 
@@ -593,17 +658,17 @@ void RelationshipLayoutPlanner::_set_up_motion() {
     }
 }
 
-void RelationshipLayoutPlanner::_offset(const EventRecord& record, const Positions& base, double& offset_a,
-                                        double& offset_b) const {
+void RelationshipLayoutPlanner::_offset(int r, const Positions& base, double& offset_a, double& offset_b) const {
+    const EventRecord& record = _records[static_cast<std::size_t>(r)];
     const int a = record.indices[0];
     const int b = record.indices[1];
-    if (record.type == "separation") {
+    if (_separations[static_cast<std::size_t>(r)]) {
         const double d = base[a] > base[b] ? 1.0 : (base[a] < base[b] ? -1.0 : 0.0);
         offset_a = d * 0.025;
         offset_b = -d * 0.025;
         return;
     }
-    const double c = closeness(record.category);
+    const double c = _closeness[static_cast<std::size_t>(r)];
     const double m = (base[a] + base[b]) / 2.0;
     offset_a = (m - base[a]) * c;
     offset_b = (m - base[b]) * c;
@@ -611,10 +676,22 @@ void RelationshipLayoutPlanner::_offset(const EventRecord& record, const Positio
 
 RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_positions_at(
     double day, bool natural_motion, const Selection* only) const {
+    return _preferred_with(day, natural_motion ? motion_offsets_at(day, only) : legacy_motion_at(day), only);
+}
+
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_with(double day, const Positions& drift,
+                                                                                const Selection* only) const {
     Positions result = _base_at(day);
     const std::size_t count = result.size();
-    Positions offsets(count, 0.0);
-    Positions ramp_sums(count, 0.0);
+    // Zero but where the links below add to them; set back to zero before returning.
+    thread_local Positions offsets;
+    thread_local Positions ramp_sums;
+    thread_local std::vector<int> touched;
+    if (offsets.size() < count) {
+        offsets.assign(count, 0.0);
+        ramp_sums.assign(count, 0.0);
+    }
+    touched.clear();
 
     const std::size_t link_count = only != nullptr ? only->links.size() : _links.size();
     for (std::size_t l = 0; l < link_count; ++l) {
@@ -634,7 +711,7 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
             if (window.start > day || record.indices.size() < 2) continue;
             double target_a = 0.0;
             double target_b = 0.0;
-            _offset(record, result, target_a, target_b);
+            _offset(link.records[k], result, target_a, target_b);
             double until = day;
             if (k + 1 < link.records.size())
                 until = std::min(until, _record_windows[link.records[k + 1]].start);
@@ -649,10 +726,17 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
         const double ramp = ease((day - first_window.start) / std::max(1.0, first.day - first_window.start));
         ramp_sums[a] += ramp;
         ramp_sums[b] += ramp;
+        touched.push_back(a);
+        touched.push_back(b);
     }
 
-    const Positions drift = natural_motion ? motion_offsets_at(day, only) : legacy_motion_at(day);
-    for (std::size_t i = 0; i < count; ++i) result[i] += offsets[i] / std::max(1.0, ramp_sums[i]) + drift[i];
+    const auto settle = [&](std::size_t i) { result[i] += offsets[i] / std::max(1.0, ramp_sums[i]) + drift[i]; };
+    if (only == nullptr) {
+        for (std::size_t i = 0; i < count; ++i) settle(i);
+    } else {
+        for (int i : only->lines) settle(static_cast<std::size_t>(i));
+    }
+    for (int i : touched) offsets[static_cast<std::size_t>(i)] = ramp_sums[static_cast<std::size_t>(i)] = 0.0;
 
     std::vector<std::pair<Pair, double>> kept;
     // A pull needs both lines alive, so a selection holding every living line holds its records.
@@ -683,7 +767,14 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
             weights[pair.first] += f;
             weights[pair.second] += f;
         }
-        for (std::size_t i = 0; i < count; ++i) result[i] += pull[i] / std::max(1.0, weights[i]);
+        // A line in no pair gains nothing (every position is positive, so adding a zero keeps it).
+        for (const auto& entry : kept) {
+            for (int i : {entry.first.first, entry.first.second}) {
+                if (weights[i] < 0.0) continue;  // done already
+                result[i] += pull[i] / std::max(1.0, weights[i]);
+                weights[i] = -1.0;
+            }
+        }
     }
     return result;
 }
@@ -730,6 +821,12 @@ bool kept_near(const std::vector<double>& values, std::int64_t first, std::int64
 template <typename WorkOut>
 double RelationshipLayoutPlanner::_kept_hash(KeptHashes& kept, std::int64_t k, const WorkOut& work_out) const {
     if (!_hash_lock.shared) {
+        const std::int64_t place = k - kept.first;
+        if (place >= 0 && place < static_cast<std::int64_t>(kept.values.size())) {
+            double& hash = kept.values[static_cast<std::size_t>(place)];
+            if (std::isnan(hash)) hash = work_out();
+            return hash;
+        }
         if (!kept_near(kept.values, kept.first, k)) return work_out();
         double& hash = kept.at(k);
         if (std::isnan(hash)) hash = work_out();
@@ -753,10 +850,10 @@ double RelationshipLayoutPlanner::_kept_hash(KeptHashes& kept, std::int64_t k, c
 }
 
 double RelationshipLayoutPlanner::_drift_hash(int index, bool value, std::int64_t k) const {
+    KeptHashes& kept = (value ? _drift_values : _drift_times)[static_cast<std::size_t>(index)];
     const auto text = [&] {
         return _tracks[index].person_id + (value ? ":value:" : ":time:") + std::to_string(k);
     };
-    KeptHashes& kept = (value ? _drift_values : _drift_times)[static_cast<std::size_t>(index)];
     return _kept_hash(kept, k, [&] { return _motion_hash(text()); });
 }
 
@@ -773,6 +870,20 @@ double RelationshipLayoutPlanner::_independent_motion(int index, double time) co
         return (static_cast<double>(k) + (_drift_hash(index, false, k) - 0.5) * 0.4) * DRIFT_INTERVAL_SECONDS;
     };
     std::int64_t k = static_cast<std::int64_t>(std::floor(time / DRIFT_INTERVAL_SECONDS));
+    // While the planner is built, by one thread, each line keeps the drift knots of its last query.
+    // Knots only grow, so a search from the same start ends on the same knot as long as the time
+    // lies where that search would stop: below the start, the first knot not after the time; at
+    // it, that knot up to the next; above it, after the knot up to the next.
+    DriftCursor* cursor = _hash_lock.shared ? nullptr : &_cursors[static_cast<std::size_t>(index)];
+    if (cursor != nullptr && cursor->known && cursor->start == k) {
+        const bool same = cursor->end < k    ? cursor->k0 <= time && time < cursor->k1
+                          : cursor->end == k ? cursor->k0 <= time && time <= cursor->k1
+                                             : cursor->k0 < time && time <= cursor->k1;
+        if (same)
+            return lerp(cursor->a, cursor->b, ease((time - cursor->k0) / (cursor->k1 - cursor->k0))) *
+                   DRIFT_AMPLITUDE * 0.5;
+    }
+    const std::int64_t start = k;
     double k0 = knot(k);
     while (k0 > time) k0 = knot(--k);
     double k1 = knot(k + 1);
@@ -783,17 +894,21 @@ double RelationshipLayoutPlanner::_independent_motion(int index, double time) co
     }
     const double a = _drift_hash(index, true, k) * 2.0 - 1.0;
     const double b = _drift_hash(index, true, k + 1) * 2.0 - 1.0;
+    if (cursor != nullptr) *cursor = DriftCursor{true, start, k, k0, k1, a, b};
     return lerp(a, b, ease((time - k0) / (k1 - k0))) * DRIFT_AMPLITUDE * 0.5;
 }
 
 std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayoutPlanner::motion_edges_at(
     double day, const Selection* only) const {
     std::vector<std::pair<Pair, double>> edges;
-    // Place in `edges` of every pair already coupled, by pair number.
-    std::vector<int> places(_pair_count, -1);
+    // Place in `edges` of every pair already coupled, by pair number (-1: not yet); set back to -1
+    // before returning.
+    thread_local std::vector<int> places;
+    if (places.size() < _pair_count) places.assign(_pair_count, -1);
+    std::vector<int> numbers;
     const auto add = [&](int a, int b, int pair_number, double w) {
-        const Track& ta = _tracks[a];
-        const Track& tb = _tracks[b];
+        const LineSpan& ta = _line_spans[static_cast<std::size_t>(a)];
+        const LineSpan& tb = _line_spans[static_cast<std::size_t>(b)];
         if (!ta.enabled || !tb.enabled || day < std::max(ta.birth_day, tb.birth_day)) return;
         const double death = std::min(ta.death_day, tb.death_day);
         if (std::isfinite(death)) w *= 1.0 - ease((day - death) / SYNC_TRANSITION_DAYS);
@@ -801,6 +916,7 @@ std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayo
         int& place = places[static_cast<std::size_t>(pair_number)];
         if (place < 0) {
             place = static_cast<int>(edges.size());
+            numbers.push_back(pair_number);
             edges.emplace_back(unordered(a, b), std::min(12.0, w));
         } else {
             double& weight = edges[static_cast<std::size_t>(place)].second;
@@ -812,19 +928,12 @@ std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayo
     const std::size_t link_count = only != nullptr ? only->links.size() : _links.size();
     for (std::size_t n = 0; n < link_count; ++n) {
         const std::size_t l = only != nullptr ? static_cast<std::size_t>(only->links[n]) : n;
-        const Link& link = _links[l];
-        const EventRecord& first = _records[link.records.front()];
-        if (_link_pairs[l] < 0 || first.day > day) continue;
-        double w = 0.0;
-        for (std::size_t k = 0; k < link.records.size(); ++k) {
-            const EventRecord& record = _records[link.records[k]];
-            if (record.day > day) break;
-            const double target = record.type == "separation" ? 0.0 : coupling_target(record.category);
-            double until = day;
-            if (k + 1 < link.records.size()) until = std::min(until, _records[link.records[k + 1]].day);
-            w = lerp(w, target, ease((until - record.day) / SYNC_TRANSITION_DAYS));
-        }
-        add(first.indices[0], first.indices[1], _link_pairs[l], w);
+        const LinkSpan& span = _link_spans[l];
+        if (_link_pairs[l] < 0 || span.first_day > day) continue;
+        // A year after its last record a link's weight no longer changes.
+        const double w = (day - span.last_day) / SYNC_TRANSITION_DAYS >= 1.0 ? _settled_link_weights[l]
+                                                                              : _link_weight(_links[l], day);
+        add(span.a, span.b, _link_pairs[l], w);
     }
     const std::size_t birth_count = only != nullptr ? only->births.size() : _records.size();
     for (std::size_t n = 0; n < birth_count; ++n) {
@@ -834,16 +943,38 @@ std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayo
         const double w = 6.0 * ease((day - record.day) / SYNC_TRANSITION_DAYS);
         for (std::size_t p = 0; p < _parents[r].size(); ++p) add(_parents[r][p], _children[r], _birth_pairs[r][p], w);
     }
+    for (int number : numbers) places[static_cast<std::size_t>(number)] = -1;
     return edges;
 }
 
-RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_at(double day,
-                                                                                  const Selection* only) const {
+// The drift of one day: each line's own drift in `x`, and the coupled lines renumbered in
+// ascending order, so the sweeps run over packed arrays; each line's pairs in the order they were
+// coupled, and its divisor summed once, in the order the sweeps would sum it.
+struct RelationshipLayoutPlanner::DriftSystem {
+    Positions x;
+    std::vector<int> coupled;
+    std::vector<std::pair<int, int>> ends;
+    std::vector<std::size_t> begin;
+    std::vector<int> other;
+    std::vector<double> strength;
+    std::vector<double> own;
+    std::vector<double> divisor;
+
+    // Same lines and the same pairs in the same order: the sweeps of both take the same steps.
+    bool same_shape(const DriftSystem& other_system) const {
+        return coupled == other_system.coupled && ends == other_system.ends;
+    }
+};
+
+RelationshipLayoutPlanner::DriftSystem RelationshipLayoutPlanner::_drift_system(double day,
+                                                                                const Selection* only) const {
     const std::size_t count = _tracks.size();
     const double time = _motion_time(day);
     const auto edges = motion_edges_at(day, only);
+    DriftSystem system;
     // Each line's own drift first; the coupled lines then settle toward their partners.
-    Positions x(count, 0.0);
+    Positions& x = system.x;
+    x.assign(count, 0.0);
     if (only == nullptr) {
         for (std::size_t i = 0; i < count; ++i) x[i] = _independent_motion(static_cast<int>(i), time);
     } else {
@@ -853,61 +984,222 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_a
             for (int i : {pair.first, pair.second})
                 if (!only->marked[i]) x[i] = _independent_motion(i, time);
     }
-    if (edges.empty()) return x;
-    // The coupled lines renumbered in ascending order, so the sweeps run over packed arrays; each
-    // line's pairs in the order they were coupled, and its divisor summed once, in the order the
-    // sweeps would sum it.
-    std::vector<int> coupled;
+    if (edges.empty()) return system;
+    // Each line's number among the coupled ones, by line (-1: not coupled); set back before returning.
+    thread_local std::vector<int> numbers;
+    if (numbers.size() < count) numbers.assign(count, -1);
+    std::vector<int>& coupled = system.coupled;
     coupled.reserve(edges.size() * 2);
     for (const auto& [pair, w] : edges) {
-        coupled.push_back(pair.first);
-        coupled.push_back(pair.second);
+        for (int line : {pair.first, pair.second}) {
+            if (numbers[static_cast<std::size_t>(line)] >= 0) continue;
+            numbers[static_cast<std::size_t>(line)] = 0;
+            coupled.push_back(line);
+        }
     }
     std::sort(coupled.begin(), coupled.end());
-    coupled.erase(std::unique(coupled.begin(), coupled.end()), coupled.end());
     const std::size_t m = coupled.size();
-    const auto local = [&](int line) {
-        return static_cast<int>(std::lower_bound(coupled.begin(), coupled.end(), line) - coupled.begin());
-    };
-    std::vector<std::pair<int, int>> ends(edges.size());
-    std::vector<std::size_t> begin(m + 1, 0);
+    for (std::size_t c = 0; c < m; ++c) numbers[static_cast<std::size_t>(coupled[c])] = static_cast<int>(c);
+    const auto local = [&](int line) { return numbers[static_cast<std::size_t>(line)]; };
+    std::vector<std::pair<int, int>>& ends = system.ends;
+    std::vector<std::size_t>& begin = system.begin;
+    ends.resize(edges.size());
+    begin.assign(m + 1, 0);
     for (std::size_t e = 0; e < edges.size(); ++e) {
         ends[e] = {local(edges[e].first.first), local(edges[e].first.second)};
         ++begin[static_cast<std::size_t>(ends[e].first) + 1];
         ++begin[static_cast<std::size_t>(ends[e].second) + 1];
     }
     for (std::size_t c = 0; c < m; ++c) begin[c + 1] += begin[c];
-    std::vector<int> other(begin[m]);
-    std::vector<double> strength(begin[m]);
+    system.other.resize(begin[m]);
+    system.strength.resize(begin[m]);
+    for (int line : coupled) numbers[static_cast<std::size_t>(line)] = -1;
     std::vector<std::size_t> fill(begin.begin(), begin.end() - 1);
     for (std::size_t e = 0; e < edges.size(); ++e) {
         const auto [a, b] = ends[e];
         const double w = edges[e].second;
-        other[fill[a]] = b;
-        strength[fill[a]++] = w;
-        other[fill[b]] = a;
-        strength[fill[b]++] = w;
+        system.other[fill[a]] = b;
+        system.strength[fill[a]++] = w;
+        system.other[fill[b]] = a;
+        system.strength[fill[b]++] = w;
     }
-    std::vector<double> value_of(m), own_of(m), divisor(m);
+    system.own.resize(m);
+    system.divisor.resize(m);
     for (std::size_t c = 0; c < m; ++c) {
-        value_of[c] = own_of[c] = x[static_cast<std::size_t>(coupled[c])];
+        system.own[c] = x[static_cast<std::size_t>(coupled[c])];
         double weight = 0.0;
-        for (std::size_t n = begin[c]; n < begin[c + 1]; ++n) weight += strength[n];
-        divisor[c] = 1.0 + weight;
+        for (std::size_t n = begin[c]; n < begin[c + 1]; ++n) weight += system.strength[n];
+        system.divisor[c] = 1.0 + weight;
     }
-    for (int sweep = 0; sweep < 96; ++sweep) {
+    return system;
+}
+
+namespace {
+
+constexpr int DRIFT_SWEEPS = 96;
+constexpr double DRIFT_TOLERANCE = 1e-10;
+
+}  // namespace
+
+// Gauss-Seidel sweeps until no line moves by the tolerance, or at most DRIFT_SWEEPS.
+void RelationshipLayoutPlanner::_settle(DriftSystem& system) {
+    const std::size_t m = system.coupled.size();
+    if (m == 0) return;
+    const std::size_t* begin = system.begin.data();
+    const int* other = system.other.data();
+    const double* strength = system.strength.data();
+    std::vector<double> value_of = system.own;
+    for (int sweep = 0; sweep < DRIFT_SWEEPS; ++sweep) {
         double largest = 0.0;
         for (std::size_t c = 0; c < m; ++c) {
             double sum = 0.0;
             for (std::size_t n = begin[c]; n < begin[c + 1]; ++n) sum += strength[n] * value_of[other[n]];
-            const double value = (own_of[c] + sum) / divisor[c];
+            const double value = (system.own[c] + sum) / system.divisor[c];
             largest = std::max(largest, std::abs(value - value_of[c]));
             value_of[c] = value;
         }
-        if (largest < 1e-10) break;
+        if (largest < DRIFT_TOLERANCE) break;
     }
-    for (std::size_t c = 0; c < m; ++c) x[static_cast<std::size_t>(coupled[c])] = value_of[c];
-    return x;
+    for (std::size_t c = 0; c < m; ++c) system.x[static_cast<std::size_t>(system.coupled[c])] = value_of[c];
+}
+
+namespace {
+
+// Two doubles side by side. With GCC and Clang a vector of two, whose every operation is the IEEE
+// operation on each half (as the scalar one is); elsewhere a plain pair.
+#if defined(__GNUC__)
+using Twin = double __attribute__((vector_size(16)));
+inline Twin twin(double a, double b) {
+    return Twin{a, b};
+}
+#else
+struct Twin {
+    double half[2];
+    double operator[](int i) const { return half[i]; }
+    Twin& operator+=(const Twin& o) {
+        half[0] += o.half[0];
+        half[1] += o.half[1];
+        return *this;
+    }
+    friend Twin operator+(Twin a, const Twin& b) { return a += b; }
+    friend Twin operator*(const Twin& a, const Twin& b) { return Twin{{a.half[0] * b.half[0], a.half[1] * b.half[1]}}; }
+    friend Twin operator/(const Twin& a, const Twin& b) { return Twin{{a.half[0] / b.half[0], a.half[1] / b.half[1]}}; }
+    friend Twin operator-(const Twin& a, const Twin& b) { return Twin{{a.half[0] - b.half[0], a.half[1] - b.half[1]}}; }
+};
+inline Twin twin(double a, double b) {
+    return Twin{{a, b}};
+}
+#endif
+
+}  // namespace
+
+// The sweeps of 2 * TWINS days of the same shape side by side: each day's numbers go through
+// exactly the steps _settle takes, in the same order; only the streams are interleaved, so that one
+// vector instruction does the step of two days. A day whose sweeps would stop keeps its values
+// from then on.
+template <int TWINS>
+void RelationshipLayoutPlanner::_settle_together(DriftSystem* const* systems) {
+    constexpr int DAYS = 2 * TWINS;
+    const DriftSystem& shape = *systems[0];
+    const std::size_t m = shape.coupled.size();
+    if (m == 0) return;
+    const std::size_t* begin = shape.begin.data();
+    const int* other = shape.other.data();
+    const std::size_t half_edges = shape.begin[m];
+    std::vector<Twin> strength(half_edges * TWINS), own(m * TWINS), divisor(m * TWINS), value(m * TWINS);
+    for (int t = 0; t < TWINS; ++t) {
+        const DriftSystem& a = *systems[2 * t];
+        const DriftSystem& b = *systems[2 * t + 1];
+        for (std::size_t n = 0; n < half_edges; ++n) strength[n * TWINS + t] = twin(a.strength[n], b.strength[n]);
+        for (std::size_t c = 0; c < m; ++c) {
+            own[c * TWINS + t] = value[c * TWINS + t] = twin(a.own[c], b.own[c]);
+            divisor[c * TWINS + t] = twin(a.divisor[c], b.divisor[c]);
+        }
+    }
+    bool settled[DAYS] = {};
+    const auto keep = [&](int day) {
+        DriftSystem& system = *systems[day];
+        for (std::size_t c = 0; c < m; ++c)
+            system.x[static_cast<std::size_t>(system.coupled[c])] = value[c * TWINS + day / 2][day % 2];
+        settled[day] = true;
+    };
+    for (int sweep = 0; sweep < DRIFT_SWEEPS; ++sweep) {
+        // Whether a line of each day moved by the tolerance or more: the same test as the largest
+        // move staying under it.
+        bool unsettled[DAYS] = {};
+        for (std::size_t c = 0; c < m; ++c) {
+            Twin sum[TWINS];
+            for (int t = 0; t < TWINS; ++t) sum[t] = twin(0.0, 0.0);
+            for (std::size_t n = begin[c]; n < begin[c + 1]; ++n) {
+                const Twin* w = &strength[n * TWINS];
+                const Twin* near = &value[static_cast<std::size_t>(other[n]) * TWINS];
+                for (int t = 0; t < TWINS; ++t) sum[t] += w[t] * near[t];
+            }
+            for (int t = 0; t < TWINS; ++t) {
+                Twin& at = value[c * TWINS + t];
+                const Twin next = (own[c * TWINS + t] + sum[t]) / divisor[c * TWINS + t];
+                const Twin step = next - at;
+                unsettled[2 * t] = unsettled[2 * t] || std::abs(step[0]) >= DRIFT_TOLERANCE;
+                unsettled[2 * t + 1] = unsettled[2 * t + 1] || std::abs(step[1]) >= DRIFT_TOLERANCE;
+                at = next;
+            }
+        }
+        bool all = true;
+        for (int day = 0; day < DAYS; ++day) {
+            if (!settled[day] && !unsettled[day]) keep(day);
+            all = all && settled[day];
+        }
+        if (all) return;
+    }
+    for (int day = 0; day < DAYS; ++day)
+        if (!settled[day]) keep(day);
+}
+
+double RelationshipLayoutPlanner::_link_weight(const Link& link, double day) const {
+    double w = 0.0;
+    for (std::size_t k = 0; k < link.records.size(); ++k) {
+        const EventRecord& record = _records[link.records[k]];
+        if (record.day > day) break;
+        const double target = _coupling_targets[static_cast<std::size_t>(link.records[k])];
+        double until = day;
+        if (k + 1 < link.records.size()) until = std::min(until, _records[link.records[k + 1]].day);
+        w = lerp(w, target, ease((until - record.day) / SYNC_TRANSITION_DAYS));
+    }
+    return w;
+}
+
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_at(double day,
+                                                                                  const Selection* only) const {
+    DriftSystem system = _drift_system(day, only);
+    _settle(system);
+    return std::move(system.x);
+}
+
+std::vector<RelationshipLayoutPlanner::Positions> RelationshipLayoutPlanner::_motion_offsets_on(
+    const std::vector<double>& days, const Selection* only) const {
+    std::vector<DriftSystem> systems;
+    systems.reserve(days.size());
+    for (double day : days) systems.push_back(_drift_system(day, only));
+    // Runs of days of the same shape settle four or two at a time.
+    for (std::size_t j = 0; j < systems.size();) {
+        std::size_t run = 1;
+        while (run < 4 && j + run < systems.size() && systems[j].same_shape(systems[j + run])) ++run;
+        DriftSystem* group[4] = {};
+        for (std::size_t d = 0; d < run; ++d) group[d] = &systems[j + d];
+        if (run == 4) {
+            _settle_together<2>(group);
+        } else if (run >= 2) {
+            _settle_together<1>(group);
+            run = 2;
+        } else {
+            _settle(systems[j]);
+        }
+        j += run;
+    }
+    std::vector<Positions> offsets;
+    offsets.reserve(systems.size());
+    for (DriftSystem& system : systems) offsets.push_back(std::move(system.x));
+    return offsets;
 }
 
 RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::legacy_motion_at(double day) const {
@@ -915,6 +1207,12 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::legacy_motion_at
     for (const Track& track : _tracks) {
         const double t = day / 3652.0 + _legacy_phase[track.index];
         const double k = std::floor(t);
+        // While the planner is built, by one thread, each line keeps the two values of its last knot.
+        LegacyCursor* cursor = _hash_lock.shared ? nullptr : &_legacy_cursors[static_cast<std::size_t>(track.index)];
+        if (cursor != nullptr && cursor->known && cursor->k == k) {
+            result[track.index] = (lerp(cursor->a, cursor->b, ease(t - k)) - 0.5) * 0.006;
+            continue;
+        }
         KeptHashes& kept = _legacy_values[static_cast<std::size_t>(track.index)];
         const auto value_at = [&](double knot) {
             const auto k = static_cast<std::int64_t>(knot);
@@ -924,7 +1222,10 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::legacy_motion_at
             };
             return _kept_hash(kept, k, work_out);
         };
-        result[track.index] = (lerp(value_at(k), value_at(k + 1.0), ease(t - k)) - 0.5) * 0.006;
+        const double a = value_at(k);
+        const double b = value_at(k + 1.0);
+        if (cursor != nullptr) *cursor = LegacyCursor{true, k, a, b};
+        result[track.index] = (lerp(a, b, ease(t - k)) - 0.5) * 0.006;
     }
     return result;
 }
@@ -961,6 +1262,28 @@ double RelationshipLayoutPlanner::exit_destination(int index, double origin, dou
 RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::positions_at(double day, bool natural_motion,
                                                                              const Selection* only) const {
     Positions result = _preferred_positions_at(day, natural_motion, only);
+    _leave(day, result);
+    return result;
+}
+
+std::vector<RelationshipLayoutPlanner::Positions> RelationshipLayoutPlanner::positions_on(
+    const std::vector<double>& days, bool natural_motion, const Selection* only) const {
+    std::vector<Positions> drifts;
+    if (natural_motion) {
+        drifts = _motion_offsets_on(days, only);
+    } else {
+        for (double day : days) drifts.push_back(legacy_motion_at(day));
+    }
+    std::vector<Positions> result;
+    result.reserve(days.size());
+    for (std::size_t j = 0; j < days.size(); ++j) {
+        result.push_back(_preferred_with(days[j], drifts[j], only));
+        _leave(days[j], result.back());
+    }
+    return result;
+}
+
+void RelationshipLayoutPlanner::_leave(double day, Positions& result) const {
     for (const auto& [index, departure] : departures) {
         if (departure > day) continue;
         const double end = departure_ends.at(index);
@@ -970,7 +1293,6 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::positions_at(dou
         result[index] = lerp(origin->second, destination->second,
                              ease((day - departure) / std::max(1.0, end - departure)));
     }
-    return result;
 }
 
 }  // namespace zorvik

@@ -65,6 +65,10 @@ class RelationshipLayoutPlanner {
     void deselect(Selection& selection, int line) const;
 
     Positions positions_at(double day, bool natural_motion = true, const Selection* only = nullptr) const;
+    // positions_at on each of `days`, with the same numbers; days whose lines are coupled alike
+    // share the drift's sweeps.
+    std::vector<Positions> positions_on(const std::vector<double>& days, bool natural_motion = true,
+                                        const Selection* only = nullptr) const;
     Positions _preferred_positions_at(double day, bool natural_motion = true,
                                       const Selection* only = nullptr) const;
     double entry_x(int index, double day, double preferred) const;
@@ -90,6 +94,8 @@ class RelationshipLayoutPlanner {
     Positions lanes;
     std::vector<LayoutStep> layout_steps;
     std::map<int, double> departures;
+    // The day a line starts to leave (INFINITE_DAY: it never does).
+    double departure_day(int index) const { return _departure_days[static_cast<std::size_t>(index)]; }
     std::map<int, double> departure_ends;
     std::map<int, double> departure_origins;
     std::map<int, double> departure_destinations;
@@ -105,6 +111,16 @@ class RelationshipLayoutPlanner {
         double weight = 0.0;
     };
 
+    struct DriftSystem;
+    DriftSystem _drift_system(double day, const Selection* only) const;
+    static void _settle(DriftSystem& system);
+    template <int TWINS>
+    static void _settle_together(DriftSystem* const* systems);
+    std::vector<Positions> _motion_offsets_on(const std::vector<double>& days, const Selection* only) const;
+    Positions _preferred_with(double day, const Positions& drift, const Selection* only) const;
+    // Moves the lines that have left toward the side they leave to.
+    void _leave(double day, Positions& result) const;
+
     void _plan_departures();
     void _arrange();
     void _set_up_motion();
@@ -113,7 +129,7 @@ class RelationshipLayoutPlanner {
                              const std::vector<ActiveLink>& active) const;
     Positions _pack(const std::vector<int>& order, const std::vector<int>& known,
                     const Positions& previous) const;
-    void _offset(const EventRecord& record, const Positions& base, double& offset_a, double& offset_b) const;
+    void _offset(int record, const Positions& base, double& offset_a, double& offset_b) const;
     double _importance(int index) const;
     bool _has_other_story(int index, double day) const;
     double _seconds_for_day(double day) const;
@@ -133,7 +149,11 @@ class RelationshipLayoutPlanner {
     std::vector<std::vector<int>> _families;
     std::map<Pair, double> _weights;
     std::vector<char> _in_family;
-    // Base positions once the first k steps have all ended, so _base_at only replays running steps.
+    // Lines in the order they appear, and each line's place in it.
+    std::vector<int> _by_rank;
+    std::vector<int> _rank;
+    // Base positions once the first k steps have all ended, so _base_at only replays running steps
+    // (by place in that order).
     std::vector<Positions> _settled;
     std::vector<double> _step_ends;
     std::vector<double> _legacy_phase;
@@ -155,6 +175,25 @@ class RelationshipLayoutPlanner {
     mutable std::vector<KeptHashes> _drift_times;
     mutable std::vector<KeptHashes> _drift_values;
     mutable std::vector<KeptHashes> _legacy_values;
+    // Per line, the drift knots its last query ended on (end, end + 1), from the knot its search
+    // started at.
+    struct DriftCursor {
+        bool known = false;
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+        double k0 = 0.0;
+        double k1 = 0.0;
+        double a = 0.0;
+        double b = 0.0;
+    };
+    mutable std::vector<DriftCursor> _cursors;
+    struct LegacyCursor {
+        bool known = false;
+        double k = 0.0;
+        double a = 0.0;
+        double b = 0.0;
+    };
+    mutable std::vector<LegacyCursor> _legacy_cursors;
     // Guards the kept tables above once the planner is shared: queries may then come from several
     // threads at once. While it is being built, by one thread, they go without the lock.
     struct CacheLock {
@@ -170,6 +209,29 @@ class RelationshipLayoutPlanner {
     mutable CacheLock _hash_lock;
     template <typename WorkOut>
     double _kept_hash(KeptHashes& kept, std::int64_t k, const WorkOut& work_out) const;
+    // Per record: whether it is a separation, its closeness and the coupling it aims for.
+    std::vector<char> _separations;
+    std::vector<double> _closeness;
+    std::vector<double> _coupling_targets;
+    std::vector<double> _departure_days;
+    // A link's coupling weight on a day, and per link, once it no longer changes (from a year after
+    // its last record on: every step of the sum then has gone all the way).
+    double _link_weight(const Link& link, double day) const;
+    std::vector<double> _settled_link_weights;
+    // What the coupling weights read of links and lines, packed.
+    struct LinkSpan {
+        double first_day;
+        double last_day;
+        int a;
+        int b;
+    };
+    struct LineSpan {
+        bool enabled;
+        double birth_day;
+        double death_day;
+    };
+    std::vector<LinkSpan> _link_spans;
+    std::vector<LineSpan> _line_spans;
     // Per record: the child of a childbirth (-1 for other records) and its parents.
     std::vector<int> _children;
     std::vector<std::vector<int>> _parents;
@@ -182,9 +244,10 @@ class RelationshipLayoutPlanner {
     std::vector<int> _link_pairs;
     std::vector<std::vector<int>> _birth_pairs;
     std::size_t _pair_count = 0;
-    // Per layout step: the lines it moves, with their whole movement; and the earliest start of
-    // this step and every later one.
-    std::vector<std::vector<std::pair<int, double>>> _step_moves;
+    // Per layout step: the whole movement of the lines from the first it moves to the last it moves
+    // (by place), and the first's place; and the earliest start of this step and every later one.
+    std::vector<std::vector<double>> _step_moves;
+    std::vector<std::size_t> _step_firsts;
     std::vector<double> _later_starts;
 };
 
