@@ -148,6 +148,70 @@ BENCHMARK(BM_SteadyFrame)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// What opening the preview costs the UI thread once the engines are there: the renderer's set-up
+// (with the line mesh laid beforehand, as the story build does, or laid here: "shared" 0), its first
+// frame (shader programs, the mesh's upload, the first labels) and the frame after it. A run is
+// one opening; the time is the set-up and the first frame.
+void BM_OpenCanvas(benchmark::State& state) {
+    application();
+    const Built& story = family(static_cast<int>(state.range(0)));
+    if (!story.geometry) {
+        state.SkipWithError("story did not build");
+        return;
+    }
+    const bool shared = state.range(1) != 0;
+    const auto mesh_begin = Clock::now();
+    const std::shared_ptr<const zorvik::LineMesh> mesh = zorvik::LifeRenderer::line_mesh(*story.geometry);
+    const double mesh_ms = std::chrono::duration<double, std::milli>(Clock::now() - mesh_begin).count();
+    std::unique_ptr<zorvik::SharedLineMesh> offer;
+    if (shared) offer = std::make_unique<zorvik::SharedLineMesh>(*story.geometry, mesh);
+    double setup_ms = 0.0;
+    double first_ms = 0.0;
+    double next_ms = 0.0;
+    double upload_ms = 0.0;
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        auto viewport = viewport_for(state, story, false, 4);
+        if (!viewport) return;
+        const auto set_up = Clock::now();
+        viewport->render(0.0);
+        const auto first = Clock::now();
+        viewport->render(1.0 / 30.0);
+        const auto next = Clock::now();
+        // The same frame again with the mesh uploaded anew: the upload's share.
+        zorvik::LifeLineLayer& lines = viewport->renderer().line_layer();
+        lines.update(lines.mesh());
+        viewport->render(1.0 / 30.0);
+        const auto again = Clock::now();
+        viewport->render(1.0 / 30.0);
+        const auto steady = Clock::now();
+        using Ms = std::chrono::duration<double, std::milli>;
+        setup_ms += Ms(set_up - begin).count();
+        first_ms += Ms(first - set_up).count();
+        next_ms += Ms(next - first).count();
+        upload_ms += Ms(again - next).count() - Ms(steady - again).count();
+        state.SetIterationTime(std::chrono::duration<double>(first - begin).count());
+    }
+    const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["mesh_ms"] = mesh_ms;
+    state.counters["setup_ms"] = setup_ms / runs;
+    state.counters["first_frame_ms"] = first_ms / runs;
+    state.counters["next_frame_ms"] = next_ms / runs;
+    state.counters["upload_ms"] = upload_ms / runs;
+    state.counters["mesh_MB"] = static_cast<double>(mesh->vertices.size() * sizeof(zorvik::LineVertex) +
+                                                    mesh->indices.size() * sizeof(quint32)) /
+                                (1024.0 * 1024.0);
+}
+BENCHMARK(BM_OpenCanvas)
+    ->ArgNames({"people", "shared"})
+    ->Args({400, 1})
+    ->Args({400, 0})
+    ->Args({1150, 1})
+    ->Args({1150, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // The first frame after a seek of a renderer that has planned nothing yet (as a still capture or the
 // first frame after opening the preview at that second): every label tick from the start is planned.
 void BM_ColdFrame(benchmark::State& state) {

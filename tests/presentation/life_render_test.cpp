@@ -191,8 +191,9 @@ TEST(LifeRendererGlTest, StillOfALandscapeStoryIsFullHdAndMatchesAnotherRenderer
     EXPECT_EQ(viewport->image(), still);
 }
 
-// A frame draws only the part of the line mesh that can reach the screen; the lines blend by maximum
-// or minimum, so leaving the rest out must not change a single byte, wherever the camera stands.
+// A frame draws only the part of the line mesh that can reach the screen, uploaded part by part;
+// the lines blend by maximum or minimum, so leaving the rest out must not change a single byte,
+// wherever the camera stands.
 TEST(LifeRendererGlTest, DrawingOnlyTheVisibleLinesKeepsEveryByte) {
     ASSERT_TRUE(render_testing::gl_available());
     const auto story = render_testing::build_story(generate_family(5, 60));
@@ -201,18 +202,18 @@ TEST(LifeRendererGlTest, DrawingOnlyTheVisibleLinesKeepsEveryByte) {
     const double total = story.timeline->total_seconds;
     for (const char* theme : {"dark", "light"})
         for (const char* format : {"9:16", "16:9"}) {
-            auto viewport = frames::create_viewport(*story.geometry, visual_of(theme, format));
-            LifeLineLayer& lines = viewport->renderer().line_layer();
-            const std::size_t whole = lines.mesh()->indices.size();
-            for (double second : {0.0, main * 0.5, main * 0.9, main + (total - main) * 0.4}) {
-                lines.cull = false;
-                ASSERT_TRUE(viewport->render(second));
-                const QImage all = viewport->image();
-                lines.cull = true;
-                ASSERT_TRUE(viewport->render(second));
-                EXPECT_EQ(viewport->image(), all) << theme << " " << format << " at " << second << " s";
+            auto whole = frames::create_viewport(*story.geometry, visual_of(theme, format));
+            whole->renderer().line_layer().cull = false;
+            auto culled = frames::create_viewport(*story.geometry, visual_of(theme, format));
+            LifeLineLayer& lines = culled->renderer().line_layer();
+            const std::size_t indices = lines.mesh()->indices.size();
+            // Forward, then back over part of what was drawn, as a seek does.
+            for (double second : {0.0, main * 0.9, main * 0.75, main * 0.5, main + (total - main) * 0.4}) {
+                ASSERT_TRUE(whole->render(second));
+                ASSERT_TRUE(culled->render(second));
+                EXPECT_EQ(culled->image(), whole->image()) << theme << " " << format << " at " << second << " s";
                 if (second > 0.0 && second < main) {
-                    EXPECT_LT(lines.last_drawn().count, whole * 2 / 3) << second;
+                    EXPECT_LT(lines.last_drawn().count, indices * 2 / 3) << second;
                 }
             }
         }

@@ -192,6 +192,12 @@ void LineMesh::organise(int bands) {
         }
         band_vertices[static_cast<std::size_t>(k) + 1] = static_cast<quint32>(ordered.size());
     }
+    band_lowest_vertex.assign(static_cast<std::size_t>(bands), 0);
+    for (std::size_t k = 0; k < band_lowest_vertex.size(); ++k) {
+        quint32 lowest = band_vertices[k];
+        for (std::size_t i = band_starts[k]; i < band_starts[k + 1]; ++i) lowest = std::min(lowest, placed[i]);
+        band_lowest_vertex[k] = lowest;
+    }
     vertices = std::move(ordered);
     indices = std::move(placed);
 }
@@ -222,26 +228,30 @@ LineMesh::Range LineMesh::range(double low, double high) const {
     if (first > last) return {};
     const auto f = static_cast<std::size_t>(first);
     const auto l = static_cast<std::size_t>(last) + 1;
-    return {band_starts[f], band_starts[l] - band_starts[f], band_vertices[l] - band_vertices[f]};
+    return {band_starts[f], band_starts[l] - band_starts[f], band_vertices[l] - band_vertices[f], f, l};
+}
+
+std::pair<std::size_t, std::size_t> LineMesh::part_bands(std::size_t p) const {
+    const std::size_t first = p * PART_BANDS;
+    return {first, std::min(first + PART_BANDS, band_tops.size())};
+}
+
+std::pair<std::size_t, std::size_t> LineMesh::part_vertices(std::size_t p) const {
+    const auto [first, end] = part_bands(p);
+    if (first >= end) return {0, 0};
+    const quint32 lowest = *std::min_element(band_lowest_vertex.begin() + static_cast<std::ptrdiff_t>(first),
+                                             band_lowest_vertex.begin() + static_cast<std::ptrdiff_t>(end));
+    return {lowest, band_vertices[end]};
 }
 
 bool LifeLineLayer::initialize() {
     if (_program) return true;
     if (_failed) return false;
     _program = gl::load_program(QStringLiteral("life_line"));
-    if (!_program || !_vao.create() || !_vertices.create() || !_indices.create()) {
-        _program.reset();
+    if (!_program) {
         _failed = true;
         return false;
     }
-    QOpenGLVertexArrayObject::Binder bind(&_vao);
-    _vertices.bind();
-    _indices.bind();
-    const int stride = sizeof(LineVertex);
-    gl::float_attribute(*_program, 0, offsetof(LineVertex, x), 2, stride);
-    gl::float_attribute(*_program, 1, offsetof(LineVertex, side), 2, stride);
-    gl::float_attribute(*_program, 2, offsetof(LineVertex, r), 4, stride);
-    gl::float_attribute(*_program, 3, offsetof(LineVertex, fade), 1, stride);
     return true;
 }
 
@@ -265,42 +275,85 @@ LineMesh::Range LifeLineLayer::visible(double view_height) const {
     return _mesh->range(low, high);
 }
 
+bool LifeLineLayer::_upload(std::size_t p) {
+    if (p >= _parts.size()) return false;
+    if (!_parts[p]) _parts[p] = std::make_unique<Part>();
+    Part& part = *_parts[p];
+    if (part.uploaded) return true;
+    if (!part.vao.isCreated() && (!part.vao.create() || !part.vertices.create() || !part.indices.create()))
+        return false;
+    // The part's vertex stretch as it is; its triangles counted from the stretch's start.
+    const auto [low, high] = _mesh->part_vertices(p);
+    const auto [first_band, end_band] = _mesh->part_bands(p);
+    const auto from = static_cast<std::ptrdiff_t>(_mesh->band_starts[first_band]);
+    const auto to = static_cast<std::ptrdiff_t>(_mesh->band_starts[end_band]);
+    std::vector<quint32> indices(_mesh->indices.begin() + from, _mesh->indices.begin() + to);
+    for (quint32& i : indices) i -= static_cast<quint32>(low);
+    QOpenGLVertexArrayObject::Binder bind(&part.vao);
+    part.vertices.bind();
+    part.vertices.allocate(_mesh->vertices.data() + low, static_cast<int>((high - low) * sizeof(LineVertex)));
+    part.indices.bind();
+    part.indices.allocate(indices.data(), static_cast<int>(indices.size() * sizeof(quint32)));
+    const int stride = sizeof(LineVertex);
+    gl::float_attribute(*_program, 0, offsetof(LineVertex, x), 2, stride);
+    gl::float_attribute(*_program, 1, offsetof(LineVertex, side), 2, stride);
+    gl::float_attribute(*_program, 2, offsetof(LineVertex, r), 4, stride);
+    gl::float_attribute(*_program, 3, offsetof(LineVertex, fade), 1, stride);
+    part.uploaded = true;
+    return true;
+}
+
 void LifeLineLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
     _drawn = {};
     if (!initialize()) return;
-    QOpenGLVertexArrayObject::Binder bind(&_vao);
     if (_dirty) {
-        gl::fill_buffer(_vertices, _mesh ? _mesh->vertices : std::vector<LineVertex>{});
-        gl::fill_buffer(_indices, _mesh ? _mesh->indices : std::vector<quint32>{});
+        _parts.clear();
+        _parts.resize(_mesh ? _mesh->part_count() : 0);
         _dirty = false;
     }
-    if (!_mesh || parameters.opacity <= 0.0F) return;
-    const LineMesh::Range range = visible(view.logical_size.height());
-    if (range.count == 0) return;
-    const Parameters& p = parameters;
-    _program->bind();
-    gl::set_view_size(*_program, view);
-    _program->setUniformValue("intensity", p.intensity);
-    _program->setUniformValue("light_theme", p.light_theme);
-    _program->setUniformValue("line_width", p.line_width);
-    _program->setUniformValue("glow_radius", p.glow_radius);
-    _program->setUniformValue("area_left", p.area_left);
-    _program->setUniformValue("area_width", p.area_width);
-    _program->setUniformValue("head_y", p.head_y);
-    _program->setUniformValue("pixels_per_progress", p.pixels_per_progress);
-    _program->setUniformValue("current_progress", p.current_progress);
-    _program->setUniformValue("camera_progress", p.camera_progress);
-    _program->setUniformValue("opacity", p.opacity);
-    // Maximum (night) or minimum (paper) blending: where the strip folds over itself at a bend, or
-    // two lines cross, nothing is counted twice; and the order the triangles come in does not matter.
-    f.glEnable(GL_BLEND);
-    f.glBlendEquation(p.light_theme ? GL_MIN : GL_MAX);
-    f.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
-                     reinterpret_cast<const void*>(range.first * sizeof(quint32)));
-    ++gl::draw_call_counter();
-    f.glBlendEquation(GL_FUNC_ADD);
-    _program->release();
-    _drawn = range;
+    const LineMesh::Range range =
+        _mesh && parameters.opacity > 0.0F ? visible(view.logical_size.height()) : LineMesh::Range{};
+    if (range.count > 0) {
+        const Parameters& p = parameters;
+        _program->bind();
+        gl::set_view_size(*_program, view);
+        _program->setUniformValue("intensity", p.intensity);
+        _program->setUniformValue("light_theme", p.light_theme);
+        _program->setUniformValue("line_width", p.line_width);
+        _program->setUniformValue("glow_radius", p.glow_radius);
+        _program->setUniformValue("area_left", p.area_left);
+        _program->setUniformValue("area_width", p.area_width);
+        _program->setUniformValue("head_y", p.head_y);
+        _program->setUniformValue("pixels_per_progress", p.pixels_per_progress);
+        _program->setUniformValue("current_progress", p.current_progress);
+        _program->setUniformValue("camera_progress", p.camera_progress);
+        _program->setUniformValue("opacity", p.opacity);
+        // Maximum (night) or minimum (paper) blending: where the strip folds over itself at a bend, or
+        // two lines cross, nothing is counted twice; and the order the triangles come in does not
+        // matter, so the parts may come one by one.
+        f.glEnable(GL_BLEND);
+        f.glBlendEquation(p.light_theme ? GL_MIN : GL_MAX);
+        for (std::size_t k = range.first_band / LineMesh::PART_BANDS; k < _parts.size(); ++k) {
+            const auto [first_band, end_band] = _mesh->part_bands(k);
+            if (first_band >= range.end_band) break;
+            const std::size_t from = _mesh->band_starts[std::max(first_band, range.first_band)];
+            const std::size_t to = _mesh->band_starts[std::min(end_band, range.end_band)];
+            if (from >= to || !_upload(k)) continue;
+            QOpenGLVertexArrayObject::Binder bind(&_parts[k]->vao);
+            f.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(to - from), GL_UNSIGNED_INT,
+                             reinterpret_cast<const void*>((from - _mesh->band_starts[first_band]) * sizeof(quint32)));
+            ++gl::draw_call_counter();
+        }
+        f.glBlendEquation(GL_FUNC_ADD);
+        _program->release();
+        _drawn = range;
+    }
+    // One more part for the frames to come.
+    for (std::size_t k = 0; k < _parts.size(); ++k)
+        if (!_parts[k] || !_parts[k]->uploaded) {
+            _upload(k);
+            break;
+        }
 }
 
 bool LifeHeadLayer::initialize() {

@@ -54,12 +54,24 @@ struct LineMesh {
     std::vector<float> band_tops;
     // The vertices first used by bands before band k (one more entry closes the last band).
     std::vector<quint32> band_vertices;
+    // The lowest vertex number band k's triangles use (its first if it has none).
+    std::vector<quint32> band_lowest_vertex;
+    // Bands go to the GPU in parts of PART_BANDS: a part's buffers hold its triangles and the
+    // stretch of the vertex list they read, so a frame needs only the parts it draws.
+    static constexpr int PART_BANDS = 16;
+    std::size_t part_count() const { return (band_tops.size() + PART_BANDS - 1) / PART_BANDS; }
+    // Part p's bands, and the stretch of the vertex list its triangles read.
+    std::pair<std::size_t, std::size_t> part_bands(std::size_t p) const;
+    std::pair<std::size_t, std::size_t> part_vertices(std::size_t p) const;
 
-    // A contiguous stretch of the index list and the number of vertices it first uses.
+    // A contiguous stretch of the index list (bands first_band up to end_band), and the number of
+    // vertices those bands first use.
     struct Range {
         std::size_t first = 0;
         std::size_t count = 0;
         std::size_t vertices = 0;
+        std::size_t first_band = 0;
+        std::size_t end_band = 0;
     };
     // Groups freshly laid triangles into `bands` bands (call once, after the last strip is appended).
     void organise(int bands = 256);
@@ -69,7 +81,7 @@ struct LineMesh {
     // Every triangle whose highest vertex lies at or above story y `low` and whose lowest vertex
     // lies at or below `high` (and possibly a few more from the same bands).
     Range range(double low, double high) const;
-    Range everything() const { return {0, indices.size(), vertices.size()}; }
+    Range everything() const { return {0, indices.size(), vertices.size(), 0, band_tops.size()}; }
 
   private:
     // The band of story y among `bands` (-1 below the first, `bands` above the last).
@@ -77,6 +89,8 @@ struct LineMesh {
 };
 
 // The life lines of a story, drawn from a shared LineMesh; the camera moves them by uniforms only.
+// A large mesh takes a while to upload, so a frame uploads the parts it draws and, after drawing, one
+// more part of the rest, until all of it is there.
 class LifeLineLayer final {
   public:
     struct Parameters {
@@ -108,11 +122,18 @@ class LifeLineLayer final {
 
   private:
     std::unique_ptr<QOpenGLShaderProgram> _program;
-    QOpenGLVertexArrayObject _vao;
-    QOpenGLBuffer _vertices{QOpenGLBuffer::VertexBuffer};
-    QOpenGLBuffer _indices{QOpenGLBuffer::IndexBuffer};
+    struct Part {
+        QOpenGLVertexArrayObject vao;
+        QOpenGLBuffer vertices{QOpenGLBuffer::VertexBuffer};
+        QOpenGLBuffer indices{QOpenGLBuffer::IndexBuffer};
+        bool uploaded = false;
+    };
+    // Uploads part p if it is not there yet; false when it cannot be.
+    bool _upload(std::size_t p);
+
     std::shared_ptr<const LineMesh> _mesh;
     LineMesh::Range _drawn;
+    std::vector<std::unique_ptr<Part>> _parts;
     bool _dirty = false;
     bool _failed = false;
 };

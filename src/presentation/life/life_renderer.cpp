@@ -232,8 +232,15 @@ void LifeRenderer::_layout_scene() {
     p.head_y = static_cast<float>(_head_y);
     p.pixels_per_progress = static_cast<float>(_pixels);
     _ticks = geometry->timeline.ticks(_pixels, 52.0);
-    _overlay.rebuild();
+    _await_overlay();
+    // It reads only the geometry and the size, which stay as they are until the next layout (which
+    // waits for it first).
+    _overlay_job = std::async(std::launch::async, [this] { _overlay.rebuild(); });
     show_time(_seconds);
+}
+
+void LifeRenderer::_await_overlay() const {
+    if (_overlay_job.valid()) _overlay_job.get();
 }
 
 void LifeRenderer::show_time(double seconds) {
@@ -250,6 +257,8 @@ void LifeRenderer::show_time(double seconds) {
     p.camera_progress = static_cast<float>(scene.camera_progress);
     p.opacity = static_cast<float>(finale.line_opacity);
     _pulses.opacity = static_cast<float>(finale.line_opacity);
+    // The stars and the finale's names are placed by the finale's layout.
+    if (!scene.stars.empty() || finale.label_opacity > 0.0) _await_overlay();
     _update_heads();
     _update_pulses();
     _update_stars();
@@ -267,6 +276,7 @@ QRectF LifeRenderer::memory_rect() const {
 }
 
 QPointF LifeRenderer::star_on_screen(const StarView& star) const {
+    _await_overlay();
     const double w = _size.width();
     const double h = _size.height();
     const QPointF sky(w * (0.09 + star.slot.x * 0.82), h * (0.05 + star.slot.y * 0.18));

@@ -8,6 +8,7 @@
 #include <QSizeF>
 #include <QString>
 #include <map>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -115,8 +116,15 @@ class LifeRenderer final : public FrameContent {
     const std::vector<YearMark>& ticks() const { return _ticks; }
     const LifeLineLayer& line_layer() const { return _lines; }
     LifeLineLayer& line_layer() { return _lines; }
-    MemoryOverlay& overlay() { return _overlay; }
-    const MemoryOverlay& overlay() const { return _overlay; }
+    // The finale's layout (waits for it when it is still being laid).
+    MemoryOverlay& overlay() {
+        _await_overlay();
+        return _overlay;
+    }
+    const MemoryOverlay& overlay() const {
+        _await_overlay();
+        return _overlay;
+    }
     double scale_x() const;
     // The paper's place at the current second (logical units); empty when it is not shown.
     QRectF paper_rect() const { return _paper_visible ? _paper_rect : QRectF(); }
@@ -133,6 +141,7 @@ class LifeRenderer final : public FrameContent {
     void _update_paper();
     void _build_lines(std::shared_ptr<const LineMesh> lines);
     void _layout_scene();
+    void _await_overlay() const;
     void _update_heads();
     void _update_pulses();
     void _update_stars();
@@ -166,6 +175,10 @@ class LifeRenderer final : public FrameContent {
     int _painting_framebuffer = 0;
 
     LabelLayout _labels;
+    // The finale's layout of the memory stars takes a while for a large story, so it is laid on a
+    // worker once the layout is known, and waited for where stars or the finale's names first show.
+    // Last: a renderer going away waits for it first.
+    mutable std::future<void> _overlay_job;
 };
 
 // Offers a geometry's line mesh, while it lives, to every renderer then set up on that geometry
