@@ -39,10 +39,12 @@ struct TimelineFrame;
 
 // The off-screen frame of the live views: the story's renderer drawn at the full output resolution
 // (the export's picture), read back at the size it is shown. Shrinking happens on the GPU in halving
-// steps, so the display reads a small picture instead of the whole output frame.
+// steps, so the display reads a small picture instead of the whole output frame. Like stills and
+// videos it draws without multisampling by default (every layer and stroke smooths its own edges), so
+// the live picture is the exported one and opening it spares a multisampled buffer and its resolve.
 class PortraitCanvas final {
   public:
-    PortraitCanvas(const LifeTrajectoryEngine& geometry, const Json& visual, int samples = 4);
+    PortraitCanvas(const LifeTrajectoryEngine& geometry, const Json& visual, int samples = 0);
     ~PortraitCanvas();
     PortraitCanvas(const PortraitCanvas&) = delete;
     PortraitCanvas& operator=(const PortraitCanvas&) = delete;
