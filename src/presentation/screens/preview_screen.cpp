@@ -122,23 +122,27 @@ QImage PortraitCanvas::draw(QSize shown) {
     while (sizes.back().width() >= 2 * shown.width() && sizes.back().height() >= 2 * shown.height())
         sizes.push_back(sizes.back() / 2);
     if (sizes.back() != shown) sizes.push_back(shown);
-    if (_steps.size() != sizes.size() ||
-        std::any_of(_steps.begin(), _steps.end(), [&, i = 0](const auto& step) mutable {
+    // A multisampled frame is resolved into the first step; a plain one is the first step itself.
+    const bool resolve = _frame->format().samples() > 0;
+    if (_steps.size() != sizes.size() || (_steps.front() != nullptr) != resolve ||
+        std::any_of(_steps.begin() + 1, _steps.end(), [&, i = 1](const auto& step) mutable {
             return step->size() != sizes[static_cast<std::size_t>(i++)];
         })) {
         _steps.clear();
         QOpenGLFramebufferObjectFormat plain;
         plain.setInternalTextureFormat(GL_RGBA8);
-        for (const QSize& size : sizes)
-            _steps.push_back(std::make_unique<QOpenGLFramebufferObject>(size, plain));
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+            _steps.push_back(i == 0 && !resolve ? nullptr
+                                                : std::make_unique<QOpenGLFramebufferObject>(sizes[i], plain));
     }
-    QOpenGLFramebufferObject::blitFramebuffer(_steps.front().get(), _frame.get(), GL_COLOR_BUFFER_BIT,
-                                              GL_NEAREST);
+    const auto step = [&](std::size_t i) { return _steps[i] ? _steps[i].get() : _frame.get(); };
+    if (resolve)
+        QOpenGLFramebufferObject::blitFramebuffer(step(0), _frame.get(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
     for (std::size_t i = 1; i < _steps.size(); ++i)
-        QOpenGLFramebufferObject::blitFramebuffer(
-            _steps[i].get(), QRect(QPoint(0, 0), _steps[i]->size()), _steps[i - 1].get(),
-            QRect(QPoint(0, 0), _steps[i - 1]->size()), GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    return _steps.back()->toImage(true);
+        QOpenGLFramebufferObject::blitFramebuffer(step(i), QRect(QPoint(0, 0), sizes[i]), step(i - 1),
+                                                  QRect(QPoint(0, 0), sizes[i - 1]), GL_COLOR_BUFFER_BIT,
+                                                  GL_LINEAR);
+    return step(_steps.size() - 1)->toImage(true);
 }
 
 // ---- PortraitImage
