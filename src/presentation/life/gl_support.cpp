@@ -16,41 +16,6 @@ namespace zorvik::gl {
 
 namespace {
 
-// Coverage of a pixel's square by a rectangle, per axis: the overlap of the pixel's extent
-// [c - 0.5, c + 0.5] with [-h, h]; the product of both axes is exact for axis-aligned strokes.
-const char* const STROKE_SOURCE = R"(
-uniform vec2 view_size;
-#ifdef VERTEX_SHADER
-layout(location = 0) in vec2 position;
-layout(location = 1) in vec2 local;
-layout(location = 2) in vec2 half_size;
-layout(location = 3) in vec4 color;
-out vec2 v_local;
-out vec2 v_half;
-out vec4 v_color;
-void main() {
-    v_local = local;
-    v_half = half_size;
-    v_color = color;
-    gl_Position = vec4(position.x / view_size.x * 2.0 - 1.0, 1.0 - position.y / view_size.y * 2.0, 0.0, 1.0);
-}
-#endif
-#ifdef FRAGMENT_SHADER
-in vec2 v_local;
-in vec2 v_half;
-in vec4 v_color;
-layout(location = 0) out vec4 frag_color;
-float overlap(float c, float h) {
-    return clamp(min(c + 0.5, h) - max(c - 0.5, -h), 0.0, 1.0);
-}
-void main() {
-    float cover = overlap(v_local.x, v_half.x) * overlap(v_local.y, v_half.y);
-    if (cover <= 0.0) discard;
-    frag_color = v_color * cover;
-}
-#endif
-)";
-
 OffscreenContext* g_context = nullptr;
 
 // The window system's client library may not be called from two threads at once: contexts are
@@ -235,19 +200,9 @@ bool StrokeLayer::initialize() {
     if (_program) return true;
     if (_failed) return false;
     _failed = true;
-    QOpenGLContext* context = QOpenGLContext::currentContext();
-    if (context == nullptr) return false;
-    const bool gles = context->isOpenGLES();
-    auto program = std::make_unique<QOpenGLShaderProgram>();
-    const QByteArray source(STROKE_SOURCE);
-    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex,
-                                          shader_stage_source(source, "VERTEX_SHADER", gles)) ||
-        !program->addShaderFromSourceCode(QOpenGLShader::Fragment,
-                                          shader_stage_source(source, "FRAGMENT_SHADER", gles)) ||
-        !program->link()) {
-        qWarning().noquote() << "stroke shader failed:" << program->log();
-        return false;
-    }
+    if (QOpenGLContext::currentContext() == nullptr) return false;
+    auto program = load_program(QStringLiteral("stroke"));
+    if (!program) return false;
     if (!_vao.create() || !_vertices.create() || !_indices.create()) return false;
     {
         QOpenGLVertexArrayObject::Binder bind(&_vao);
