@@ -114,8 +114,8 @@ void BM_FamilyConstruction(benchmark::State& state) {
 }
 BENCHMARK(BM_FamilyConstruction)->Arg(50)->Arg(400)->Arg(1150)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SceneAt(benchmark::State& state) {
-    const LifeTrajectoryEngine& engine = engine_of(static_cast<int>(state.range(0)));
+// Scenes at 30 frames a second, round the whole playback again and again.
+void scenes(benchmark::State& state, const LifeTrajectoryEngine& engine) {
     const double total = engine.timeline.total_seconds;
     double seconds = 0.0;
     for (auto _ : state) {
@@ -123,23 +123,20 @@ void BM_SceneAt(benchmark::State& state) {
         seconds += 1.0 / 30.0;
         if (seconds > total) seconds = 0.0;
     }
+}
+
+void BM_SceneAt(benchmark::State& state) {
+    scenes(state, engine_of(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_SceneAt)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 void BM_FamilySceneAt(benchmark::State& state) {
-    const LifeTrajectoryEngine& engine = family_engine_of(static_cast<int>(state.range(0)));
-    const double total = engine.timeline.total_seconds;
-    double seconds = 0.0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(engine.scene_at(seconds));
-        seconds += 1.0 / 30.0;
-        if (seconds > total) seconds = 0.0;
-    }
+    scenes(state, family_engine_of(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_FamilySceneAt)->Arg(50)->Arg(400)->Arg(1150)->Unit(benchmark::kMicrosecond);
 
-void BM_PathSamplesAllTracks(benchmark::State& state) {
-    const LifeTrajectoryEngine& engine = engine_of(static_cast<int>(state.range(0)));
+// Every line's polyline, as the line mesh is laid from them.
+void path_samples(benchmark::State& state, const LifeTrajectoryEngine& engine) {
     std::size_t points = 0;
     for (auto _ : state) {
         points = 0;
@@ -147,18 +144,15 @@ void BM_PathSamplesAllTracks(benchmark::State& state) {
         benchmark::DoNotOptimize(points);
     }
     state.counters["points"] = static_cast<double>(points);
+}
+
+void BM_PathSamplesAllTracks(benchmark::State& state) {
+    path_samples(state, engine_of(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_PathSamplesAllTracks)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
 void BM_FamilyPathSamplesAllTracks(benchmark::State& state) {
-    const LifeTrajectoryEngine& engine = family_engine_of(static_cast<int>(state.range(0)));
-    std::size_t points = 0;
-    for (auto _ : state) {
-        points = 0;
-        for (const Track& track : engine.tracks) points += engine.path_samples(track).size();
-        benchmark::DoNotOptimize(points);
-    }
-    state.counters["points"] = static_cast<double>(points);
+    path_samples(state, family_engine_of(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_FamilyPathSamplesAllTracks)->Arg(400)->Arg(1150)->Unit(benchmark::kMillisecond);
 
