@@ -145,6 +145,24 @@ QImage PortraitCanvas::draw(QSize shown) {
     return step(_steps.size() - 1)->toImage(true);
 }
 
+void PortraitCanvas::warm_up() {
+    static bool warmed = false;
+    if (warmed) return;
+    gl::OffscreenContext* context = gl::OffscreenContext::instance();
+    if (context == nullptr || !context->make_current()) return;
+    warmed = true;
+    // Sizes that are not powers of two, like every real frame's: a software GL prepares its scaling
+    // separately for those.
+    const auto from = gl::make_frame_buffer(QSize(27, 48), 0, true);
+    QOpenGLFramebufferObjectFormat plain;
+    plain.setInternalTextureFormat(GL_RGBA8);
+    QOpenGLFramebufferObject to(QSize(13, 23), plain);
+    if (!from || !to.isValid()) return;
+    QOpenGLFramebufferObject::blitFramebuffer(&to, QRect(0, 0, 13, 23), from.get(), QRect(0, 0, 27, 48),
+                                              GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    QOpenGLContext::currentContext()->functions()->glFinish();
+}
+
 // ---- PortraitImage
 
 PortraitImage::PortraitImage(QWidget* parent) : QWidget(parent) {
@@ -363,6 +381,9 @@ void PreviewScreen::_render() {
         if (!_build->ready(key)) _build->start(key, *project);
         if (!_build->ready(key)) {
             _show_building();
+            // While the story builds, the GL's scaling is made ready (once), on a turn of its own
+            // after the waiting state is drawn, so the first picture does not pay for it.
+            QTimer::singleShot(WARM_UP_DELAY_MS, this, [] { PortraitCanvas::warm_up(); });
             return;
         }
         const std::unique_ptr<StoryBuild::Engines> engines = _build->take();

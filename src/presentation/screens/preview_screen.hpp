@@ -56,6 +56,9 @@ class PortraitCanvas final {
     // Draws the current second and reads it back at `shown` pixels (the full resolution when empty or
     // larger); null without GL.
     QImage draw(QSize shown);
+    // Prepares the GL's scaling of pictures like the canvas's, once per process, so the first
+    // picture shown is not held up by it (tens of milliseconds in a software GL); nothing without GL.
+    static void warm_up();
 
   private:
     QSize _resolution;
@@ -113,6 +116,7 @@ class PreviewScreen final : public StageScreen {
     static constexpr int TITLE_FONT = 22;
     static constexpr int MIN_ANIMATION_HEIGHT = 240;
     static constexpr int TRANSPORT_HEIGHT = 32;
+    static constexpr int WARM_UP_DELAY_MS = 100;
     static constexpr int TOOL_FONT = 14;
     static constexpr int TOOL_MIN_WIDTH = 48;
     static constexpr int TOOL_MIN_HEIGHT = 56;
