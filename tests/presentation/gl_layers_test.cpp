@@ -192,6 +192,66 @@ TEST(LineMeshTest, RangeHoldsEveryTriangleThatMeetsTheWindow) {
     EXPECT_EQ(mesh->range(-1.0, 2.0).count, mesh->indices.size());
 }
 
+// A line's strip keeps the samples it needs: a straight stretch comes down to pieces no longer than
+// the limit, a corner keeps its sample and both neighbours (so it is split and joined as before), a
+// sample without a slope stays, and on a wavy, fading line every sample left out lies within the
+// tolerance of the straight strip between the kept ones, in every frame.
+TEST(LineMeshTest, ThinningKeepsCornersAndStaysWithinTheTolerance) {
+    LineThinning thinning;
+    thinning.frames = {{924.0, 3456.0}, {1764.0, 1944.0}};
+    const auto path = [](int n, double (*x_of)(double), double (*fade_of)(double)) {
+        std::vector<LineSample> samples;
+        for (int i = 0; i <= n; ++i) {
+            const double y = 0.2 * i / n;
+            samples.push_back({x_of(y), y, (x_of(y + 1e-6) - x_of(y - 1e-6)) / 2e-6,
+                               static_cast<float>(fade_of(y))});
+        }
+        return samples;
+    };
+    const auto none = [](double) { return 0.0; };
+
+    const auto straight = path(400, [](double y) { return 0.3 + 0.2 * y; }, none);
+    const auto thin_straight = thin_line_samples(straight, thinning);
+    EXPECT_EQ(thin_straight.front().y, straight.front().y);
+    EXPECT_EQ(thin_straight.back().y, straight.back().y);
+    EXPECT_LE(thin_straight.size(), 12U);  // 0.2 of the story is 691 px in the tallest frame: 96 px pieces
+    for (std::size_t k = 1; k < thin_straight.size(); ++k)
+        EXPECT_LE((thin_straight[k].y - thin_straight[k - 1].y) * 3456.0, thinning.longest_piece + 1e-9);
+
+    auto corner = path(200, [](double y) { return y < 0.1 ? 0.3 : 0.3 + (y - 0.1) * 3.0; }, none);
+    corner[37].slope = std::nan("");
+    const auto thin_corner = thin_line_samples(corner, thinning);
+    for (int k : {36, 37, 38, 99, 100, 101}) {
+        const double y = corner[static_cast<std::size_t>(k)].y;
+        EXPECT_TRUE(std::any_of(thin_corner.begin(), thin_corner.end(), [&](const LineSample& s) { return s.y == y; }))
+            << "sample " << k << " left out";
+    }
+
+    const auto wavy = path(
+        2000, [](double y) { return 0.5 + 0.05 * std::sin(y * 60.0); },
+        [](double y) { return std::clamp((y - 0.15) * 20.0, 0.0, 1.0); });
+    const auto kept = thin_line_samples(wavy, thinning);
+    EXPECT_LT(kept.size(), wavy.size() / 2);
+    std::size_t k = 0;
+    for (const LineSample& s : wavy) {
+        while (k + 1 < kept.size() && kept[k + 1].y < s.y) ++k;
+        if (s.y == kept[k].y || (k + 1 < kept.size() && s.y == kept[k + 1].y)) continue;
+        const LineSample& a = kept[k];
+        const LineSample& b = kept[k + 1];
+        const double t = (s.y - a.y) / (b.y - a.y);
+        EXPECT_LE(std::abs(s.x - (a.x + t * (b.x - a.x))) * 1764.0, thinning.tolerance + 1e-9) << s.y;
+        EXPECT_LE(std::abs(s.fade - (a.fade + t * (b.fade - a.fade))), thinning.fade_tolerance + 1e-6) << s.y;
+        for (const LineThinning::Frame& frame : thinning.frames) {
+            const double r = frame.x / frame.y;
+            const double from = std::atan(a.slope * r);
+            const double to = std::atan(b.slope * r);
+            EXPECT_LE(std::abs(std::atan(s.slope * r) - (from + t * (to - from))) * thinning.reach,
+                      thinning.tolerance + 1e-9)
+                << s.y;
+        }
+    }
+}
+
 TEST(GlLayersTest, LinesShowBelowTheMomentJoinFaintlyAndFadeAfterDeath) {
     ASSERT_TRUE(render_testing::gl_available());
     for (bool light : {false, true}) {

@@ -45,7 +45,7 @@ TEST(LifeRendererLayoutTest, ScaleOnTheRightMovesTheLineArea) {
     EXPECT_DOUBLE_EQ(renderer.scale_x(), 540.0 - 48.0);
 }
 
-TEST(LifeRendererLayoutTest, LineMeshIsBuiltOnceWithTwoVerticesPerSample) {
+TEST(LifeRendererLayoutTest, LineMeshIsBuiltOnceFromTheSamplesItsStripsNeed) {
     const auto story = render_testing::build_story(3, 8);
     ASSERT_TRUE(story.geometry);
     LifeRenderer renderer(QSizeF(540, 960));
@@ -56,8 +56,12 @@ TEST(LifeRendererLayoutTest, LineMeshIsBuiltOnceWithTwoVerticesPerSample) {
         if (n >= 2) samples += n;
     }
     EXPECT_GT(samples, 0U);
+    // Every sample of every path has its cross-section in the full mesh; the renderer's leaves out
+    // the ones its straight strips pass anyway.
+    EXPECT_GE(LifeRenderer::line_mesh(*story.geometry, false)->vertices.size(), samples * 2);
     const std::size_t vertices = renderer.line_layer().vertex_count();
-    EXPECT_GE(vertices, samples * 2);
+    EXPECT_EQ(vertices, LifeRenderer::line_mesh(*story.geometry)->vertices.size());
+    EXPECT_LT(vertices, samples * 2);
     for (double second : {0.0, 10.0, 30.0}) renderer.show_time(second);
     renderer.set_size(QSizeF(960, 540));
     EXPECT_EQ(renderer.line_layer().vertex_count(), vertices);
@@ -217,6 +221,53 @@ TEST(LifeRendererGlTest, DrawingOnlyTheVisibleLinesKeepsEveryByte) {
                 }
             }
         }
+}
+
+// Lines drawn from the samples their strips need look as they do from every sample: on a deep family,
+// in both themes and the tallest and widest formats, through the story and into the finale, no
+// channel of any pixel moves by more than a faint trace, and the frames draw far fewer vertices.
+TEST(LifeRendererGlTest, ThinnedLinesLookAsTheFullOnes) {
+    ASSERT_TRUE(render_testing::gl_available());
+    const auto story = render_testing::build_story(generate_family(5, 60));
+    ASSERT_TRUE(story.geometry);
+    const std::shared_ptr<const LineMesh> full = LifeRenderer::line_mesh(*story.geometry, false);
+    const std::shared_ptr<const LineMesh> thinned = LifeRenderer::line_mesh(*story.geometry);
+    EXPECT_LT(thinned->vertices.size(), full->vertices.size() * 9 / 10);
+    const double main = story.timeline->main_seconds;
+    const double total = story.timeline->total_seconds;
+    for (const auto& [theme, format] : {std::pair{"dark", "9:16"}, std::pair{"light", "16:9"}}) {
+        std::unique_ptr<LifeViewport> whole;
+        {
+            const SharedLineMesh offer(*story.geometry, full);
+            whole = frames::create_viewport(*story.geometry, visual_of(theme, format));
+        }
+        auto thin = frames::create_viewport(*story.geometry, visual_of(theme, format));
+        ASSERT_EQ(thin->renderer().line_layer().vertex_count(), thinned->vertices.size());
+        ASSERT_EQ(whole->renderer().line_layer().mesh(), full);
+        for (double second : {main * 0.3, main * 0.6, main * 0.9, main + (total - main) * 0.3}) {
+            ASSERT_TRUE(whole->render(second));
+            ASSERT_TRUE(thin->render(second));
+            const QImage a = whole->image();
+            const QImage b = thin->image();
+            ASSERT_EQ(a.size(), b.size());
+            int largest = 0;
+            double sum = 0.0;
+            for (int y = 0; y < a.height(); ++y) {
+                const uchar* pa = a.constScanLine(y);
+                const uchar* pb = b.constScanLine(y);
+                for (int x = 0; x < a.width() * 4; ++x) {
+                    const int d = std::abs(pa[x] - pb[x]);
+                    largest = std::max(largest, d);
+                    sum += d;
+                }
+            }
+            const double mean = sum / (static_cast<double>(a.width()) * a.height() * 4.0);
+            EXPECT_LE(largest, 40) << theme << " " << format << " at " << second << " s";
+            EXPECT_LT(mean, 0.02) << theme << " " << format << " at " << second << " s";
+            EXPECT_LT(thin->renderer().line_layer().last_drawn().count,
+                      whole->renderer().line_layer().last_drawn().count);
+        }
+    }
 }
 
 // Frames a person would look at: start, middle, end of the story and the finale, every format.

@@ -84,6 +84,63 @@ void upload_quads(gl::QuadMesh& mesh, std::vector<QuadVertex>& vertices, std::ve
 
 }  // namespace
 
+std::vector<LineSample> thin_line_samples(const std::vector<LineSample>& samples, const LineThinning& thinning) {
+    const std::size_t n = samples.size();
+    if (n < 3 || thinning.frames.empty()) return samples;
+    double widest_x = 0.0;
+    double tallest_y = 0.0;
+    for (const LineThinning::Frame& frame : thinning.frames) {
+        widest_x = std::max(widest_x, frame.x);
+        tallest_y = std::max(tallest_y, frame.y);
+    }
+    // Kept whatever the run: no slope, a bend of the chords beyond a trace, or a slope that the strip
+    // would replace by its chords; and the samples beside such a one.
+    constexpr double BEND = 0.02;  // radians between a sample's chords, in the strip's judging frame
+    std::vector<char> keep(n, 0);
+    keep.front() = keep.back() = 1;
+    for (std::size_t k = 0; k < n; ++k) {
+        const LineSample& s = samples[k];
+        bool marked = !std::isfinite(s.slope) || !std::isfinite(s.x) || !std::isfinite(s.y);
+        if (!marked && k > 0 && k + 1 < n) {
+            const std::optional<double> in = chord_angle(samples[k - 1], s);
+            const std::optional<double> out = chord_angle(s, samples[k + 1]);
+            marked = !in || !out || std::abs(*in - *out) > BEND ||
+                     std::abs(angle_of_slope(s.slope) - (*in + *out) / 2.0) > LINE_SHARP_TURN;
+        }
+        if (marked)
+            for (std::size_t m = k == 0 ? 0 : k - 1; m <= std::min(n - 1, k + 1); ++m) keep[m] = 1;
+    }
+    const auto angle = [](double slope, double aspect) { return std::atan(slope * aspect); };
+    const auto fits = [&](std::size_t i, std::size_t j) {
+        const LineSample& a = samples[i];
+        const LineSample& b = samples[j];
+        if (!(b.y > a.y) || (b.y - a.y) * tallest_y > thinning.longest_piece) return false;
+        for (std::size_t k = i + 1; k < j; ++k) {
+            const LineSample& m = samples[k];
+            const double t = (m.y - a.y) / (b.y - a.y);
+            if (std::abs(m.x - (a.x + t * (b.x - a.x))) * widest_x > thinning.tolerance) return false;
+            if (std::abs(m.fade - (a.fade + t * (b.fade - a.fade))) > thinning.fade_tolerance) return false;
+            for (const LineThinning::Frame& frame : thinning.frames) {
+                const double aspect = frame.x / frame.y;
+                const double from = angle(a.slope, aspect);
+                const double to = angle(b.slope, aspect);
+                if (std::abs(angle(m.slope, aspect) - (from + t * (to - from))) * thinning.reach > thinning.tolerance)
+                    return false;
+            }
+        }
+        return true;
+    };
+    std::vector<LineSample> kept{samples.front()};
+    std::size_t i = 0;
+    while (i + 1 < n) {
+        std::size_t j = i + 1;
+        while (!keep[j] && j + 1 < n && fits(i, j + 1)) ++j;
+        kept.push_back(samples[j]);
+        i = j;
+    }
+    return kept;
+}
+
 void append_line_strip(std::vector<LineVertex>& vertices, std::vector<quint32>& indices,
                        const std::vector<LineSample>& samples, float r, float g, float b, float join) {
     struct Section {

@@ -38,6 +38,27 @@ inline constexpr double LINE_SHARP_TURN = 0.9;
 void append_line_strip(std::vector<LineVertex>& vertices, std::vector<quint32>& indices,
                        const std::vector<LineSample>& samples, float r, float g, float b, float join);
 
+// How story units reach the pixels of the frames a line mesh is drawn in, and how close a thinned
+// strip must stay to the full one there.
+struct LineThinning {
+    struct Frame {
+        double x = 1.0;  // pixels per width of the line area
+        double y = 1.0;  // pixels per whole story
+    };
+    std::vector<Frame> frames;
+    double tolerance = 0.1;   // pixels
+    double reach = 56.0;      // pixels from the centre to the strip's edge, at the widest
+    double fade_tolerance = 0.002;
+    double longest_piece = 96.0;  // pixels along the story
+};
+
+// The samples of a line that its strip needs. Paths are sampled densely (a sample every pixel or two
+// of a long story), while a strip runs straight from one sample to the next: a sample is left out
+// where, in every frame, the straight strip between its kept neighbours passes its centre and both
+// its edges within the tolerance and its fade within fade_tolerance. Samples at and beside a turn of
+// the path, and samples without a slope, are always kept, so turns are split and joined as before.
+std::vector<LineSample> thin_line_samples(const std::vector<LineSample>& samples, const LineThinning& thinning);
+
 // All life lines of a story as one triangle mesh in story coordinates. Its triangles are grouped into
 // bands by their lowest story y (bands of equal height, the first starting at `from`); within a band
 // they keep the order they were laid in, and the vertices are numbered in the order the triangles

@@ -102,7 +102,7 @@ void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual,
     p.intensity = static_cast<float>(intensity);
     p.light_theme = _light_theme;
     p.line_width = static_cast<float>(line_width);
-    p.glow_radius = static_cast<float>(std::max(6.0, line_width * 4.0));
+    p.glow_radius = static_cast<float>(glow_radius_of(line_width));
     _heads.intensity = static_cast<float>(intensity);
     _heads.light_theme = _light_theme;
     _pulses.light_theme = _light_theme;
@@ -142,7 +142,23 @@ void LifeRenderer::_update_paper() {
     _paper_rect = QRectF((w - paper_w) * 0.5, -(paper_h - h) * (1.0 - progress), paper_w, paper_h);
 }
 
-std::shared_ptr<const LineMesh> LifeRenderer::line_mesh(const LifeTrajectoryEngine& g) {
+const LineThinning& LifeRenderer::line_thinning() {
+    static const LineThinning thinning = [] {
+        LineThinning t;
+        // The frames a mesh may be drawn in: every output format, laid out as _layout_scene does.
+        for (const char* format : PortraitFrame::FORMATS) {
+            const QSizeF size = PortraitFrame::logical_size(Json{{"video_format", format}});
+            t.frames.push_back({std::max(40.0, size.width() - 78.0) * PIXELS_PER_UNIT,
+                                std::max(550.0, size.height() * 1.8) * PIXELS_PER_UNIT});
+        }
+        // The widest strip: the thickest line the settings allow, its glow and the shader's margin.
+        t.reach = (MAX_LINE_WIDTH * 0.5 + glow_radius_of(MAX_LINE_WIDTH) + 1.0) * PIXELS_PER_UNIT;
+        return t;
+    }();
+    return thinning;
+}
+
+std::shared_ptr<const LineMesh> LifeRenderer::line_mesh(const LifeTrajectoryEngine& g, bool thin) {
     auto mesh = std::make_shared<LineMesh>();
     const double start_day = g.timeline.start_day;
     const double span = g.span;
@@ -170,6 +186,7 @@ std::shared_ptr<const LineMesh> LifeRenderer::line_mesh(const LifeTrajectoryEngi
             line.push_back(
                 {sample.x, sample.y, slope, static_cast<float>(1.0 - g.continuation_opacity(track, day))});
         }
+        if (thin) line = thin_line_samples(line, line_thinning());
         append_line_strip(mesh->vertices, mesh->indices, line, static_cast<float>(track.color.r),
                           static_cast<float>(track.color.g), static_cast<float>(track.color.b),
                           static_cast<float>(join));
