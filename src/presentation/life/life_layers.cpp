@@ -110,7 +110,14 @@ std::vector<LineSample> thin_line_samples(const std::vector<LineSample>& samples
         if (marked)
             for (std::size_t m = k == 0 ? 0 : k - 1; m <= std::min(n - 1, k + 1); ++m) keep[m] = 1;
     }
-    const auto angle = [](double slope, double aspect) { return std::atan(slope * aspect); };
+    // Each sample's direction in each frame, once.
+    const std::size_t frames = thinning.frames.size();
+    std::vector<double> angles(n * frames);
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t f = 0; f < frames; ++f)
+            angles[k * frames + f] = std::atan(samples[k].slope * (thinning.frames[f].x / thinning.frames[f].y));
+    const double x_tolerance = thinning.tolerance / widest_x;
+    const double angle_tolerance = thinning.tolerance / thinning.reach;
     const auto fits = [&](std::size_t i, std::size_t j) {
         const LineSample& a = samples[i];
         const LineSample& b = samples[j];
@@ -118,14 +125,12 @@ std::vector<LineSample> thin_line_samples(const std::vector<LineSample>& samples
         for (std::size_t k = i + 1; k < j; ++k) {
             const LineSample& m = samples[k];
             const double t = (m.y - a.y) / (b.y - a.y);
-            if (std::abs(m.x - (a.x + t * (b.x - a.x))) * widest_x > thinning.tolerance) return false;
+            if (std::abs(m.x - (a.x + t * (b.x - a.x))) > x_tolerance) return false;
             if (std::abs(m.fade - (a.fade + t * (b.fade - a.fade))) > thinning.fade_tolerance) return false;
-            for (const LineThinning::Frame& frame : thinning.frames) {
-                const double aspect = frame.x / frame.y;
-                const double from = angle(a.slope, aspect);
-                const double to = angle(b.slope, aspect);
-                if (std::abs(angle(m.slope, aspect) - (from + t * (to - from))) * thinning.reach > thinning.tolerance)
-                    return false;
+            for (std::size_t f = 0; f < frames; ++f) {
+                const double from = angles[i * frames + f];
+                const double to = angles[j * frames + f];
+                if (std::abs(angles[k * frames + f] - (from + t * (to - from))) > angle_tolerance) return false;
             }
         }
         return true;
