@@ -11,6 +11,11 @@ namespace zorvik {
 
 namespace {
 
+std::uint8_t channel_byte(float value) {
+    const float clamped = std::isfinite(value) ? std::clamp(value, 0.0F, 1.0F) : 0.0F;
+    return static_cast<std::uint8_t>(std::lround(clamped * 255.0F));
+}
+
 std::optional<double> chord_angle(const LineSample& a, const LineSample& b) {
     const double dy = b.y - a.y;
     const double dx = b.x - a.x;
@@ -83,6 +88,18 @@ void upload_quads(gl::QuadMesh& mesh, std::vector<QuadVertex>& vertices, std::ve
 }
 
 }  // namespace
+
+LineVertex::LineVertex(float x, float y, float side, float slope, float r, float g, float b, float join,
+                       float fade)
+    : x(x),
+      y(y),
+      slope(slope),
+      join(join),
+      fade(fade),
+      r(channel_byte(r)),
+      g(channel_byte(g)),
+      b(channel_byte(b)),
+      side(static_cast<std::uint8_t>(std::lround(std::clamp(side, -2.0F, 2.0F)) + SIDE_ZERO)) {}
 
 void append_line_strip(std::vector<LineVertex>& vertices, std::vector<quint32>& indices,
                        const std::vector<LineSample>& samples, float r, float g, float b, float join) {
@@ -200,6 +217,38 @@ void LineMesh::organise(int bands) {
     }
     vertices = std::move(ordered);
     indices = std::move(placed);
+    // Parts of up to PART_BANDS bands, each ending before its vertex stretch would pass PART_VERTICES.
+    part_first_band.assign(1, 0);
+    std::size_t first = 0;
+    quint32 lowest = band_lowest_vertex[0];
+    for (std::size_t k = 0; k < band_lowest_vertex.size(); ++k) {
+        const quint32 widened = std::min(lowest, band_lowest_vertex[k]);
+        if (k > first && (k - first >= PART_BANDS || band_vertices[k + 1] - widened > PART_VERTICES)) {
+            part_first_band.push_back(static_cast<quint32>(k));
+            first = k;
+            lowest = band_lowest_vertex[k];
+        } else {
+            lowest = widened;
+        }
+    }
+    part_first_band.push_back(static_cast<quint32>(band_lowest_vertex.size()));
+}
+
+LineMesh LineMesh::outline() const {
+    LineMesh outline;
+    outline.from = from;
+    outline.band_height = band_height;
+    outline.band_starts = band_starts;
+    outline.band_tops = band_tops;
+    outline.band_vertices = band_vertices;
+    outline.band_lowest_vertex = band_lowest_vertex;
+    outline.part_first_band = part_first_band;
+    return outline;
+}
+
+LineMesh::Range LineMesh::everything() const {
+    if (band_tops.empty()) return {};
+    return {0, band_starts.back(), band_vertices.back(), 0, band_tops.size()};
 }
 
 std::shared_ptr<const LineMesh> LineMesh::of(std::vector<LineVertex> vertices, std::vector<quint32> indices,
@@ -232,8 +281,13 @@ LineMesh::Range LineMesh::range(double low, double high) const {
 }
 
 std::pair<std::size_t, std::size_t> LineMesh::part_bands(std::size_t p) const {
-    const std::size_t first = p * PART_BANDS;
-    return {first, std::min(first + PART_BANDS, band_tops.size())};
+    if (p >= part_count()) return {band_tops.size(), band_tops.size()};
+    return {part_first_band[p], part_first_band[p + 1]};
+}
+
+std::size_t LineMesh::part_of_band(std::size_t band) const {
+    const auto after = std::upper_bound(part_first_band.begin(), part_first_band.end(), band);
+    return after == part_first_band.begin() ? 0 : static_cast<std::size_t>(after - part_first_band.begin()) - 1;
 }
 
 std::pair<std::size_t, std::size_t> LineMesh::part_vertices(std::size_t p) const {
@@ -257,6 +311,7 @@ bool LifeLineLayer::initialize() {
 
 void LifeLineLayer::update(std::shared_ptr<const LineMesh> mesh) {
     _mesh = std::move(mesh);
+    _vertex_count = _mesh ? _mesh->vertices.size() : 0;
     _dirty = true;
 }
 
@@ -275,30 +330,46 @@ LineMesh::Range LifeLineLayer::visible(double view_height) const {
     return _mesh->range(low, high);
 }
 
-bool LifeLineLayer::_upload(std::size_t p) {
+bool LifeLineLayer::_upload(QOpenGLExtraFunctions& f, std::size_t p) {
     if (p >= _parts.size()) return false;
     if (!_parts[p]) _parts[p] = std::make_unique<Part>();
     Part& part = *_parts[p];
     if (part.uploaded) return true;
+    if (!_mesh->has_data()) return false;
     if (!part.vao.isCreated() && (!part.vao.create() || !part.vertices.create() || !part.indices.create()))
         return false;
-    // The part's vertex stretch as it is; its triangles counted from the stretch's start.
+    // The part's vertex stretch as it is; its triangles counted from the stretch's start, in 16 bits
+    // where the stretch allows.
     const auto [low, high] = _mesh->part_vertices(p);
     const auto [first_band, end_band] = _mesh->part_bands(p);
-    const auto from = static_cast<std::ptrdiff_t>(_mesh->band_starts[first_band]);
-    const auto to = static_cast<std::ptrdiff_t>(_mesh->band_starts[end_band]);
-    std::vector<quint32> indices(_mesh->indices.begin() + from, _mesh->indices.begin() + to);
-    for (quint32& i : indices) i -= static_cast<quint32>(low);
+    const auto from = _mesh->indices.begin() + static_cast<std::ptrdiff_t>(_mesh->band_starts[first_band]);
+    const auto to = _mesh->indices.begin() + static_cast<std::ptrdiff_t>(_mesh->band_starts[end_band]);
+    const auto base = static_cast<quint32>(low);
     QOpenGLVertexArrayObject::Binder bind(&part.vao);
     part.vertices.bind();
     part.vertices.allocate(_mesh->vertices.data() + low, static_cast<int>((high - low) * sizeof(LineVertex)));
     part.indices.bind();
-    part.indices.allocate(indices.data(), static_cast<int>(indices.size() * sizeof(quint32)));
+    const auto put = [&](auto narrow) {
+        using Index = decltype(narrow);
+        std::vector<Index> indices(static_cast<std::size_t>(to - from));
+        std::transform(from, to, indices.begin(), [base](quint32 i) { return static_cast<Index>(i - base); });
+        part.indices.allocate(indices.data(), static_cast<int>(indices.size() * sizeof(Index)));
+        part.index_size = sizeof(Index);
+    };
+    if (high - low <= LineMesh::PART_VERTICES) {
+        put(quint16{});
+        part.index_type = GL_UNSIGNED_SHORT;
+    } else {
+        put(quint32{});
+        part.index_type = GL_UNSIGNED_INT;
+    }
     const int stride = sizeof(LineVertex);
     gl::float_attribute(*_program, 0, offsetof(LineVertex, x), 2, stride);
-    gl::float_attribute(*_program, 1, offsetof(LineVertex, side), 2, stride);
-    gl::float_attribute(*_program, 2, offsetof(LineVertex, r), 4, stride);
-    gl::float_attribute(*_program, 3, offsetof(LineVertex, fade), 1, stride);
+    gl::float_attribute(*_program, 1, offsetof(LineVertex, slope), 3, stride);
+    // Colour and side as bytes, read as 0..1.
+    _program->enableAttributeArray(2);
+    f.glVertexAttribPointer(
+        2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(LineVertex, r)));
     part.uploaded = true;
     return true;
 }
@@ -333,15 +404,16 @@ void LifeLineLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
         // matter, so the parts may come one by one.
         f.glEnable(GL_BLEND);
         f.glBlendEquation(p.light_theme ? GL_MIN : GL_MAX);
-        for (std::size_t k = range.first_band / LineMesh::PART_BANDS; k < _parts.size(); ++k) {
+        for (std::size_t k = _mesh->part_of_band(range.first_band); k < _parts.size(); ++k) {
             const auto [first_band, end_band] = _mesh->part_bands(k);
             if (first_band >= range.end_band) break;
             const std::size_t from = _mesh->band_starts[std::max(first_band, range.first_band)];
             const std::size_t to = _mesh->band_starts[std::min(end_band, range.end_band)];
-            if (from >= to || !_upload(k)) continue;
+            if (from >= to || !_upload(f, k)) continue;
             QOpenGLVertexArrayObject::Binder bind(&_parts[k]->vao);
-            f.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(to - from), GL_UNSIGNED_INT,
-                             reinterpret_cast<const void*>((from - _mesh->band_starts[first_band]) * sizeof(quint32)));
+            const Part& part = *_parts[k];
+            f.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(to - from), part.index_type,
+                             reinterpret_cast<const void*>((from - _mesh->band_starts[first_band]) * part.index_size));
             ++gl::draw_call_counter();
         }
         f.glBlendEquation(GL_FUNC_ADD);
@@ -349,11 +421,11 @@ void LifeLineLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
         _drawn = range;
     }
     // One more part for the frames to come.
-    for (std::size_t k = 0; k < _parts.size(); ++k)
-        if (!_parts[k] || !_parts[k]->uploaded) {
-            _upload(k);
-            break;
-        }
+    const auto missing = [](const std::unique_ptr<Part>& part) { return !part || !part->uploaded; };
+    const auto next = std::find_if(_parts.begin(), _parts.end(), missing);
+    if (next != _parts.end()) _upload(f, static_cast<std::size_t>(next - _parts.begin()));
+    if (!keep_mesh && _mesh && _mesh->has_data() && std::none_of(_parts.begin(), _parts.end(), missing))
+        _mesh = std::make_shared<const LineMesh>(_mesh->outline());
 }
 
 bool LifeHeadLayer::initialize() {
