@@ -404,6 +404,7 @@ void LifeLineLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
         // matter, so the parts may come one by one.
         f.glEnable(GL_BLEND);
         f.glBlendEquation(p.light_theme ? GL_MIN : GL_MAX);
+        std::size_t unflushed = 0;
         for (std::size_t k = _mesh->part_of_band(range.first_band); k < _parts.size(); ++k) {
             const auto [first_band, end_band] = _mesh->part_bands(k);
             if (first_band >= range.end_band) break;
@@ -415,6 +416,11 @@ void LifeLineLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
             f.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(to - from), part.index_type,
                              reinterpret_cast<const void*>((from - _mesh->band_starts[first_band]) * part.index_size));
             ++gl::draw_call_counter();
+            unflushed += (to - from) / 3;
+            if (flush_triangles > 0 && unflushed >= flush_triangles) {
+                f.glFlush();
+                unflushed = 0;
+            }
         }
         f.glBlendEquation(GL_FUNC_ADD);
         _program->release();

@@ -135,6 +135,10 @@ class LifeLineLayer final {
     // go of the mesh itself, whose vertices and indices then go as soon as nobody else holds them. For
     // a renderer that draws one mesh for good (an export's); a later update() starts over.
     bool keep_mesh = true;
+    // Above 0: after drawing this many triangles the layer hands them to the GL (a flush) before the
+    // next part. A software GL holds every triangle of a frame until it rasterises them, and a few
+    // frames may be under way at once; flushing part by part bounds that to a few parts' worth.
+    std::size_t flush_triangles = 0;
 
     bool initialize();
     void update(std::shared_ptr<const LineMesh> mesh);

@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -27,14 +29,26 @@ namespace zorvik {
 
 namespace {
 
+// Sets a viewport's renderer up for an export, with its GL context current: the line layer lets go of
+// the mesh once it is uploaded, and in a software GL, which holds a frame's triangles until it
+// rasterises them, hands its triangles over part by part.
+void set_up_for_export(LifeViewport& viewport) {
+    LifeLineLayer& lines = viewport.renderer().line_layer();
+    lines.keep_mesh = false;
+    const QOpenGLContext* context = QOpenGLContext::currentContext();
+    const auto* name = context ? context->functions()->glGetString(GL_RENDERER) : nullptr;
+    const QByteArray renderer(name ? reinterpret_cast<const char*>(name) : "");
+    if (renderer.contains("llvmpipe") || renderer.contains("softpipe") || renderer.contains("Software"))
+        lines.flush_triangles = LifeVideoFrames::SOFTWARE_FLUSH_TRIANGLES;
+}
+
 // Drawn on the calling thread, one picture at a time, when asked for.
 class LifeVideoFrame final : public VideoFrameSource {
   public:
     LifeVideoFrame(const LifeTrajectoryEngine& geometry, const Json& visual, bool planes)
         : _viewport(frames::create_viewport(geometry, visual, false)),
           _planes(planes && Yuv420Layout::supported(PortraitFrame::resolution(visual))) {
-        // Once on the GPU the mesh lives on in its buffers.
-        if (_viewport) _viewport->renderer().line_layer().keep_mesh = false;
+        if (_viewport) set_up_for_export(*_viewport);
     }
 
     void draw(double seconds) override {
@@ -191,7 +205,7 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
         // Once on the GPU the mesh lives on in its buffers: the renderer lets go of it, and once every
         // drawing thread has its renderer, so does the offer (the mesh stays only while someone else,
         // the preview say, holds it).
-        if (viewport) viewport->renderer().line_layer().keep_mesh = false;
+        if (viewport) set_up_for_export(*viewport);
         _set_up_done();
         std::deque<InFlight> flight;
         int next_slot = 0;

@@ -42,7 +42,8 @@ class QtVideoExportHost final : public VideoExportHost {
 // - from then on, per drawing thread: one frame (not multisampled: everything on it smooths its own
 //   edges), the converted picture and two pixel buffers on the GPU, the renderer with the mesh's GPU
 //   buffers, and in a software GL what the pictures in flight take to draw (which grows with the lines
-//   on screen); and DEPTH pictures in memory (3.1 MB each for 1080 x 1920 planes).
+//   on screen, and is kept to a few batches of SOFTWARE_FLUSH_TRIANGLES); and DEPTH pictures in memory
+//   (3.1 MB each for 1080 x 1920 planes).
 class LifeVideoFrames final : public VideoFrameFactory {
   public:
     static constexpr int DEPTH = 4;
@@ -51,6 +52,9 @@ class LifeVideoFrames final : public VideoFrameFactory {
     // renderer and context hold a copy of the mesh and, in a software GL, what each picture's lines
     // take to draw (about 60 MiB at 50 people, 180 MiB at 400, where the mesh is 27 MB).
     static constexpr std::size_t SECOND_THREAD_MESH_BYTES = 16u << 20;
+    // In a software GL the lines of a picture go to it in batches of about this many triangles (see
+    // LifeLineLayer::flush_triangles): at 400 people a picture has up to 400 000.
+    static constexpr std::size_t SOFTWARE_FLUSH_TRIANGLES = 30000;
     // `threaded` false: drawn on the calling thread when asked for (also where threads cannot draw).
     explicit LifeVideoFrames(bool threaded = true) : _threaded(threaded) {}
     std::pair<int, int> resolution(const Json& visual) override;
