@@ -16,7 +16,7 @@ uniform float opacity;
 #ifdef VERTEX_SHADER
 layout(location = 0) in vec2 position;        // story point of the path sample
 layout(location = 1) in vec3 slope_join_fade; // dx per unit of y; where an external line joins; 1 - continuation opacity
-layout(location = 2) in vec4 color_side;      // line colour; (side + 2) / 255, side -1 / +1 (+-2 on a round join's rim, 0 at its centre)
+layout(location = 2) in vec4 color_side;      // line colour; (side + 2 + 8 where the strip keeps its full reach) / 255
 
 out float v_across;
 out float v_story_y;
@@ -26,10 +26,16 @@ out float v_fade;
 void main() {
     vec2 centre = vec2(area_left + position.x * area_width,
                        head_y + (camera_progress - position.y) * pixels_per_progress);
-    float side = floor(color_side.a * 255.0 + 0.5) - 2.0;
+    float code = floor(color_side.a * 255.0 + 0.5);
+    bool full = code > 7.5;
+    float side = code - (full ? 8.0 : 0.0) - 2.0;
     vec2 tangent = normalize(vec2(slope_join_fade.x * area_width, -pixels_per_progress));
     vec2 normal = vec2(-tangent.y, tangent.x);
-    float reach = line_width * 0.5 + glow_radius + 1.0;
+    // Beyond the glow's radius and the core's soft edge a fragment writes black at night (under a
+    // maximum blend) and white on paper (under a minimum one): nothing. So the strip reaches half a
+    // pixel past that, except where it bends so tightly that its quads fold over (`full`), which keep
+    // the reach they always had. A round join's disc shrinks with its glow measured radially alike.
+    float reach = full ? line_width * 0.5 + glow_radius + 1.0 : max(glow_radius, line_width * 0.5 + 0.45) + 0.5;
     float along = clamp(side, -1.0, 1.0);
     vec2 point = centre + normal * along * reach;
     // A round join's rim lies a full reach from its centre in every direction; its glow is measured

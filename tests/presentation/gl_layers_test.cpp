@@ -238,6 +238,31 @@ TEST(LineMeshTest, PartsKeepTheirVertexStretchWithinSixteenBits) {
     EXPECT_GT(crowded.second - crowded.first, LineMesh::PART_VERTICES);
 }
 
+// A strip reaches only as far as its glow where it runs straight or bends gently, and keeps its full
+// reach where it bends so tightly (in some format) that its quads may fold over.
+TEST(LineMeshTest, OnlyTightBendsKeepTheStripsFullReach) {
+    std::vector<LineSample> samples;
+    double x = 0.3;
+    double slope = 0.0;
+    for (int k = 0; k <= 120; ++k) {
+        const double y = k * 0.002;
+        samples.push_back({x, y, slope, 0.0F});
+        // Straight, then turning ever more sideways from the 60th sample on (never enough to split), so
+        // that the turn per sample on screen eases off again as the line lies down.
+        if (k >= 60) slope += 0.05;
+        x += slope * 0.002;
+    }
+    std::vector<LineVertex> vertices;
+    std::vector<quint32> indices;
+    append_line_strip(vertices, indices, samples, 1.0F, 1.0F, 1.0F, 0.0F);
+    ASSERT_EQ(vertices.size(), samples.size() * 2);
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        const bool bending = k > 60 && k < 80;
+        if (k >= 59 && !bending && k <= 84) continue;  // where the bend starts and eases off
+        for (std::size_t v : {2 * k, 2 * k + 1}) EXPECT_EQ(vertices[v].full_reach(), bending) << "sample " << k;
+    }
+}
+
 TEST(GlLayersTest, LinesShowBelowTheMomentJoinFaintlyAndFadeAfterDeath) {
     ASSERT_TRUE(render_testing::gl_available());
     for (bool light : {false, true}) {

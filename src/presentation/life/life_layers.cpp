@@ -2,6 +2,7 @@
 
 #include <QOpenGLExtraFunctions>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -66,6 +67,35 @@ void append_round_join(std::vector<LineVertex>& vertices, std::vector<quint32>& 
         for (quint32 i : {centre, centre + 1 + k, centre + 1 + (k + 1) % rim}) indices.push_back(i);
 }
 
+// Whether the strip between two cross-sections of a line may fold over itself in some output format:
+// where their normals turn by more than a small share of the segment's length per reach (at the widest
+// lines), the strip's quads are far from its true distance field, and only its full reach draws them
+// as they are. Elsewhere the reach can stop where the glow ends without moving a pixel.
+bool strip_may_fold(float ax, float ay, float a_slope, float bx, float by, float b_slope) {
+    // Story-to-screen scales (logical units) of the tall, square and wide formats.
+    static constexpr std::array<std::array<double, 2>, 3> SCALES{{{462.0, 1728.0}, {462.0, 972.0}, {882.0, 972.0}}};
+    // The longest reach a strip is drawn with (lines 6 wide) and the share of the segment's length that
+    // its turn may take.
+    constexpr double REACH = 28.0;
+    constexpr double SHARE = 0.25;
+    for (const auto& [across, along] : SCALES) {
+        const double adx = static_cast<double>(a_slope) * across;
+        const double bdx = static_cast<double>(b_slope) * across;
+        const double a_length = std::hypot(adx, along);
+        const double b_length = std::hypot(bdx, along);
+        // |sin| of the turn between the two tangents (dx, -along).
+        const double cross_ab = adx * along;
+        const double cross_ba = bdx * along;
+        const double turn = std::abs(cross_ba - cross_ab) / (a_length * b_length);
+        const double dx = (static_cast<double>(bx) - ax) * across;
+        const double dy = (static_cast<double>(by) - ay) * along;
+        const double reached = REACH * turn;
+        const double allowed = SHARE * std::hypot(dx, dy);
+        if (!(reached <= allowed)) return true;
+    }
+    return false;
+}
+
 // Shared by the three quad layers: load once, then upload on change and draw in one call.
 bool initialize_quads(std::unique_ptr<QOpenGLShaderProgram>& program, gl::QuadMesh& mesh, bool& failed,
                       const char* name) {
@@ -90,7 +120,7 @@ void upload_quads(gl::QuadMesh& mesh, std::vector<QuadVertex>& vertices, std::ve
 }  // namespace
 
 LineVertex::LineVertex(float x, float y, float side, float slope, float r, float g, float b, float join,
-                       float fade)
+                       float fade, bool full_reach)
     : x(x),
       y(y),
       slope(slope),
@@ -99,7 +129,8 @@ LineVertex::LineVertex(float x, float y, float side, float slope, float r, float
       r(channel_byte(r)),
       g(channel_byte(g)),
       b(channel_byte(b)),
-      side(static_cast<std::uint8_t>(std::lround(std::clamp(side, -2.0F, 2.0F)) + SIDE_ZERO)) {}
+      side(static_cast<std::uint8_t>(std::lround(std::clamp(side, -2.0F, 2.0F)) + SIDE_ZERO +
+                                     (full_reach ? FULL_REACH : 0))) {}
 
 void append_line_strip(std::vector<LineVertex>& vertices, std::vector<quint32>& indices,
                        const std::vector<LineSample>& samples, float r, float g, float b, float join) {
@@ -132,12 +163,25 @@ void append_line_strip(std::vector<LineVertex>& vertices, std::vector<quint32>& 
         sections.push_back({&sample, std::isfinite(slope) ? slope : 0.0});
     }
     if (sections.size() < 2) return;
+    // Both ends of a segment that may fold keep the strip's full reach.
+    std::vector<bool> full(sections.size(), false);
+    for (std::size_t k = 0; k + 1 < sections.size(); ++k) {
+        if (sections[k + 1].starts_piece) continue;
+        const Section& a = sections[k];
+        const Section& c = sections[k + 1];
+        if (strip_may_fold(static_cast<float>(a.sample->x), static_cast<float>(a.sample->y),
+                           static_cast<float>(a.slope), static_cast<float>(c.sample->x),
+                           static_cast<float>(c.sample->y), static_cast<float>(c.slope)))
+            full[k] = full[k + 1] = true;
+    }
     const auto first = static_cast<quint32>(vertices.size());
-    for (const Section& section : sections)
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+        const Section& section = sections[k];
         for (float side : {-1.0F, 1.0F})
             vertices.push_back({static_cast<float>(section.sample->x), static_cast<float>(section.sample->y),
-                                side, static_cast<float>(section.slope), r, g, b, join,
-                                section.sample->fade});
+                                side, static_cast<float>(section.slope), r, g, b, join, section.sample->fade,
+                                full[k]});
+    }
     for (std::size_t k = 0; k + 1 < sections.size(); ++k) {
         if (sections[k + 1].starts_piece) continue;
         gl::append_quad_indices(indices, first + 2 * static_cast<quint32>(k));

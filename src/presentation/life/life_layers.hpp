@@ -19,13 +19,17 @@ struct LineVertex {
     float join = 0.0F;         // join fraction of an external track (0 otherwise)
     float fade = 0.0F;         // 1 - continuation opacity
     std::uint8_t r = 0, g = 0, b = 0;
-    std::uint8_t side = 0;     // SIDE_ZERO + side: -1 / +1 across the line, +-2 on a round join's rim
+    // SIDE_ZERO + side (-1 / +1 across the line, +-2 on a round join's rim, 0 at its centre), plus
+    // FULL_REACH where the strip keeps its full reach (see append_line_strip).
+    std::uint8_t side = SIDE_ZERO;
 
     static constexpr int SIDE_ZERO = 2;
+    static constexpr int FULL_REACH = 8;
     LineVertex() = default;
     // Colour channels in 0..1, rounded to the nearest 8-bit value.
-    LineVertex(float x, float y, float side, float slope, float r, float g, float b, float join, float fade);
-    float side_value() const { return static_cast<float>(side) - SIDE_ZERO; }
+    LineVertex(float x, float y, float side, float slope, float r, float g, float b, float join, float fade,
+               bool full_reach = false);
+    bool full_reach() const { return side >= FULL_REACH; }
 };
 static_assert(sizeof(LineVertex) == 24);
 
@@ -44,7 +48,9 @@ inline constexpr double LINE_SHARP_TURN = 0.9;
 // Appends one line's strip to the mesh: a cross-section per sample, square to the path. Where the
 // line turns harder than LINE_SHARP_TURN the strip is split into two pieces, each square to its own
 // side of the turn (so it never folds into wings), and a round join (a disc of the strip's reach
-// around the sample) closes the outside of the turn, so the glow keeps its width all round.
+// around the sample) closes the outside of the turn, so the glow keeps its width all round. The strip
+// reaches only as far as its glow where it runs smoothly, and a pixel further (where the glow is
+// zero) where it bends so tightly that its quads may fold: there they draw their fold as they are.
 // `join` is the join fraction of an external track (0 otherwise).
 void append_line_strip(std::vector<LineVertex>& vertices, std::vector<quint32>& indices,
                        const std::vector<LineSample>& samples, float r, float g, float b, float join);
