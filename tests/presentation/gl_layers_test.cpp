@@ -249,7 +249,7 @@ TEST(LineMeshTest, OnlyTightBendsKeepTheStripsFullReach) {
         samples.push_back({x, y, slope, 0.0F});
         // Straight, then turning ever more sideways from the 60th sample on (never enough to split), so
         // that the turn per sample on screen eases off again as the line lies down.
-        if (k >= 60) slope += 0.05;
+        if (k >= 60) slope += 0.2;
         x += slope * 0.002;
     }
     std::vector<LineVertex> vertices;
@@ -257,8 +257,8 @@ TEST(LineMeshTest, OnlyTightBendsKeepTheStripsFullReach) {
     append_line_strip(vertices, indices, samples, 1.0F, 1.0F, 1.0F, 0.0F);
     ASSERT_EQ(vertices.size(), samples.size() * 2);
     for (std::size_t k = 0; k < samples.size(); ++k) {
-        const bool bending = k > 60 && k < 80;
-        if (k >= 59 && !bending && k <= 84) continue;  // where the bend starts and eases off
+        const bool bending = k > 60 && k < 72;
+        if (k >= 59 && !bending && k <= 76) continue;  // where the bend starts and eases off
         for (std::size_t v : {2 * k, 2 * k + 1}) EXPECT_EQ(vertices[v].full_reach(), bending) << "sample " << k;
     }
 }

@@ -67,31 +67,38 @@ void append_round_join(std::vector<LineVertex>& vertices, std::vector<quint32>& 
         for (quint32 i : {centre, centre + 1 + k, centre + 1 + (k + 1) % rim}) indices.push_back(i);
 }
 
-// Whether the strip between two cross-sections of a line may fold over itself in some output format:
-// where their normals turn by more than a small share of the segment's length per reach (at the widest
-// lines), the strip's quads are far from its true distance field, and only its full reach draws them
-// as they are. Elsewhere the reach can stop where the glow ends without moving a pixel.
-bool strip_may_fold(float ax, float ay, float a_slope, float bx, float by, float b_slope) {
-    // Story-to-screen scales (logical units) of the tall, square and wide formats.
-    static constexpr std::array<std::array<double, 2>, 3> SCALES{{{462.0, 1728.0}, {462.0, 972.0}, {882.0, 972.0}}};
-    // The longest reach a strip is drawn with (lines 6 wide) and the share of the segment's length that
-    // its turn may take.
+// Whether the strip between two cross-sections of a line must keep its full reach in some output
+// format. With a shorter reach the quads between sections whose normals differ by a turn t no longer
+// hold the same distance field: a quad of length L moves it by up to (shrink) (1 - cos t) L / (L - R sin t)
+// at its far corner, which stays far below a pixel's rounding unless the strip nearly folds over
+// itself (R sin t near L), and there only the full reach draws the fold as it was.
+bool strip_keeps_full_reach(float ax, float ay, float a_slope, float bx, float by, float b_slope) {
+    // Story-to-screen scales (logical units) of the tall, square and wide formats, and of a small window.
+    static constexpr std::array<std::array<double, 2>, 4> SCALES{
+        {{462.0, 1728.0}, {462.0, 972.0}, {882.0, 972.0}, {240.0, 550.0}}};
+    // The longest reach (lines 6 wide) and the most a reach is shortened by; how near a fold is too
+    // near; the field's largest move allowed, in pixels.
     constexpr double REACH = 28.0;
-    constexpr double SHARE = 0.25;
+    constexpr double SHRINK = 3.5;
+    constexpr double NEAR_FOLD = 0.9;
+    constexpr double MOVE = 0.01;
     for (const auto& [across, along] : SCALES) {
         const double adx = static_cast<double>(a_slope) * across;
         const double bdx = static_cast<double>(b_slope) * across;
         const double a_length = std::hypot(adx, along);
         const double b_length = std::hypot(bdx, along);
-        // |sin| of the turn between the two tangents (dx, -along).
+        // |sin| of the turn between the two tangents (dx, -along), and 1 - cos of it.
         const double cross_ab = adx * along;
         const double cross_ba = bdx * along;
-        const double turn = std::abs(cross_ba - cross_ab) / (a_length * b_length);
+        const double sine = std::min(1.0, std::abs(cross_ba - cross_ab) / (a_length * b_length));
+        const double versine = sine * sine / (1.0 + std::sqrt(1.0 - sine * sine));
         const double dx = (static_cast<double>(bx) - ax) * across;
         const double dy = (static_cast<double>(by) - ay) * along;
-        const double reached = REACH * turn;
-        const double allowed = SHARE * std::hypot(dx, dy);
-        if (!(reached <= allowed)) return true;
+        const double length = std::hypot(dx, dy);
+        const double reached = REACH * sine;
+        if (!(reached < NEAR_FOLD * length)) return true;
+        const double moved = SHRINK * versine * length / (length - reached);
+        if (!(moved <= MOVE)) return true;
     }
     return false;
 }
@@ -169,7 +176,7 @@ void append_line_strip(std::vector<LineVertex>& vertices, std::vector<quint32>& 
         if (sections[k + 1].starts_piece) continue;
         const Section& a = sections[k];
         const Section& c = sections[k + 1];
-        if (strip_may_fold(static_cast<float>(a.sample->x), static_cast<float>(a.sample->y),
+        if (strip_keeps_full_reach(static_cast<float>(a.sample->x), static_cast<float>(a.sample->y),
                            static_cast<float>(a.slope), static_cast<float>(c.sample->x),
                            static_cast<float>(c.sample->y), static_cast<float>(c.slope)))
             full[k] = full[k + 1] = true;
