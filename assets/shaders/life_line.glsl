@@ -32,9 +32,11 @@ void main() {
     vec2 tangent = normalize(vec2(slope_join_fade.x * area_width, -pixels_per_progress));
     vec2 normal = vec2(-tangent.y, tangent.x);
     // Beyond the glow's radius and the core's soft edge a fragment writes black at night (under a
-    // maximum blend) and white on paper (under a minimum one): nothing. So the strip reaches half a
-    // pixel past that, except where it bends so tightly that its quads fold over (`full`), which keep
-    // the reach they always had. A round join's disc shrinks with its glow measured radially alike.
+    // maximum blend) and white on paper (under a minimum one), which changes nothing on a frame whose
+    // alpha is 1 everywhere. So the strip reaches half a pixel past that, except at sections that keep
+    // the whole width plus a pixel (`full`: where the strip bends so tightly that its quads nearly
+    // fold, or the shorter reach would move what they draw). A round join's disc, whose glow is
+    // measured radially, shrinks without moving anything.
     float reach = full ? line_width * 0.5 + glow_radius + 1.0 : max(glow_radius, line_width * 0.5 + 0.45) + 0.5;
     float along = clamp(side, -1.0, 1.0);
     vec2 point = centre + normal * along * reach;

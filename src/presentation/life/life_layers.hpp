@@ -49,8 +49,9 @@ inline constexpr double LINE_SHARP_TURN = 0.9;
 // line turns harder than LINE_SHARP_TURN the strip is split into two pieces, each square to its own
 // side of the turn (so it never folds into wings), and a round join (a disc of the strip's reach
 // around the sample) closes the outside of the turn, so the glow keeps its width all round. The strip
-// reaches only as far as its glow where it runs smoothly, and a pixel further (where the glow is
-// zero) where it bends so tightly that its quads may fold: there they draw their fold as they are.
+// reaches half a pixel past its glow, except where it bends so tightly that its quads nearly fold
+// over, or the shorter reach would move what they draw by more than a hundredth of a pixel: there its
+// sections keep the reach of the strip's whole width plus a pixel (LineVertex::full_reach()).
 // `join` is the join fraction of an external track (0 otherwise).
 void append_line_strip(std::vector<LineVertex>& vertices, std::vector<quint32>& indices,
                        const std::vector<LineSample>& samples, float r, float g, float b, float join);
