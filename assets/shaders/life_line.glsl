@@ -14,10 +14,9 @@ uniform float camera_progress;
 uniform float opacity;
 
 #ifdef VERTEX_SHADER
-layout(location = 0) in vec2 position;   // story point of the path sample
-layout(location = 1) in vec2 side_slope; // side -1 / +1 (+-2 on a round join's rim, 0 at its centre), dx per unit of y
-layout(location = 2) in vec4 color;      // line colour; alpha = where an external line joins
-layout(location = 3) in float fade;      // 1 - continuation opacity
+layout(location = 0) in vec2 position;        // story point of the path sample
+layout(location = 1) in vec3 slope_join_fade; // dx per unit of y; where an external line joins; 1 - continuation opacity
+layout(location = 2) in vec4 color_side;      // line colour; (side + 2 + 8 where the strip keeps its full reach) / 255
 
 out float v_across;
 out float v_story_y;
@@ -27,18 +26,27 @@ out float v_fade;
 void main() {
     vec2 centre = vec2(area_left + position.x * area_width,
                        head_y + (camera_progress - position.y) * pixels_per_progress);
-    vec2 tangent = normalize(vec2(side_slope.y * area_width, -pixels_per_progress));
+    float code = floor(color_side.a * 255.0 + 0.5);
+    bool full = code > 7.5;
+    float side = code - (full ? 8.0 : 0.0) - 2.0;
+    vec2 tangent = normalize(vec2(slope_join_fade.x * area_width, -pixels_per_progress));
     vec2 normal = vec2(-tangent.y, tangent.x);
-    float reach = line_width * 0.5 + glow_radius + 1.0;
-    float along = clamp(side_slope.x, -1.0, 1.0);
+    // Beyond the glow's radius and the core's soft edge a fragment writes black at night (under a
+    // maximum blend) and white on paper (under a minimum one), which changes nothing on a frame whose
+    // alpha is 1 everywhere. So the strip reaches half a pixel past that, except at sections that keep
+    // the whole width plus a pixel (`full`: where the strip bends so tightly that its quads nearly
+    // fold, or the shorter reach would move what they draw). A round join's disc, whose glow is
+    // measured radially, shrinks without moving anything.
+    float reach = full ? line_width * 0.5 + glow_radius + 1.0 : max(glow_radius, line_width * 0.5 + 0.45) + 0.5;
+    float along = clamp(side, -1.0, 1.0);
     vec2 point = centre + normal * along * reach;
     // A round join's rim lies a full reach from its centre in every direction; its glow is measured
     // radially, and it is cut off at the moment where its own points stand.
-    bool rim = abs(side_slope.x) > 1.5;
+    bool rim = abs(side) > 1.5;
     v_across = rim ? reach : along * reach;
     v_story_y = rim ? camera_progress - (point.y - head_y) / pixels_per_progress : position.y;
-    v_color = color;
-    v_fade = fade;
+    v_color = vec4(color_side.rgb, slope_join_fade.y);
+    v_fade = slope_join_fade.z;
     gl_Position = vec4(point.x / view_size.x * 2.0 - 1.0, 1.0 - point.y / view_size.y * 2.0, 0.0, 1.0);
 }
 #endif

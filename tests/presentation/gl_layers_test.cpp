@@ -252,6 +252,77 @@ TEST(LineMeshTest, ThinningKeepsCornersAndStaysWithinTheTolerance) {
     }
 }
 
+// Parts cover the bands in order, up to PART_BANDS each, and end early where their vertex stretch
+// would no longer fit 16-bit indices: only a part of one band may be longer.
+TEST(LineMeshTest, PartsKeepTheirVertexStretchWithinSixteenBits) {
+    std::vector<LineVertex> vertices;
+    std::vector<quint32> indices;
+    // Two hundred long strips side by side (about 200 000 vertices), so whole groups of bands read
+    // more than 65 536 vertices, and one band crowded with short ones.
+    for (int line = 0; line < 200; ++line) {
+        const auto first = static_cast<quint32>(vertices.size());
+        const float x = static_cast<float>(line) / 200.0F;
+        for (int k = 0; k <= 500; ++k)
+            for (float side : {-1.0F, 1.0F})
+                vertices.push_back({x, static_cast<float>(line % 7) * 0.05F + static_cast<float>(k) / 800.0F,
+                                    side, 0.0F, 1, 1, 1, 0, 0});
+        for (quint32 k = 0; k < 500; ++k) gl::append_quad_indices(indices, first + 2 * k);
+    }
+    for (int quad = 0; quad < 20000; ++quad) {
+        const auto first = static_cast<quint32>(vertices.size());
+        for (float y : {0.5F, 0.5F, 0.5001F, 0.5001F}) vertices.push_back({0.5F, y, 1.0F, 0.0F, 1, 1, 1, 0, 0});
+        gl::append_quad_indices(indices, first);
+    }
+    const auto mesh = LineMesh::of(vertices, indices);
+    const std::size_t bands = mesh->band_tops.size();
+    ASSERT_GT(mesh->part_count(), bands / LineMesh::PART_BANDS);
+    std::size_t next = 0;
+    for (std::size_t p = 0; p < mesh->part_count(); ++p) {
+        const auto [first, end] = mesh->part_bands(p);
+        EXPECT_EQ(first, next) << p;
+        EXPECT_GT(end, first) << p;
+        EXPECT_LE(end - first, std::size_t{LineMesh::PART_BANDS}) << p;
+        const auto [low, high] = mesh->part_vertices(p);
+        if (end - first > 1) {
+            EXPECT_LE(high - low, LineMesh::PART_VERTICES) << p;
+        }
+        // Every triangle of the part reads inside its stretch.
+        for (std::size_t i = mesh->band_starts[first]; i < mesh->band_starts[end]; ++i)
+            ASSERT_TRUE(mesh->indices[i] >= low && mesh->indices[i] < high) << p;
+        for (std::size_t band = first; band < end; ++band) EXPECT_EQ(mesh->part_of_band(band), p);
+        next = end;
+    }
+    EXPECT_EQ(next, bands);
+    // The crowded band is a part of its own, too long for 16 bits.
+    const auto crowded = mesh->part_vertices(mesh->part_of_band(mesh->range(0.5, 0.5).end_band - 1));
+    EXPECT_GT(crowded.second - crowded.first, LineMesh::PART_VERTICES);
+}
+
+// A strip reaches only as far as its glow where it runs straight or bends gently, and keeps its full
+// reach where it bends so tightly (in some format) that its quads may fold over.
+TEST(LineMeshTest, OnlyTightBendsKeepTheStripsFullReach) {
+    std::vector<LineSample> samples;
+    double x = 0.3;
+    double slope = 0.0;
+    for (int k = 0; k <= 120; ++k) {
+        const double y = k * 0.002;
+        samples.push_back({x, y, slope, 0.0F});
+        // Straight, then turning ever more sideways from the 60th sample on (never enough to split), so
+        // that the turn per sample on screen eases off again as the line lies down.
+        if (k >= 60) slope += 0.2;
+        x += slope * 0.002;
+    }
+    std::vector<LineVertex> vertices;
+    std::vector<quint32> indices;
+    append_line_strip(vertices, indices, samples, 1.0F, 1.0F, 1.0F, 0.0F);
+    ASSERT_EQ(vertices.size(), samples.size() * 2);
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        const bool bending = k > 60 && k < 72;
+        if (k >= 59 && !bending && k <= 76) continue;  // where the bend starts and eases off
+        for (std::size_t v : {2 * k, 2 * k + 1}) EXPECT_EQ(vertices[v].full_reach(), bending) << "sample " << k;
+    }
+}
+
 TEST(GlLayersTest, LinesShowBelowTheMomentJoinFaintlyAndFadeAfterDeath) {
     ASSERT_TRUE(render_testing::gl_available());
     for (bool light : {false, true}) {
@@ -409,6 +480,60 @@ TEST(GlLayersTest, SharpTurnsKeepTheGlowWholeRoundTheOutsideOfTheCorner) {
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+// A band crowded with more vertices than 16-bit indices can number, all off screen, and one short
+// strip laid after them in the same band, in the middle of the frame.
+class CrowdedBand final : public FrameContent {
+  public:
+    CrowdedBand() {
+        std::vector<LineVertex> vertices;
+        std::vector<quint32> indices;
+        const auto quad = [&](float x, float y0, float y1) {
+            const auto first = static_cast<quint32>(vertices.size());
+            for (float y : {y0, y1})
+                for (float side : {-1.0F, 1.0F}) vertices.push_back({x, y, side, 0.0F, 1, 1, 1, 0, 0});
+            gl::append_quad_indices(indices, first);
+        };
+        quad(-1.0F, 0.0F, 0.001F);
+        quad(-1.0F, 0.999F, 1.0F);
+        for (int k = 0; k < 20000; ++k) quad(-1.0F, 0.5F, 0.5002F);
+        quad(0.5F, 0.5F, 0.51F);
+        lines.update(LineMesh::of(std::move(vertices), std::move(indices)));
+        auto& p = lines.parameters;
+        p.area_left = LEFT;
+        p.area_width = WIDTH;
+        p.head_y = HEAD_Y;
+        p.pixels_per_progress = PIXELS;
+        p.current_progress = 1.0F;
+        p.camera_progress = NOW;
+    }
+
+    void paint_frame(QOpenGLExtraFunctions& f, const LayerView& view, QOpenGLPaintDevice&) override {
+        f.glClearColor(0.0F, 0.0F, 0.0F, 1.0F);
+        f.glClear(GL_COLOR_BUFFER_BIT);
+        lines.draw(f, view);
+    }
+
+    LifeLineLayer lines;
+};
+
+TEST(GlLayersTest, APartTooLongForShortIndicesStillDrawsItsLastVertices) {
+    ASSERT_TRUE(render_testing::gl_available());
+    OffscreenFrame frame(QSize(1080, 1920));
+    ASSERT_TRUE(frame.valid());
+    CrowdedBand content;
+    ASSERT_TRUE(frame.render(content));
+    const QImage image = frame.image();
+    EXPECT_GT(contrast(image, on_screen(0.5F, 0.505F), Qt::black), 300);
+    // Nothing of it lands elsewhere.
+    EXPECT_EQ(contrast(image, on_screen(0.5F, 0.45F), Qt::black), 0);
 }
 
 }  // namespace

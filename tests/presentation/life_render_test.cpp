@@ -270,6 +270,38 @@ TEST(LifeRendererGlTest, ThinnedLinesLookAsTheFullOnes) {
     }
 }
 
+// A renderer that lets go of its line mesh once all of it is on the GPU (as an export's does) frees the
+// mesh and draws every frame after the same to the byte, seeks back included.
+TEST(LifeRendererGlTest, LettingGoOfTheUploadedLineMeshKeepsEveryByte) {
+    ASSERT_TRUE(render_testing::gl_available());
+    const auto story = render_testing::build_story(generate_family(5, 60));
+    ASSERT_TRUE(story.geometry);
+    const double main = story.timeline->main_seconds;
+    const double total = story.timeline->total_seconds;
+    const Json visual = visual_of("light", "9:16");
+    auto kept = frames::create_viewport(*story.geometry, visual);
+    auto released = frames::create_viewport(*story.geometry, visual);
+    LifeLineLayer& lines = released->renderer().line_layer();
+    lines.keep_mesh = false;
+    const std::weak_ptr<const LineMesh> mesh = lines.mesh();
+    const std::size_t parts = lines.mesh()->part_count();
+    const std::size_t vertices = lines.vertex_count();
+    ASSERT_GT(parts, 1U);
+    // Each frame uploads one part beyond those it draws.
+    std::vector<double> seconds;
+    for (std::size_t k = 0; k <= parts; ++k) seconds.push_back(main * 0.2 * static_cast<double>(k) / parts);
+    for (double second : {main * 0.8, main * 0.3, main + (total - main) * 0.4, 0.0}) seconds.push_back(second);
+    for (double second : seconds) {
+        ASSERT_TRUE(kept->render(second));
+        ASSERT_TRUE(released->render(second));
+        EXPECT_EQ(released->image(), kept->image()) << second << " s";
+    }
+    EXPECT_TRUE(mesh.expired());
+    EXPECT_FALSE(lines.mesh()->has_data());
+    EXPECT_EQ(lines.vertex_count(), vertices);
+    EXPECT_TRUE(kept->renderer().line_layer().mesh()->has_data());
+}
+
 // Frames a person would look at: start, middle, end of the story and the finale, every format.
 TEST(LifeRendererGlTest, WritesFramesToLookAt) {
     ASSERT_TRUE(render_testing::gl_available());

@@ -2,6 +2,7 @@
 
 #include <QOpenGLExtraFunctions>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,6 +11,11 @@
 namespace zorvik {
 
 namespace {
+
+std::uint8_t channel_byte(float value) {
+    const float clamped = std::isfinite(value) ? std::clamp(value, 0.0F, 1.0F) : 0.0F;
+    return static_cast<std::uint8_t>(std::lround(clamped * 255.0F));
+}
 
 std::optional<double> chord_angle(const LineSample& a, const LineSample& b) {
     const double dy = b.y - a.y;
@@ -59,6 +65,42 @@ void append_round_join(std::vector<LineVertex>& vertices, std::vector<quint32>& 
     const auto rim = static_cast<quint32>(slopes.size() * 2);
     for (quint32 k = 0; k < rim; ++k)
         for (quint32 i : {centre, centre + 1 + k, centre + 1 + (k + 1) % rim}) indices.push_back(i);
+}
+
+// Whether the strip between two cross-sections of a line must keep its full reach in some output
+// format. With a shorter reach the quads between sections whose normals differ by a turn t no longer
+// hold the same distance field: a quad of length L moves it by up to (shrink) (1 - cos t) L / (L - R sin t)
+// at its far corner, which stays far below a pixel's rounding unless the strip nearly folds over
+// itself (R sin t near L), and there only the full reach draws the fold as it was.
+bool strip_keeps_full_reach(float ax, float ay, float a_slope, float bx, float by, float b_slope) {
+    // Story-to-screen scales (logical units) of the tall, square and wide formats, and of a small window.
+    static constexpr std::array<std::array<double, 2>, 4> SCALES{
+        {{462.0, 1728.0}, {462.0, 972.0}, {882.0, 972.0}, {240.0, 550.0}}};
+    // The longest reach (lines 6 wide) and the most a reach is shortened by; how near a fold is too
+    // near; the field's largest move allowed, in pixels.
+    constexpr double REACH = 28.0;
+    constexpr double SHRINK = 3.5;
+    constexpr double NEAR_FOLD = 0.9;
+    constexpr double MOVE = 0.01;
+    for (const auto& [across, along] : SCALES) {
+        const double adx = static_cast<double>(a_slope) * across;
+        const double bdx = static_cast<double>(b_slope) * across;
+        const double a_length = std::hypot(adx, along);
+        const double b_length = std::hypot(bdx, along);
+        // |sin| of the turn between the two tangents (dx, -along), and 1 - cos of it.
+        const double cross_ab = adx * along;
+        const double cross_ba = bdx * along;
+        const double sine = std::min(1.0, std::abs(cross_ba - cross_ab) / (a_length * b_length));
+        const double versine = sine * sine / (1.0 + std::sqrt(1.0 - sine * sine));
+        const double dx = (static_cast<double>(bx) - ax) * across;
+        const double dy = (static_cast<double>(by) - ay) * along;
+        const double length = std::hypot(dx, dy);
+        const double reached = REACH * sine;
+        if (!(reached < NEAR_FOLD * length)) return true;
+        const double moved = SHRINK * versine * length / (length - reached);
+        if (!(moved <= MOVE)) return true;
+    }
+    return false;
 }
 
 // Shared by the three quad layers: load once, then upload on change and draw in one call.
@@ -146,6 +188,19 @@ std::vector<LineSample> thin_line_samples(const std::vector<LineSample>& samples
     return kept;
 }
 
+LineVertex::LineVertex(float x, float y, float side, float slope, float r, float g, float b, float join,
+                       float fade, bool full_reach)
+    : x(x),
+      y(y),
+      slope(slope),
+      join(join),
+      fade(fade),
+      r(channel_byte(r)),
+      g(channel_byte(g)),
+      b(channel_byte(b)),
+      side(static_cast<std::uint8_t>(std::lround(std::clamp(side, -2.0F, 2.0F)) + SIDE_ZERO +
+                                     (full_reach ? FULL_REACH : 0))) {}
+
 void append_line_strip(std::vector<LineVertex>& vertices, std::vector<quint32>& indices,
                        const std::vector<LineSample>& samples, float r, float g, float b, float join) {
     struct Section {
@@ -177,12 +232,25 @@ void append_line_strip(std::vector<LineVertex>& vertices, std::vector<quint32>& 
         sections.push_back({&sample, std::isfinite(slope) ? slope : 0.0});
     }
     if (sections.size() < 2) return;
+    // Both ends of a segment that may fold keep the strip's full reach.
+    std::vector<bool> full(sections.size(), false);
+    for (std::size_t k = 0; k + 1 < sections.size(); ++k) {
+        if (sections[k + 1].starts_piece) continue;
+        const Section& a = sections[k];
+        const Section& c = sections[k + 1];
+        if (strip_keeps_full_reach(static_cast<float>(a.sample->x), static_cast<float>(a.sample->y),
+                           static_cast<float>(a.slope), static_cast<float>(c.sample->x),
+                           static_cast<float>(c.sample->y), static_cast<float>(c.slope)))
+            full[k] = full[k + 1] = true;
+    }
     const auto first = static_cast<quint32>(vertices.size());
-    for (const Section& section : sections)
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+        const Section& section = sections[k];
         for (float side : {-1.0F, 1.0F})
             vertices.push_back({static_cast<float>(section.sample->x), static_cast<float>(section.sample->y),
-                                side, static_cast<float>(section.slope), r, g, b, join,
-                                section.sample->fade});
+                                side, static_cast<float>(section.slope), r, g, b, join, section.sample->fade,
+                                full[k]});
+    }
     for (std::size_t k = 0; k + 1 < sections.size(); ++k) {
         if (sections[k + 1].starts_piece) continue;
         gl::append_quad_indices(indices, first + 2 * static_cast<quint32>(k));
@@ -262,6 +330,38 @@ void LineMesh::organise(int bands) {
     }
     vertices = std::move(ordered);
     indices = std::move(placed);
+    // Parts of up to PART_BANDS bands, each ending before its vertex stretch would pass PART_VERTICES.
+    part_first_band.assign(1, 0);
+    std::size_t first = 0;
+    quint32 lowest = band_lowest_vertex[0];
+    for (std::size_t k = 0; k < band_lowest_vertex.size(); ++k) {
+        const quint32 widened = std::min(lowest, band_lowest_vertex[k]);
+        if (k > first && (k - first >= PART_BANDS || band_vertices[k + 1] - widened > PART_VERTICES)) {
+            part_first_band.push_back(static_cast<quint32>(k));
+            first = k;
+            lowest = band_lowest_vertex[k];
+        } else {
+            lowest = widened;
+        }
+    }
+    part_first_band.push_back(static_cast<quint32>(band_lowest_vertex.size()));
+}
+
+LineMesh LineMesh::outline() const {
+    LineMesh outline;
+    outline.from = from;
+    outline.band_height = band_height;
+    outline.band_starts = band_starts;
+    outline.band_tops = band_tops;
+    outline.band_vertices = band_vertices;
+    outline.band_lowest_vertex = band_lowest_vertex;
+    outline.part_first_band = part_first_band;
+    return outline;
+}
+
+LineMesh::Range LineMesh::everything() const {
+    if (band_tops.empty()) return {};
+    return {0, band_starts.back(), band_vertices.back(), 0, band_tops.size()};
 }
 
 std::shared_ptr<const LineMesh> LineMesh::of(std::vector<LineVertex> vertices, std::vector<quint32> indices,
@@ -294,8 +394,13 @@ LineMesh::Range LineMesh::range(double low, double high) const {
 }
 
 std::pair<std::size_t, std::size_t> LineMesh::part_bands(std::size_t p) const {
-    const std::size_t first = p * PART_BANDS;
-    return {first, std::min(first + PART_BANDS, band_tops.size())};
+    if (p >= part_count()) return {band_tops.size(), band_tops.size()};
+    return {part_first_band[p], part_first_band[p + 1]};
+}
+
+std::size_t LineMesh::part_of_band(std::size_t band) const {
+    const auto after = std::upper_bound(part_first_band.begin(), part_first_band.end(), band);
+    return after == part_first_band.begin() ? 0 : static_cast<std::size_t>(after - part_first_band.begin()) - 1;
 }
 
 std::pair<std::size_t, std::size_t> LineMesh::part_vertices(std::size_t p) const {
@@ -319,6 +424,7 @@ bool LifeLineLayer::initialize() {
 
 void LifeLineLayer::update(std::shared_ptr<const LineMesh> mesh) {
     _mesh = std::move(mesh);
+    _vertex_count = _mesh ? _mesh->vertices.size() : 0;
     _dirty = true;
 }
 
@@ -337,30 +443,46 @@ LineMesh::Range LifeLineLayer::visible(double view_height) const {
     return _mesh->range(low, high);
 }
 
-bool LifeLineLayer::_upload(std::size_t p) {
+bool LifeLineLayer::_upload(QOpenGLExtraFunctions& f, std::size_t p) {
     if (p >= _parts.size()) return false;
     if (!_parts[p]) _parts[p] = std::make_unique<Part>();
     Part& part = *_parts[p];
     if (part.uploaded) return true;
+    if (!_mesh->has_data()) return false;
     if (!part.vao.isCreated() && (!part.vao.create() || !part.vertices.create() || !part.indices.create()))
         return false;
-    // The part's vertex stretch as it is; its triangles counted from the stretch's start.
+    // The part's vertex stretch as it is; its triangles counted from the stretch's start, in 16 bits
+    // where the stretch allows.
     const auto [low, high] = _mesh->part_vertices(p);
     const auto [first_band, end_band] = _mesh->part_bands(p);
-    const auto from = static_cast<std::ptrdiff_t>(_mesh->band_starts[first_band]);
-    const auto to = static_cast<std::ptrdiff_t>(_mesh->band_starts[end_band]);
-    std::vector<quint32> indices(_mesh->indices.begin() + from, _mesh->indices.begin() + to);
-    for (quint32& i : indices) i -= static_cast<quint32>(low);
+    const auto from = _mesh->indices.begin() + static_cast<std::ptrdiff_t>(_mesh->band_starts[first_band]);
+    const auto to = _mesh->indices.begin() + static_cast<std::ptrdiff_t>(_mesh->band_starts[end_band]);
+    const auto base = static_cast<quint32>(low);
     QOpenGLVertexArrayObject::Binder bind(&part.vao);
     part.vertices.bind();
     part.vertices.allocate(_mesh->vertices.data() + low, static_cast<int>((high - low) * sizeof(LineVertex)));
     part.indices.bind();
-    part.indices.allocate(indices.data(), static_cast<int>(indices.size() * sizeof(quint32)));
+    const auto put = [&](auto narrow) {
+        using Index = decltype(narrow);
+        std::vector<Index> indices(static_cast<std::size_t>(to - from));
+        std::transform(from, to, indices.begin(), [base](quint32 i) { return static_cast<Index>(i - base); });
+        part.indices.allocate(indices.data(), static_cast<int>(indices.size() * sizeof(Index)));
+        part.index_size = sizeof(Index);
+    };
+    if (high - low <= LineMesh::PART_VERTICES) {
+        put(quint16{});
+        part.index_type = GL_UNSIGNED_SHORT;
+    } else {
+        put(quint32{});
+        part.index_type = GL_UNSIGNED_INT;
+    }
     const int stride = sizeof(LineVertex);
     gl::float_attribute(*_program, 0, offsetof(LineVertex, x), 2, stride);
-    gl::float_attribute(*_program, 1, offsetof(LineVertex, side), 2, stride);
-    gl::float_attribute(*_program, 2, offsetof(LineVertex, r), 4, stride);
-    gl::float_attribute(*_program, 3, offsetof(LineVertex, fade), 1, stride);
+    gl::float_attribute(*_program, 1, offsetof(LineVertex, slope), 3, stride);
+    // Colour and side as bytes, read as 0..1.
+    _program->enableAttributeArray(2);
+    f.glVertexAttribPointer(
+        2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(LineVertex, r)));
     part.uploaded = true;
     return true;
 }
@@ -395,27 +517,34 @@ void LifeLineLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
         // matter, so the parts may come one by one.
         f.glEnable(GL_BLEND);
         f.glBlendEquation(p.light_theme ? GL_MIN : GL_MAX);
-        for (std::size_t k = range.first_band / LineMesh::PART_BANDS; k < _parts.size(); ++k) {
+        std::size_t unflushed = 0;
+        for (std::size_t k = _mesh->part_of_band(range.first_band); k < _parts.size(); ++k) {
             const auto [first_band, end_band] = _mesh->part_bands(k);
             if (first_band >= range.end_band) break;
             const std::size_t from = _mesh->band_starts[std::max(first_band, range.first_band)];
             const std::size_t to = _mesh->band_starts[std::min(end_band, range.end_band)];
-            if (from >= to || !_upload(k)) continue;
+            if (from >= to || !_upload(f, k)) continue;
             QOpenGLVertexArrayObject::Binder bind(&_parts[k]->vao);
-            f.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(to - from), GL_UNSIGNED_INT,
-                             reinterpret_cast<const void*>((from - _mesh->band_starts[first_band]) * sizeof(quint32)));
+            const Part& part = *_parts[k];
+            f.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(to - from), part.index_type,
+                             reinterpret_cast<const void*>((from - _mesh->band_starts[first_band]) * part.index_size));
             ++gl::draw_call_counter();
+            unflushed += (to - from) / 3;
+            if (flush_triangles > 0 && unflushed >= flush_triangles) {
+                f.glFlush();
+                unflushed = 0;
+            }
         }
         f.glBlendEquation(GL_FUNC_ADD);
         _program->release();
         _drawn = range;
     }
     // One more part for the frames to come.
-    for (std::size_t k = 0; k < _parts.size(); ++k)
-        if (!_parts[k] || !_parts[k]->uploaded) {
-            _upload(k);
-            break;
-        }
+    const auto missing = [](const std::unique_ptr<Part>& part) { return !part || !part->uploaded; };
+    const auto next = std::find_if(_parts.begin(), _parts.end(), missing);
+    if (next != _parts.end()) _upload(f, static_cast<std::size_t>(next - _parts.begin()));
+    if (!keep_mesh && _mesh && _mesh->has_data() && std::none_of(_parts.begin(), _parts.end(), missing))
+        _mesh = std::make_shared<const LineMesh>(_mesh->outline());
 }
 
 bool LifeHeadLayer::initialize() {

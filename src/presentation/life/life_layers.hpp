@@ -3,6 +3,7 @@
 #include <QOpenGLBuffer>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVertexArrayObject>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -10,13 +11,27 @@
 
 namespace zorvik {
 
-// One vertex of the life-line mesh: a path sample in story coordinates.
+// One vertex of the life-line mesh: a path sample in story coordinates. Line colours are 8 bits a
+// channel (as every colour of a story is), so they go to the GPU as bytes, with the side beside them.
 struct LineVertex {
-    float x, y;         // story point
-    float side, slope;  // -1 / +1 across the line; dx per unit of y
-    float r, g, b, a;   // line colour; alpha = join fraction of an external track
-    float fade;         // 1 - continuation opacity
+    float x = 0.0F, y = 0.0F;  // story point
+    float slope = 0.0F;        // dx per unit of y
+    float join = 0.0F;         // join fraction of an external track (0 otherwise)
+    float fade = 0.0F;         // 1 - continuation opacity
+    std::uint8_t r = 0, g = 0, b = 0;
+    // SIDE_ZERO + side (-1 / +1 across the line, +-2 on a round join's rim, 0 at its centre), plus
+    // FULL_REACH where the strip keeps its full reach (see append_line_strip).
+    std::uint8_t side = SIDE_ZERO;
+
+    static constexpr int SIDE_ZERO = 2;
+    static constexpr int FULL_REACH = 8;
+    LineVertex() = default;
+    // Colour channels in 0..1, rounded to the nearest 8-bit value.
+    LineVertex(float x, float y, float side, float slope, float r, float g, float b, float join, float fade,
+               bool full_reach = false);
+    bool full_reach() const { return side >= FULL_REACH; }
 };
+static_assert(sizeof(LineVertex) == 24);
 
 // One path sample of a life line as the mesh takes it.
 struct LineSample {
@@ -33,7 +48,10 @@ inline constexpr double LINE_SHARP_TURN = 0.9;
 // Appends one line's strip to the mesh: a cross-section per sample, square to the path. Where the
 // line turns harder than LINE_SHARP_TURN the strip is split into two pieces, each square to its own
 // side of the turn (so it never folds into wings), and a round join (a disc of the strip's reach
-// around the sample) closes the outside of the turn, so the glow keeps its width all round.
+// around the sample) closes the outside of the turn, so the glow keeps its width all round. The strip
+// reaches half a pixel past its glow, except where it bends so tightly that its quads nearly fold
+// over, or the shorter reach would move what they draw by more than a hundredth of a pixel: there its
+// sections keep the reach of the strip's whole width plus a pixel (LineVertex::full_reach()).
 // `join` is the join fraction of an external track (0 otherwise).
 void append_line_strip(std::vector<LineVertex>& vertices, std::vector<quint32>& indices,
                        const std::vector<LineSample>& samples, float r, float g, float b, float join);
@@ -77,13 +95,20 @@ struct LineMesh {
     std::vector<quint32> band_vertices;
     // The lowest vertex number band k's triangles use (its first if it has none).
     std::vector<quint32> band_lowest_vertex;
-    // Bands go to the GPU in parts of PART_BANDS: a part's buffers hold its triangles and the
-    // stretch of the vertex list they read, so a frame needs only the parts it draws.
+    // Bands go to the GPU in parts of at most PART_BANDS bands: a part's buffers hold its triangles
+    // and the stretch of the vertex list they read, so a frame needs only the parts it draws. A part
+    // ends early where its stretch would pass PART_VERTICES, so its indices fit in 16 bits (unless a
+    // single band's stretch is longer).
     static constexpr int PART_BANDS = 16;
-    std::size_t part_count() const { return (band_tops.size() + PART_BANDS - 1) / PART_BANDS; }
+    static constexpr std::size_t PART_VERTICES = 1U << 16;
+    // Part p holds bands part_first_band[p] up to part_first_band[p + 1].
+    std::vector<quint32> part_first_band;
+    std::size_t part_count() const { return part_first_band.empty() ? 0 : part_first_band.size() - 1; }
     // Part p's bands, and the stretch of the vertex list its triangles read.
     std::pair<std::size_t, std::size_t> part_bands(std::size_t p) const;
     std::pair<std::size_t, std::size_t> part_vertices(std::size_t p) const;
+    // The part that holds band k.
+    std::size_t part_of_band(std::size_t band) const;
 
     // A contiguous stretch of the index list (bands first_band up to end_band), and the number of
     // vertices those bands first use.
@@ -99,10 +124,14 @@ struct LineMesh {
     // A mesh of these triangles, organised.
     static std::shared_ptr<const LineMesh> of(std::vector<LineVertex> vertices, std::vector<quint32> indices,
                                               int bands = 256);
+    // The band and part tables alone, without vertices and indices: all that choosing and drawing
+    // the bands needs once the parts are on the GPU.
+    LineMesh outline() const;
+    bool has_data() const { return !indices.empty(); }
     // Every triangle whose highest vertex lies at or above story y `low` and whose lowest vertex
     // lies at or below `high` (and possibly a few more from the same bands).
     Range range(double low, double high) const;
-    Range everything() const { return {0, indices.size(), vertices.size(), 0, band_tops.size()}; }
+    Range everything() const;
 
   private:
     // The band of story y among `bands` (-1 below the first, `bands` above the last).
@@ -130,11 +159,20 @@ class LifeLineLayer final {
     Parameters parameters;
     // Draw only the bands of the mesh that can reach the screen (off: all of it, for comparisons).
     bool cull = true;
+    // Off: once every part of the mesh is on the GPU, the layer keeps only the mesh's outline and lets
+    // go of the mesh itself, whose vertices and indices then go as soon as nobody else holds them. For
+    // a renderer that draws one mesh for good (an export's); a later update() starts over.
+    bool keep_mesh = true;
+    // Above 0: after drawing this many triangles the layer hands them to the GL (a flush) before the
+    // next part. A software GL holds every triangle of a frame until it rasterises them, and a few
+    // frames may be under way at once; flushing part by part bounds that to a few parts' worth.
+    std::size_t flush_triangles = 0;
 
     bool initialize();
     void update(std::shared_ptr<const LineMesh> mesh);
     void draw(QOpenGLExtraFunctions& f, const LayerView& view);
-    std::size_t vertex_count() const { return _mesh ? _mesh->vertices.size() : 0; }
+    std::size_t vertex_count() const { return _vertex_count; }
+    // The mesh drawn (its outline alone once the layer has let go of it: see keep_mesh).
     const std::shared_ptr<const LineMesh>& mesh() const { return _mesh; }
     // The part of the mesh the last draw took.
     LineMesh::Range last_drawn() const { return _drawn; }
@@ -147,12 +185,15 @@ class LifeLineLayer final {
         QOpenGLVertexArrayObject vao;
         QOpenGLBuffer vertices{QOpenGLBuffer::VertexBuffer};
         QOpenGLBuffer indices{QOpenGLBuffer::IndexBuffer};
+        GLenum index_type = GL_UNSIGNED_INT;
+        std::size_t index_size = sizeof(quint32);
         bool uploaded = false;
     };
     // Uploads part p if it is not there yet; false when it cannot be.
-    bool _upload(std::size_t p);
+    bool _upload(QOpenGLExtraFunctions& f, std::size_t p);
 
     std::shared_ptr<const LineMesh> _mesh;
+    std::size_t _vertex_count = 0;
     LineMesh::Range _drawn;
     std::vector<std::unique_ptr<Part>> _parts;
     bool _dirty = false;

@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -27,12 +29,27 @@ namespace zorvik {
 
 namespace {
 
+// Sets a viewport's renderer up for an export, with its GL context current: the line layer lets go of
+// the mesh once it is uploaded, and in a software GL, which holds a frame's triangles until it
+// rasterises them, hands its triangles over part by part.
+void set_up_for_export(LifeViewport& viewport) {
+    LifeLineLayer& lines = viewport.renderer().line_layer();
+    lines.keep_mesh = false;
+    const QOpenGLContext* context = QOpenGLContext::currentContext();
+    const auto* name = context ? context->functions()->glGetString(GL_RENDERER) : nullptr;
+    const QByteArray renderer(name ? reinterpret_cast<const char*>(name) : "");
+    if (renderer.contains("llvmpipe") || renderer.contains("softpipe") || renderer.contains("Software"))
+        lines.flush_triangles = LifeVideoFrames::SOFTWARE_FLUSH_TRIANGLES;
+}
+
 // Drawn on the calling thread, one picture at a time, when asked for.
 class LifeVideoFrame final : public VideoFrameSource {
   public:
     LifeVideoFrame(const LifeTrajectoryEngine& geometry, const Json& visual, bool planes)
         : _viewport(frames::create_viewport(geometry, visual, false)),
-          _planes(planes && Yuv420Layout::supported(PortraitFrame::resolution(visual))) {}
+          _planes(planes && Yuv420Layout::supported(PortraitFrame::resolution(visual))) {
+        if (_viewport) set_up_for_export(*_viewport);
+    }
 
     void draw(double seconds) override {
         _bytes.clear();
@@ -161,6 +178,13 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
         return bytes <= LifeVideoFrames::SECOND_THREAD_MESH_BYTES;
     }
 
+    // A drawing thread has its renderer, or is not needed: after the last one the offer goes.
+    void _set_up_done() {
+        std::unique_ptr<SharedLineMesh> offer;
+        std::lock_guard lock(_mutex);
+        if (++_set_up == _drawers.size()) offer = std::move(_mesh);
+    }
+
     void _run(Drawer& drawer, bool first) {
         const auto pixels = _planes ? ReadbackPixels::YUV420 : ReadbackPixels::RGBA;
         // One line mesh serves every drawing thread: the preview's when it offers one, else laid once.
@@ -169,6 +193,7 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
                 _mesh = std::make_unique<SharedLineMesh>(_geometry, LifeRenderer::line_mesh(_geometry));
         });
         if (!first && !worth_a_second_thread(SharedLineMesh::find(_geometry).get())) {
+            _set_up_done();
             if (drawer.context) drawer.context->close();
             return;
         }
@@ -177,6 +202,11 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
             viewport = std::make_unique<LifeViewport>(_geometry, _visual, false, 0, drawer.context.get());
             if (!viewport->valid()) viewport.reset();
         }
+        // Once on the GPU the mesh lives on in its buffers: the renderer lets go of it, and once every
+        // drawing thread has its renderer, so does the offer (the mesh stays only while someone else,
+        // the preview say, holds it).
+        if (viewport) set_up_for_export(*viewport);
+        _set_up_done();
         std::deque<InFlight> flight;
         int next_slot = 0;
         std::unique_lock lock(_mutex);
@@ -231,7 +261,10 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
     const QSize _size;
     const bool _planes;
     std::once_flag _mesh_laid;
-    std::unique_ptr<SharedLineMesh> _mesh;  // offered while the export draws, when no one else offers one
+    // Offered while the drawing threads set up their renderers, when no one else offers one; under
+    // _mutex once laid.
+    std::unique_ptr<SharedLineMesh> _mesh;
+    std::size_t _set_up = 0;  // drawing threads set up (under _mutex)
 
     std::mutex _mutex;
     std::condition_variable _work;
