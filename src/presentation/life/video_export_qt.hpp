@@ -33,10 +33,10 @@ class QtVideoExportHost final : public VideoExportHost {
 // read back (through pixel buffers, converted to YUV 4:2:0 on the GPU when planes are wanted) and
 // encoded. What it holds, stage by stage:
 // - set-up: the story's line mesh, the preview's when it offers one, else laid once for every drawing
-//   thread (24 bytes a vertex and 4 an index: 27 MB at 400 people, twice that for a moment while it is
-//   put in order);
+//   thread (24 bytes a vertex and 4 an index, only the samples its strips need: 14 MB at 400 people,
+//   twice that for a moment while it is put in order);
 // - the first frames: each renderer uploads the mesh part by part (GPU buffers of the vertices as they
-//   are and of indices in 16 bits where a part allows: 23 MB at 400 people), then keeps only its band
+//   are and of indices in 16 bits where a part allows: 12 MB at 400 people), then keeps only its band
 //   tables; the export's own offer of the mesh ends once every drawing thread has its renderer, so the
 //   mesh itself goes as soon as it is uploaded, unless the preview holds it;
 // - from then on, per drawing thread: one frame (not multisampled: everything on it smooths its own
@@ -50,8 +50,9 @@ class LifeVideoFrames final : public VideoFrameFactory {
     static constexpr std::size_t DRAWING_THREADS = 2;
     // The second drawing thread is taken only when the story's line mesh is at most this big: its
     // renderer and context hold a copy of the mesh and, in a software GL, what each picture's lines
-    // take to draw (about 60 MiB at 50 people, 180 MiB at 400, where the mesh is 27 MB).
-    static constexpr std::size_t SECOND_THREAD_MESH_BYTES = 16u << 20;
+    // take to draw (about 60 MiB at 50 people, where the mesh is 1.6 MB, and 120 MiB at 400, where it
+    // is 14 MB: there it would take the export past 600 MiB, for a third less time).
+    static constexpr std::size_t SECOND_THREAD_MESH_BYTES = 8u << 20;
     // In a software GL the lines of a picture go to it in batches of about this many triangles (see
     // LifeLineLayer::flush_triangles): at 400 people a picture has up to 400 000.
     static constexpr std::size_t SOFTWARE_FLUSH_TRIANGLES = 30000;
