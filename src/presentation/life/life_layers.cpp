@@ -2,11 +2,12 @@
 
 #include <QOpenGLExtraFunctions>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
+
+#include "presentation/life/portrait_frame.hpp"
 
 namespace zorvik {
 
@@ -74,12 +75,15 @@ void append_round_join(std::vector<LineVertex>& vertices, std::vector<quint32>& 
 // itself (R sin t near L), and there only the full reach draws the fold as it was.
 bool strip_keeps_full_reach(float ax, float ay, float a_slope, float bx, float by, float b_slope) {
     // Story-to-screen scales (logical units) of the tall, square and wide formats, and of a small window.
-    static constexpr std::array<std::array<double, 2>, 4> SCALES{
-        {{462.0, 1728.0}, {462.0, 972.0}, {882.0, 972.0}, {240.0, 550.0}}};
-    // The longest reach (lines 6 wide) and the most a reach is shortened by; how near a fold is too
-    // near; the field's largest move allowed, in pixels.
-    constexpr double REACH = 28.0;
-    constexpr double SHRINK = 3.5;
+    static const std::vector<LineArea> SCALES = [] {
+        std::vector<LineArea> areas = format_line_areas();
+        areas.push_back(LineArea::of(QSizeF(318.0, 300.0)));
+        return areas;
+    }();
+    // The longest reach (the thickest line) and the most a reach is shortened by (half that line's
+    // width and half a pixel); how near a fold is too near; the field's largest move allowed, in pixels.
+    constexpr double REACH = line_full_reach(MAX_LINE_WIDTH);
+    constexpr double SHRINK = MAX_LINE_WIDTH * 0.5 + 0.5;
     constexpr double NEAR_FOLD = 0.9;
     constexpr double MOVE = 0.01;
     for (const auto& [across, along] : SCALES) {
@@ -125,6 +129,16 @@ void upload_quads(gl::QuadMesh& mesh, std::vector<QuadVertex>& vertices, std::ve
 }
 
 }  // namespace
+
+const std::vector<LineArea>& format_line_areas() {
+    static const std::vector<LineArea> areas = [] {
+        std::vector<LineArea> out;
+        for (const char* format : PortraitFrame::FORMATS)
+            out.push_back(LineArea::of(PortraitFrame::logical_size(Json{{"video_format", format}})));
+        return out;
+    }();
+    return areas;
+}
 
 std::vector<LineSample> thin_line_samples(const std::vector<LineSample>& samples, const LineThinning& thinning) {
     const std::size_t n = samples.size();

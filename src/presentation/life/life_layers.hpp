@@ -3,6 +3,8 @@
 #include <QOpenGLBuffer>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVertexArrayObject>
+#include <QSizeF>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -32,6 +34,28 @@ struct LineVertex {
     bool full_reach() const { return side >= FULL_REACH; }
 };
 static_assert(sizeof(LineVertex) == 24);
+
+// The thickest line the settings allow, the glow around a line of a width, and how far its strip
+// reaches from the centre where it keeps its full reach (as the line shader has it), in logical units.
+inline constexpr double MAX_LINE_WIDTH = 6.0;
+constexpr double line_glow_radius(double width) {
+    return std::max(6.0, width * 4.0);
+}
+constexpr double line_full_reach(double width) {
+    return width * 0.5 + line_glow_radius(width) + 1.0;
+}
+
+// Where a frame of a logical size puts its lines: the width of the line area and the height of the
+// whole story on screen (logical units).
+struct LineArea {
+    double width = 0.0;
+    double story_height = 0.0;
+    static LineArea of(QSizeF frame) {
+        return {std::max(40.0, frame.width() - 78.0), std::max(550.0, frame.height() * 1.8)};
+    }
+};
+// The line areas of every output format (the frames one line mesh serves), in their order.
+const std::vector<LineArea>& format_line_areas();
 
 // One path sample of a life line as the mesh takes it.
 struct LineSample {

@@ -102,7 +102,7 @@ void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual,
     p.intensity = static_cast<float>(intensity);
     p.light_theme = _light_theme;
     p.line_width = static_cast<float>(line_width);
-    p.glow_radius = static_cast<float>(glow_radius_of(line_width));
+    p.glow_radius = static_cast<float>(line_glow_radius(line_width));
     _heads.intensity = static_cast<float>(intensity);
     _heads.light_theme = _light_theme;
     _pulses.light_theme = _light_theme;
@@ -145,14 +145,11 @@ void LifeRenderer::_update_paper() {
 const LineThinning& LifeRenderer::line_thinning() {
     static const LineThinning thinning = [] {
         LineThinning t;
-        // The frames a mesh may be drawn in: every output format, laid out as _layout_scene does.
-        for (const char* format : PortraitFrame::FORMATS) {
-            const QSizeF size = PortraitFrame::logical_size(Json{{"video_format", format}});
-            t.frames.push_back({std::max(40.0, size.width() - 78.0) * PIXELS_PER_UNIT,
-                                std::max(550.0, size.height() * 1.8) * PIXELS_PER_UNIT});
-        }
+        // The frames a mesh may be drawn in: every output format.
+        for (const LineArea& area : format_line_areas())
+            t.frames.push_back({area.width * PIXELS_PER_UNIT, area.story_height * PIXELS_PER_UNIT});
         // The widest strip: the thickest line the settings allow, its glow and the shader's margin.
-        t.reach = (MAX_LINE_WIDTH * 0.5 + glow_radius_of(MAX_LINE_WIDTH) + 1.0) * PIXELS_PER_UNIT;
+        t.reach = line_full_reach(MAX_LINE_WIDTH) * PIXELS_PER_UNIT;
         return t;
     }();
     return thinning;
@@ -237,12 +234,12 @@ std::shared_ptr<const LineMesh> SharedLineMesh::find(const LifeTrajectoryEngine&
 }
 
 void LifeRenderer::_layout_scene() {
-    const double w = _size.width();
     const double h = _size.height();
     _left = geometry->timeline.scale_side == "left" ? 60.0 : 18.0;
-    _width = std::max(40.0, w - 78.0);
+    const LineArea area = LineArea::of(_size);
+    _width = area.width;
     _head_y = std::max(140.0, h * 0.58);
-    _pixels = std::max(550.0, h * 1.8);
+    _pixels = area.story_height;
     auto& p = _lines.parameters;
     p.area_left = static_cast<float>(_left);
     p.area_width = static_cast<float>(_width);

@@ -94,9 +94,6 @@ class LifeRenderer final : public FrameContent {
     static std::shared_ptr<const LineMesh> line_mesh(const LifeTrajectoryEngine& source, bool thin = true);
     // How line meshes leave out the samples their strips do not need (see thin_line_samples).
     static const LineThinning& line_thinning();
-    // The thickest line the settings allow, and the glow around a line of a width.
-    static constexpr double MAX_LINE_WIDTH = 6.0;
-    static constexpr double glow_radius_of(double width) { return std::max(6.0, width * 4.0); }
     void show_time(double seconds);
 
     bool light_theme() const { return _light_theme; }
