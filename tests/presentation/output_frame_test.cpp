@@ -110,8 +110,9 @@ TEST(OffscreenFrameTest, PicturesForTheEncoderAreTheStillAsRgbaOrPlanes) {
     }
 }
 
-// The export's pictures, drawn ahead on its drawing threads, come back in the order asked, each the
-// still of its second byte for byte, whichever thread drew it.
+// The export's pictures, drawn ahead on its drawing threads and read back beside them, come back in
+// the order asked, each the still of its second byte for byte, whichever thread and target drew it
+// (six pictures on two threads: one of them draws on both its targets).
 TEST(OffscreenFrameTest, PicturesDrawnAheadComeInOrderAndEqualTheirStills) {
     ASSERT_TRUE(render_testing::gl_available());
     const auto story = render_testing::build_story(5, 8);

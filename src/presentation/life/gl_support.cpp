@@ -79,10 +79,16 @@ bool OffscreenContext::threads_can_draw() {
     return QOpenGLContext::supportsThreadedOpenGL();
 }
 
-bool OffscreenContext::open() {
+bool OffscreenContext::open(const OffscreenContext* share) {
+    QOpenGLContext* with = share != nullptr && share->_valid ? share->_context.get() : nullptr;
+    if (share != nullptr && with == nullptr) return false;
     if (!_context && _surface && _surface->isValid()) {
         const std::lock_guard lock(window_system_mutex());
-        _create_context(nullptr);
+        _create_context(with);
+        if (_valid && with != nullptr && !QOpenGLContext::areSharing(_context.get(), with)) {
+            _failure = QStringLiteral("the OpenGL contexts cannot share their objects");
+            _valid = false;
+        }
     }
     return make_current();
 }
@@ -130,6 +136,16 @@ bool OffscreenContext::make_current() {
     if (QOpenGLContext::currentContext() == _context.get()) return true;
     const std::lock_guard lock(window_system_mutex());
     return _context->makeCurrent(_surface.get());
+}
+
+bool wait_fence(QOpenGLExtraFunctions& f, void* fence) {
+    if (fence == nullptr) return false;
+    const auto sync = static_cast<GLsync>(fence);
+    GLenum waited = GL_TIMEOUT_EXPIRED;
+    for (int tries = 0; tries < 10 && waited == GL_TIMEOUT_EXPIRED; ++tries)
+        waited = f.glClientWaitSync(sync, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ULL);
+    f.glDeleteSync(sync);
+    return waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED;
 }
 
 std::uint64_t& draw_call_counter() {

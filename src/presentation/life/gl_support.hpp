@@ -54,7 +54,8 @@ class OffscreenContext final {
     QOpenGLContext* context() const { return _context.get(); }
     QString failure() const { return _failure; }
     // On the drawing thread: creates the context there and makes it current; false when it cannot.
-    bool open();
+    // `share`: an open context whose textures and fences this one is to see (false where it cannot).
+    bool open(const OffscreenContext* share = nullptr);
     // On the drawing thread, after its GL objects are gone: releases and discards the context.
     void close();
 
@@ -69,6 +70,10 @@ class OffscreenContext final {
     bool _valid = false;
     QString _failure;
 };
+
+// Waits for a fence of the current context's share group (ten seconds at the most: a lost GPU must
+// not hang its caller) and deletes it; whether it was passed.
+bool wait_fence(QOpenGLExtraFunctions& f, void* fence);
 
 // Draw calls issued by the layers of this thread since start (for the benchmark's report).
 std::uint64_t& draw_call_counter();

@@ -74,10 +74,18 @@ bool Yuv420Layout::supported(QSize resolution) {
            resolution.height() % 2 == 0;
 }
 
-OffscreenFrame::OffscreenFrame(QSize resolution, int samples, gl::OffscreenContext* context)
-    : _resolution(resolution), _context(context != nullptr ? context : gl::OffscreenContext::instance()) {
+OffscreenFrame::OffscreenFrame(QSize resolution, int samples, gl::OffscreenContext* context,
+                               const OffscreenFrame* depth_stencil_of)
+    : _resolution(resolution),
+      _context(context != nullptr ? context : gl::OffscreenContext::instance()),
+      _reader(resolution) {
     if (!_current()) return;
-    _fbo = gl::make_frame_buffer(resolution, samples, true);
+    if (depth_stencil_of != nullptr && depth_stencil_of->_fbo && depth_stencil_of->_context == _context &&
+        depth_stencil_of->_resolution == resolution && samples == 0 && !depth_stencil_of->_resolve) {
+        _fbo = gl::make_frame_buffer(resolution, 0, false);
+        if (_fbo && !_borrow_depth_stencil(*depth_stencil_of->_fbo)) _fbo.reset();
+    }
+    if (!_fbo) _fbo = gl::make_frame_buffer(resolution, samples, true);
     if (!_fbo) return;
     if (samples > 0) {
         _resolve = gl::make_frame_buffer(resolution, 0, false);
@@ -91,6 +99,34 @@ OffscreenFrame::OffscreenFrame(QSize resolution, int samples, gl::OffscreenConte
     _valid = true;
 }
 
+bool OffscreenFrame::_borrow_depth_stencil(const QOpenGLFramebufferObject& other) {
+    QOpenGLExtraFunctions& f = *QOpenGLContext::currentContext()->extraFunctions();
+    GLint previous = 0;
+    f.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    f.glBindFramebuffer(GL_FRAMEBUFFER, other.handle());
+    GLint names[2] = {0, 0};
+    bool found = true;
+    const GLenum attachments[2] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
+    for (int k = 0; k < 2; ++k) {
+        GLint type = GL_NONE;
+        f.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachments[k], GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                                &type);
+        if (type == GL_RENDERBUFFER)
+            f.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachments[k],
+                                                    GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &names[k]);
+        found = found && type == GL_RENDERBUFFER && names[k] != 0;
+    }
+    bool complete = false;
+    if (found) {
+        f.glBindFramebuffer(GL_FRAMEBUFFER, _fbo->handle());
+        for (int k = 0; k < 2; ++k)
+            f.glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachments[k], GL_RENDERBUFFER, static_cast<GLuint>(names[k]));
+        complete = f.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    f.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return complete;
+}
+
 OffscreenFrame::~OffscreenFrame() {
     // GL objects go with the context they were made in.
     if (_fbo && _current()) _release_gl();
@@ -101,16 +137,7 @@ bool OffscreenFrame::_current() const {
 }
 
 void OffscreenFrame::_release_gl() {
-    QOpenGLExtraFunctions& f = *QOpenGLContext::currentContext()->extraFunctions();
-    for (ReadSlot& slot : _slots) {
-        if (slot.fence) f.glDeleteSync(static_cast<GLsync>(slot.fence));
-        if (slot.buffer) f.glDeleteBuffers(1, &slot.buffer);
-        slot = {};
-    }
-    if (_empty_vao) f.glDeleteVertexArrays(1, &_empty_vao);
-    _empty_vao = 0;
-    _convert.reset();
-    _converted.reset();
+    _reader.release_gl();
     _device.reset();
     _resolve.reset();
     _fbo.reset();
@@ -162,6 +189,11 @@ QOpenGLFramebufferObject* OffscreenFrame::_picture_source() const {
     return _resolve.get();
 }
 
+unsigned OffscreenFrame::texture() const {
+    if (!_rendered || !_current()) return 0;
+    return _picture_source()->texture();
+}
+
 QImage OffscreenFrame::image() const {
     if (!_rendered || !_current()) return {};
     QOpenGLExtraFunctions& f = *QOpenGLContext::currentContext()->extraFunctions();
@@ -180,7 +212,7 @@ QImage OffscreenFrame::image() const {
     return image;
 }
 
-bool OffscreenFrame::_prepare_conversion() {
+bool PictureReader::_prepare_conversion() {
     if (_convert) return true;
     if (_convert_failed || !Yuv420Layout::supported(_resolution)) return false;
     _convert_failed = true;
@@ -200,19 +232,54 @@ bool OffscreenFrame::_prepare_conversion() {
     _converted = gl::make_frame_buffer(packed, 0, false);
     if (!_converted) return false;
     f.glGenVertexArrays(1, &_empty_vao);
+    _made = true;
     _convert = std::move(program);
     _convert_failed = false;
     return true;
 }
 
 bool OffscreenFrame::start_read(int slot_index, ReadbackPixels pixels) {
-    if (!_rendered || slot_index < 0 || slot_index >= READ_SLOTS || !_current()) return false;
+    if (!_rendered || !_current()) return false;
+    return _reader.start_read(_picture_source()->texture(), slot_index, pixels);
+}
+
+bool OffscreenFrame::finish_read(int slot_index, std::vector<std::uint8_t>& out) {
+    return _current() && _reader.finish_read(slot_index, out);
+}
+
+PictureReader::PictureReader(QSize resolution) : _resolution(resolution) {}
+
+PictureReader::~PictureReader() {
+    if (_made && QOpenGLContext::currentContext() != nullptr) release_gl();
+}
+
+void PictureReader::release_gl() {
+    if (!_made) return;
+    QOpenGLExtraFunctions& f = *QOpenGLContext::currentContext()->extraFunctions();
+    for (ReadSlot& slot : _slots) {
+        if (slot.fence) f.glDeleteSync(static_cast<GLsync>(slot.fence));
+        if (slot.buffer) f.glDeleteBuffers(1, &slot.buffer);
+        slot = {};
+    }
+    if (_empty_vao) f.glDeleteVertexArrays(1, &_empty_vao);
+    _empty_vao = 0;
+    if (_source_framebuffer) f.glDeleteFramebuffers(1, &_source_framebuffer);
+    _source_framebuffer = 0;
+    _convert.reset();
+    _converted.reset();
+    _made = false;
+}
+
+bool PictureReader::start_read(unsigned texture, int slot_index, ReadbackPixels pixels) {
+    if (texture == 0 || slot_index < 0 || slot_index >= READ_SLOTS || QOpenGLContext::currentContext() == nullptr)
+        return false;
     QOpenGLExtraFunctions& f = *QOpenGLContext::currentContext()->extraFunctions();
     ReadSlot& slot = _slots[slot_index];
     const int w = _resolution.width();
     const int h = _resolution.height();
-    QOpenGLFramebufferObject* source = _picture_source();
     QSize read_size(w, h);
+    GLint previous = 0;
+    f.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     if (pixels == ReadbackPixels::YUV420) {
         if (!_prepare_conversion()) return false;
         _converted->bind();
@@ -224,7 +291,7 @@ bool OffscreenFrame::start_read(int slot_index, ReadbackPixels pixels) {
         f.glDisable(GL_DEPTH_TEST);
         _convert->bind();
         f.glActiveTexture(GL_TEXTURE0);
-        f.glBindTexture(GL_TEXTURE_2D, source->texture());
+        f.glBindTexture(GL_TEXTURE_2D, texture);
         _convert->setUniformValue("picture", 0);
         f.glUniform2i(_convert->uniformLocation("size"), w, h);
         f.glBindVertexArray(_empty_vao);
@@ -232,21 +299,32 @@ bool OffscreenFrame::start_read(int slot_index, ReadbackPixels pixels) {
         f.glBindVertexArray(0);
         f.glBindTexture(GL_TEXTURE_2D, 0);
         _convert->release();
-        source = _converted.get();
+    } else {
+        // The picture is opaque, so its RGBA bytes are read as they are.
+        if (_source_framebuffer == 0) {
+            f.glGenFramebuffers(1, &_source_framebuffer);
+            _made = true;
+        }
+        f.glBindFramebuffer(GL_FRAMEBUFFER, _source_framebuffer);
+        f.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     }
     const std::size_t size =
         static_cast<std::size_t>(read_size.width()) * static_cast<std::size_t>(read_size.height()) * 4;
-    if (slot.buffer == 0) f.glGenBuffers(1, &slot.buffer);
+    if (slot.buffer == 0) {
+        f.glGenBuffers(1, &slot.buffer);
+        _made = true;
+    }
     f.glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
     if (slot.size != size) {
         f.glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_READ);
         slot.size = size;
     }
-    source->bind();
     f.glPixelStorei(GL_PACK_ALIGNMENT, 4);
     f.glReadPixels(0, 0, read_size.width(), read_size.height(), GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    source->bindDefault();
     f.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    if (pixels == ReadbackPixels::RGBA)
+        f.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    f.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     if (slot.fence) f.glDeleteSync(static_cast<GLsync>(slot.fence));
     slot.fence = f.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     f.glFlush();
@@ -254,19 +332,14 @@ bool OffscreenFrame::start_read(int slot_index, ReadbackPixels pixels) {
     return slot.fence != nullptr;
 }
 
-bool OffscreenFrame::finish_read(int slot_index, std::vector<std::uint8_t>& out) {
-    if (slot_index < 0 || slot_index >= READ_SLOTS || !_current()) return false;
+bool PictureReader::finish_read(int slot_index, std::vector<std::uint8_t>& out) {
+    if (slot_index < 0 || slot_index >= READ_SLOTS || QOpenGLContext::currentContext() == nullptr) return false;
     ReadSlot& slot = _slots[slot_index];
     if (slot.fence == nullptr) return false;
     QOpenGLExtraFunctions& f = *QOpenGLContext::currentContext()->extraFunctions();
-    const auto fence = static_cast<GLsync>(slot.fence);
-    GLenum waited = GL_TIMEOUT_EXPIRED;
-    // A second at the most per try; a lost GPU must not hang the export.
-    for (int tries = 0; tries < 10 && waited == GL_TIMEOUT_EXPIRED; ++tries)
-        waited = f.glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ULL);
-    f.glDeleteSync(fence);
+    const bool passed = gl::wait_fence(f, slot.fence);
     slot.fence = nullptr;
-    if (waited != GL_ALREADY_SIGNALED && waited != GL_CONDITION_SATISFIED) return false;
+    if (!passed) return false;
     f.glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
     const void* mapped =
         f.glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(slot.size), GL_MAP_READ_BIT);

@@ -67,17 +67,60 @@ struct Yuv420Layout {
     static bool supported(QSize resolution);
 };
 
+// Reads pictures of one resolution back from textures of the current GL context's share group
+// without waiting: converted to YUV 4:2:0 on the GPU when planes are wanted, into pixel buffers the
+// CPU maps once their fence is passed. Made, used and destroyed with one context current.
+class PictureReader final {
+  public:
+    static constexpr int READ_SLOTS = 2;
+
+    explicit PictureReader(QSize resolution);
+    ~PictureReader();
+    PictureReader(const PictureReader&) = delete;
+    PictureReader& operator=(const PictureReader&) = delete;
+
+    // Starts reading the picture in `texture` (of the reader's resolution, finished or fenced for
+    // this context) into read slot `slot` (0 .. READ_SLOTS - 1) and returns at once; false without GL.
+    bool start_read(unsigned texture, int slot, ReadbackPixels pixels);
+    // Waits for that read and copies the bytes into `out` (top row first); false when it failed.
+    bool finish_read(int slot, std::vector<std::uint8_t>& out);
+    // Lets go of the GL objects (the context they were made in current).
+    void release_gl();
+
+  private:
+    struct ReadSlot {
+        unsigned buffer = 0;
+        void* fence = nullptr;
+        ReadbackPixels pixels = ReadbackPixels::RGBA;
+        std::size_t size = 0;
+    };
+    bool _prepare_conversion();
+
+    QSize _resolution;
+    // GPU colour conversion: the converted picture (a quarter as wide, four bytes a texel) and its program.
+    std::unique_ptr<QOpenGLFramebufferObject> _converted;
+    std::unique_ptr<QOpenGLShaderProgram> _convert;
+    unsigned _empty_vao = 0;
+    bool _convert_failed = false;
+    // Where a texture read as it is gets attached.
+    unsigned _source_framebuffer = 0;
+    bool _made = false;  // GL objects exist
+    ReadSlot _slots[READ_SLOTS];
+};
+
 // A drawing surface of an output resolution that is not on the display; its picture is read back
 // as an RGBA image, or, for the video encoder, without waiting through pixel buffers.
 class OffscreenFrame final {
   public:
-    static constexpr int READ_SLOTS = 2;
+    static constexpr int READ_SLOTS = PictureReader::READ_SLOTS;
 
     // `samples` > 0 smooths edges by multisampling (the story's frames need none: their layers and
     // strokes smooth their own edges, and text is smoothed by its glyphs). `context`: the GL context
     // of the thread that draws (the user-interface thread's when null); it must be current on that
-    // thread's calls.
-    explicit OffscreenFrame(QSize resolution, int samples = 0, gl::OffscreenContext* context = nullptr);
+    // thread's calls. `depth_stencil_of`: a frame of the same resolution and context, drawn in turn with
+    // this one, whose depth and stencil buffer this one uses too (every picture clears them first).
+    explicit OffscreenFrame(QSize resolution, int samples = 0, gl::OffscreenContext* context = nullptr,
+                            const OffscreenFrame* depth_stencil_of = nullptr);
     ~OffscreenFrame();
     OffscreenFrame(const OffscreenFrame&) = delete;
     OffscreenFrame& operator=(const OffscreenFrame&) = delete;
@@ -90,6 +133,9 @@ class OffscreenFrame final {
     bool render(FrameContent& content);
     // The last picture as Format_RGBA8888 at the output resolution; null before the first render.
     QImage image() const;
+    // The GL name of the texture holding the last picture (0 before the first render): another
+    // context of the share group may read it once a fence after the render is passed.
+    unsigned texture() const;
 
     // Starts reading the last picture into read slot `slot` (0 .. READ_SLOTS - 1) and returns at
     // once, so the next picture can be drawn meanwhile; false without GL.
@@ -98,15 +144,10 @@ class OffscreenFrame final {
     bool finish_read(int slot, std::vector<std::uint8_t>& out);
 
   private:
-    struct ReadSlot {
-        unsigned buffer = 0;
-        void* fence = nullptr;
-        ReadbackPixels pixels = ReadbackPixels::RGBA;
-        std::size_t size = 0;
-    };
     class Targets;
     bool _current() const;
-    bool _prepare_conversion();
+    // Attaches the depth and stencil buffer of `other` to the frame's target; false when it cannot.
+    bool _borrow_depth_stencil(const QOpenGLFramebufferObject& other);
     // The plain target holding the finished picture (multisampled: resolved if need be).
     QOpenGLFramebufferObject* _picture_source() const;
     void _release_gl();
@@ -121,12 +162,7 @@ class OffscreenFrame final {
     bool _rendered = false;
     // The content finished on the plain target: nothing to resolve.
     bool _finished_plain = false;
-    // GPU colour conversion: the converted picture (a quarter as wide, four bytes a texel) and its program.
-    std::unique_ptr<QOpenGLFramebufferObject> _converted;
-    std::unique_ptr<QOpenGLShaderProgram> _convert;
-    unsigned _empty_vao = 0;
-    bool _convert_failed = false;
-    ReadSlot _slots[READ_SLOTS];
+    PictureReader _reader;
 };
 
 // The three output formats and what follows from them.
