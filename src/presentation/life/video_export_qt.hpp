@@ -56,8 +56,10 @@ class LifeVideoFrames final : public VideoFrameFactory {
     // is 14 MB: there it would take the export past 600 MiB).
     static constexpr std::size_t SECOND_THREAD_MESH_BYTES = 8u << 20;
     // In a software GL the lines of a picture go to it in batches of about this many triangles (see
-    // LifeLineLayer::flush_triangles): at 400 people a picture has up to 400 000.
-    static constexpr std::size_t SOFTWARE_FLUSH_TRIANGLES = 30000;
+    // LifeLineLayer::flush_triangles): at 400 people a picture has up to 400 000. The GL holds what the
+    // batches under way take to draw; smaller ones keep that lower at no cost in time (at 400 people
+    // 568-574 MiB at the peak, against 569-605 with batches of 30 000).
+    static constexpr std::size_t SOFTWARE_FLUSH_TRIANGLES = 12000;
     // `threaded` false: drawn on the calling thread when asked for (also where threads cannot draw).
     explicit LifeVideoFrames(bool threaded = true) : _threaded(threaded) {}
     std::pair<int, int> resolution(const Json& visual) override;
