@@ -232,7 +232,6 @@ bool PictureReader::_prepare_conversion() {
     _converted = gl::make_frame_buffer(packed, 0, false);
     if (!_converted) return false;
     f.glGenVertexArrays(1, &_empty_vao);
-    _made = true;
     _convert = std::move(program);
     _convert_failed = false;
     return true;
@@ -249,12 +248,10 @@ bool OffscreenFrame::finish_read(int slot_index, std::vector<std::uint8_t>& out)
 
 PictureReader::PictureReader(QSize resolution) : _resolution(resolution) {}
 
-PictureReader::~PictureReader() {
-    if (_made && QOpenGLContext::currentContext() != nullptr) release_gl();
-}
+PictureReader::~PictureReader() = default;
 
 void PictureReader::release_gl() {
-    if (!_made) return;
+    if (QOpenGLContext::currentContext() == nullptr) return;
     QOpenGLExtraFunctions& f = *QOpenGLContext::currentContext()->extraFunctions();
     for (ReadSlot& slot : _slots) {
         if (slot.fence) f.glDeleteSync(static_cast<GLsync>(slot.fence));
@@ -267,7 +264,6 @@ void PictureReader::release_gl() {
     _source_framebuffer = 0;
     _convert.reset();
     _converted.reset();
-    _made = false;
 }
 
 bool PictureReader::start_read(unsigned texture, int slot_index, ReadbackPixels pixels) {
@@ -301,19 +297,13 @@ bool PictureReader::start_read(unsigned texture, int slot_index, ReadbackPixels 
         _convert->release();
     } else {
         // The picture is opaque, so its RGBA bytes are read as they are.
-        if (_source_framebuffer == 0) {
-            f.glGenFramebuffers(1, &_source_framebuffer);
-            _made = true;
-        }
+        if (_source_framebuffer == 0) f.glGenFramebuffers(1, &_source_framebuffer);
         f.glBindFramebuffer(GL_FRAMEBUFFER, _source_framebuffer);
         f.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     }
     const std::size_t size =
         static_cast<std::size_t>(read_size.width()) * static_cast<std::size_t>(read_size.height()) * 4;
-    if (slot.buffer == 0) {
-        f.glGenBuffers(1, &slot.buffer);
-        _made = true;
-    }
+    if (slot.buffer == 0) f.glGenBuffers(1, &slot.buffer);
     f.glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
     if (slot.size != size) {
         f.glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_READ);

@@ -69,7 +69,8 @@ struct Yuv420Layout {
 
 // Reads pictures of one resolution back from textures of the current GL context's share group
 // without waiting: converted to YUV 4:2:0 on the GPU when planes are wanted, into pixel buffers the
-// CPU maps once their fence is passed. Made, used and destroyed with one context current.
+// CPU maps once their fence is passed. Made and used with one context current, which must be current
+// again for release_gl() before it goes.
 class PictureReader final {
   public:
     static constexpr int READ_SLOTS = 2;
@@ -84,7 +85,7 @@ class PictureReader final {
     bool start_read(unsigned texture, int slot, ReadbackPixels pixels);
     // Waits for that read and copies the bytes into `out` (top row first); false when it failed.
     bool finish_read(int slot, std::vector<std::uint8_t>& out);
-    // Lets go of the GL objects (the context they were made in current).
+    // Lets go of the GL objects (with the context they were made in current).
     void release_gl();
 
   private:
@@ -104,7 +105,6 @@ class PictureReader final {
     bool _convert_failed = false;
     // Where a texture read as it is gets attached.
     unsigned _source_framebuffer = 0;
-    bool _made = false;  // GL objects exist
     ReadSlot _slots[READ_SLOTS];
 };
 

@@ -41,9 +41,7 @@ void set_up_for_export(LifeViewport& viewport) {
     const auto* name = context ? context->functions()->glGetString(GL_RENDERER) : nullptr;
     const QByteArray renderer(name ? reinterpret_cast<const char*>(name) : "");
     if (renderer.contains("llvmpipe") || renderer.contains("softpipe") || renderer.contains("Software"))
-    {
         lines.flush_triangles = LifeVideoFrames::SOFTWARE_FLUSH_TRIANGLES;
-    }
 }
 
 // Drawn on the calling thread, one picture at a time, when asked for.
@@ -191,8 +189,9 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
         std::thread thread;
         std::thread reader;
         // Between the two threads, under _mutex:
-        Stage drawing = Stage::STARTING;  // the drawing context: READY once open, GONE once closing
-        Stage reading = Stage::STARTING;  // the reading context: READY once it shares the drawing one's
+        Stage drawing = Stage::STARTING;  // READY once the renderer and both targets are made, else FAILED
+        Stage reading = Stage::STARTING;  // READY once the reading context shares the drawing one's, GONE
+                                          // once the reader has stopped, else FAILED
         std::deque<Handed> handed;
         bool target_free[TARGETS] = {true, true};
     };
