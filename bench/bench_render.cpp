@@ -126,7 +126,8 @@ void BM_SteadyFrame(benchmark::State& state) {
         static_cast<double>(zorvik::gl::draw_call_counter() - draws_before) /
         static_cast<double>(std::max<std::int64_t>(frame + frame / CLIP, 1));
     line_counters(state, lines);
-    state.counters["line_vertices_drawn"] = drawn_vertices / static_cast<double>(std::max<std::int64_t>(frame, 1));
+    state.counters["line_vertices_drawn"] =
+        drawn_vertices / static_cast<double>(std::max<std::int64_t>(frame, 1));
     state.counters["labels"] = static_cast<double>(viewport->renderer().label_layout().size());
 }
 BENCHMARK(BM_SteadyFrame)
@@ -142,7 +143,7 @@ BENCHMARK(BM_SteadyFrame)
     ->Args({1150, 1, 0, 4, 1})
     ->Args({1150, 0, 0, 4, 1})
     ->Args({1150, 1, 0, 4, 0})
-    ->Iterations(STEADY_CLIPS * STEADY_CLIP)
+    ->Iterations(STEADY_CLIPS* STEADY_CLIP)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)

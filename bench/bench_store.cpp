@@ -41,7 +41,8 @@ BENCHMARK(BM_LoadProject500People)->Unit(benchmark::kMillisecond);
 void BM_ListProjects100Stories(benchmark::State& state) {
     test::TempDir temp;
     JsonProjectRepository store(temp / "projects");
-    for (int i = 0; i < 100; ++i) store.save_project(generate_story(static_cast<std::uint64_t>(1000 + i), 30));
+    for (int i = 0; i < 100; ++i)
+        store.save_project(generate_story(static_cast<std::uint64_t>(1000 + i), 30));
     for (auto _ : state) {
         auto listed = store.list_projects();
         if (!listed.ok || listed.value_as<std::vector<ProjectListRow>>()->size() != 100)

@@ -86,7 +86,8 @@ double peak_rss_bytes() {
     return static_cast<double>(usage.ru_maxrss) * 1024.0;
 }
 
-void construct(benchmark::State& state, const StoryProject& story, const LifeTrajectoryEngine& (*built)(int)) {
+void construct(benchmark::State& state, const StoryProject& story,
+               const LifeTrajectoryEngine& (*built)(int)) {
     const int people = static_cast<int>(state.range(0));
     const double rss_before = peak_rss_bytes();
     for (auto _ : state) {

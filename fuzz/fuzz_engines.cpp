@@ -61,7 +61,8 @@ bool edit(StoryProject& story, Recipe& recipe) {
             {
                 Person& person = story.persons[pick(story.persons.size())];
                 if (person.death_date)
-                    person.death_date = recipe.next(2) ? std::optional<std::string>() : moved(*person.death_date, shift);
+                    person.death_date =
+                        recipe.next(2) ? std::optional<std::string>() : moved(*person.death_date, shift);
                 else
                     person.death_date = moved(person.birth_date, std::abs(shift) * 3);
             }
@@ -93,9 +94,9 @@ bool edit(StoryProject& story, Recipe& recipe) {
             return true;
         case 7:
             story.timeline_settings["end_mode"] = recipe.next(2) ? "year" : "auto";
-            story.timeline_settings["end_year"] =
-                story.timeline_settings["end_mode"] == "year" ? Json(1 + static_cast<int>(recipe.next(2200)))
-                                                               : Json(nullptr);
+            story.timeline_settings["end_year"] = story.timeline_settings["end_mode"] == "year"
+                                                      ? Json(1 + static_cast<int>(recipe.next(2200)))
+                                                      : Json(nullptr);
             return true;
         case 8:
             if (story.persons.empty()) return false;
@@ -105,7 +106,8 @@ bool edit(StoryProject& story, Recipe& recipe) {
             return true;
         default:
             if (story.persons.empty()) return false;
-            story.persons.erase(story.persons.begin() + static_cast<std::ptrdiff_t>(pick(story.persons.size())));
+            story.persons.erase(story.persons.begin() +
+                                static_cast<std::ptrdiff_t>(pick(story.persons.size())));
             return true;
     }
 }

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!again.ok || JsonText::compact_sorted(*again.value_as<Json>()) != JsonText::compact_sorted(value))
         std::abort();
     const auto laid_out = JsonReader::parse(JsonText::file_layout(value));
-    if (!laid_out.ok || JsonText::compact_sorted(*laid_out.value_as<Json>()) != JsonText::compact_sorted(value))
+    if (!laid_out.ok ||
+        JsonText::compact_sorted(*laid_out.value_as<Json>()) != JsonText::compact_sorted(value))
         std::abort();
     return 0;
 }

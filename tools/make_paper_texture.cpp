@@ -18,7 +18,7 @@ constexpr std::int64_t SEED = 20261230;
 
 // Smooth value noise on a lattice of random values.
 class ValueNoise {
-public:
+  public:
     ValueNoise(zorvik::SeededRandom& random, int cells_x, int cells_y) : _w(cells_x + 2), _h(cells_y + 2) {
         _values.resize(static_cast<std::size_t>(_w * _h));
         for (double& v : _values) v = random.next_double() * 2.0 - 1.0;
@@ -34,7 +34,7 @@ public:
         return a + (b - a) * fy;
     }
 
-private:
+  private:
     static double fade(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0); }
     double value(int x, int y) const {
         x = std::clamp(x, 0, _w - 1);
@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     const Octave octaves[] = {{420, 520, 0.55}, {170, 210, 0.27}, {60, 74, 0.13}, {19, 23, 0.05}};
     std::vector<ValueNoise> layers;
     for (const Octave& o : octaves)
-        layers.emplace_back(random, static_cast<int>(WIDTH / o.period_x) + 2, static_cast<int>(HEIGHT / o.period_y) + 2);
+        layers.emplace_back(random, static_cast<int>(WIDTH / o.period_x) + 2,
+                            static_cast<int>(HEIGHT / o.period_y) + 2);
 
     QImage image(WIDTH, HEIGHT, QImage::Format_RGB32);
     const double base[3] = {243.0, 245.0, 249.0};
@@ -102,8 +103,8 @@ int main(int argc, char** argv) {
         const double cx = (x + ex) / 2.0 + std::cos(angle + M_PI / 2.0) * length * bend * 0.5;
         const double cy = (y + ey) / 2.0 + std::sin(angle + M_PI / 2.0) * length * bend * 0.5;
         path.quadTo(QPointF(cx, cy), QPointF(ex, ey));
-        painter.setPen(QPen(dark ? QColor(118, 124, 140, alpha) : QColor(255, 255, 255, alpha), width, Qt::SolidLine,
-                            Qt::RoundCap));
+        painter.setPen(QPen(dark ? QColor(118, 124, 140, alpha) : QColor(255, 255, 255, alpha), width,
+                            Qt::SolidLine, Qt::RoundCap));
         painter.drawPath(path);
     }
     // A few specks of the kind every sheet has.
@@ -118,7 +119,8 @@ int main(int argc, char** argv) {
     painter.end();
 
     if (!image.save(QString::fromLocal8Bit(argv[1]), "WEBP", 90)) {
-        std::fprintf(stderr, "make_paper_texture: cannot write %s (is the Qt WebP plugin installed?)\n", argv[1]);
+        std::fprintf(stderr, "make_paper_texture: cannot write %s (is the Qt WebP plugin installed?)\n",
+                     argv[1]);
         return 1;
     }
     return 0;

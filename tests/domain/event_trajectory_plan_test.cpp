@@ -168,10 +168,13 @@ TEST(EventTrajectoryPlan, LinesNeverShownLayNoKnots) {
     // The same story with strangers, never shown, born in the last year the calendar holds.
     StoryProject crowded = shown;
     StoryFixture strangers;
-    for (int i = 0; i < 8; ++i) strangers.person("zz" + std::to_string(i), "9999-0" + std::to_string(i + 1) + "-01");
+    for (int i = 0; i < 8; ++i)
+        strangers.person("zz" + std::to_string(i), "9999-0" + std::to_string(i + 1) + "-01");
     strangers.pair("z01", "marriage", "9999-12-01", "zz0", "zz1", "rz", "marital");
-    crowded.persons.insert(crowded.persons.end(), strangers.project.persons.begin(), strangers.project.persons.end());
-    crowded.events.insert(crowded.events.end(), strangers.project.events.begin(), strangers.project.events.end());
+    crowded.persons.insert(crowded.persons.end(), strangers.project.persons.begin(),
+                           strangers.project.persons.end());
+    crowded.events.insert(crowded.events.end(), strangers.project.events.begin(),
+                          strangers.project.events.end());
 
     const Built plain(shown);
     const Built built(crowded);

@@ -33,7 +33,8 @@ Shape shape_of(const StoryProject& story) {
     for (const auto& event : story.events) {
         for (const auto& person : event.participants) in_events.insert(person);
         if (event.is_childbirth()) {
-            const std::string a = event.role("parent_1"), b = event.role("parent_2"), child = event.role("child");
+            const std::string a = event.role("parent_1"), b = event.role("parent_2"),
+                              child = event.role("child");
             parent_of[child] = a;
             has_parents.insert(child);
             has_children.insert(a);
@@ -55,10 +56,12 @@ Shape shape_of(const StoryProject& story) {
                 if (!has_parents.count(person)) married.insert(person);
         }
     shape.married_in = static_cast<int>(married.size());
-    for (const auto& [person, partners] : partners_with_children) shape.remarried += partners.size() > 1 ? 1 : 0;
+    for (const auto& [person, partners] : partners_with_children)
+        shape.remarried += partners.size() > 1 ? 1 : 0;
     for (const auto& [child, parent] : parent_of) {
         int depth = 2;
-        for (auto up = parent_of.find(parent); up != parent_of.end(); up = parent_of.find(up->second)) ++depth;
+        for (auto up = parent_of.find(parent); up != parent_of.end(); up = parent_of.find(up->second))
+            ++depth;
         shape.generations = std::max(shape.generations, depth);
     }
     for (const auto& person : story.persons) {
@@ -94,10 +97,11 @@ TEST(FamilyGenerator, DeepRealisticFamiliesOfEverySize) {
             const auto result = ProjectValidator::validate_for_edit(story.to_dict());
             ASSERT_TRUE(result.ok) << "seed " << seed << ", " << c.people << " people: " << result.message;
             const Shape s = shape_of(story);
-            std::printf("%4d people, seed %d: %zu events, %d generations from %d, %d married in, %d remarried, "
-                        "%d twins, %d childless couples, %d separations, %d main, %d loose\n",
-                        c.people, int(seed), story.events.size(), s.generations, s.first_year, s.married_in,
-                        s.remarried, s.twins, s.childless_couples, s.separations, s.main, s.loose);
+            std::printf(
+                "%4d people, seed %d: %zu events, %d generations from %d, %d married in, %d remarried, "
+                "%d twins, %d childless couples, %d separations, %d main, %d loose\n",
+                c.people, int(seed), story.events.size(), s.generations, s.first_year, s.married_in,
+                s.remarried, s.twins, s.childless_couples, s.separations, s.main, s.loose);
             EXPECT_GE(s.generations, c.min_generations) << c.people;
             EXPECT_LE(s.first_year, c.max_first_year) << c.people;
             EXPECT_GE(s.married_in, c.people / 8) << c.people;

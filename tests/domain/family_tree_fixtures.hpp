@@ -10,7 +10,10 @@ namespace zorvik::testing {
 inline FamilyStory remarriages() {
     // One man with three wives in turn, children by each, and grandchildren of every branch.
     FamilyStory f;
-    f.person("m", "1900-01-01").person("w1", "1901-01-01").person("w2", "1905-01-01").person("w3", "1910-01-01");
+    f.person("m", "1900-01-01")
+        .person("w1", "1901-01-01")
+        .person("w2", "1905-01-01")
+        .person("w3", "1910-01-01");
     int n = 0;
     for (const char* wife : {"w1", "w2", "w3"}) {
         for (int k = 0; k < 3; ++k) {

@@ -52,7 +52,8 @@ TEST(FamilyTreeLayout, CoupleWithOneChild) {
 }
 
 // The horizontal pieces of the given paths.
-std::vector<std::pair<TreePoint, TreePoint>> runs_of(const FamilyTreeLayoutRecord& layout, std::size_t family) {
+std::vector<std::pair<TreePoint, TreePoint>> runs_of(const FamilyTreeLayoutRecord& layout,
+                                                     std::size_t family) {
     std::vector<std::pair<TreePoint, TreePoint>> runs;
     for (std::size_t i = 0; i < layout.paths.size(); ++i) {
         if (layout.path_family[i] != family) continue;
@@ -83,8 +84,8 @@ TEST(FamilyTreeLayout, TwinsShareAJointAndAnotherPartnerHasItsOwnRunBelowOrAbove
     EXPECT_EQ(std::min(twins_joint.y, second_joint.y), card(layout, "a").bottom() + 30);
 
     // Every child's line starts on its family's run and ends at its card's top.
-    for (const auto& [path, joint, child] : {std::tuple{2, twins_joint, "c"}, {3, twins_joint, "d"},
-                                             {6, second_joint, "f"}}) {
+    for (const auto& [path, joint, child] :
+         {std::tuple{2, twins_joint, "c"}, {3, twins_joint, "d"}, {6, second_joint, "f"}}) {
         const auto& line = layout.paths[path];
         EXPECT_EQ(line.front().y, joint.y) << child;
         EXPECT_EQ(line.back().y, card(layout, child).y) << child;
@@ -148,16 +149,19 @@ TEST(FamilyTreeLayout, AChildIsNotReachedStraightBelowAnotherFamilysParentLine) 
     const auto layout = layout_of(family);
     std::vector<double> parent_lines;
     for (std::size_t i = 0; i < layout.paths.size(); ++i)
-        if (layout.paths[i].front().y == card(layout, "p").bottom()) parent_lines.push_back(layout.paths[i][0].x);
+        if (layout.paths[i].front().y == card(layout, "p").bottom())
+            parent_lines.push_back(layout.paths[i][0].x);
     for (const char* child : {"c", "k"}) {
         for (std::size_t i = 0; i < layout.paths.size(); ++i) {
             if (!(layout.paths[i].back().y == card(layout, child).y)) continue;
-            if (layout.paths[i].back().x < card(layout, child).x || layout.paths[i].back().x > card(layout, child).right())
+            if (layout.paths[i].back().x < card(layout, child).x ||
+                layout.paths[i].back().x > card(layout, child).right())
                 continue;
             const double x = layout.paths[i].back().x;
             const std::size_t own = layout.path_family[i];
             for (std::size_t j = 0; j < layout.paths.size(); ++j) {
-                if (layout.path_family[j] == own || layout.paths[j].front().y != card(layout, "p").bottom()) continue;
+                if (layout.path_family[j] == own || layout.paths[j].front().y != card(layout, "p").bottom())
+                    continue;
                 EXPECT_GE(std::abs(layout.paths[j][0].x - x), 20) << child;
             }
         }
@@ -182,8 +186,9 @@ TEST(FamilyTreeLayout, ALineThroughAnotherFamilysRunGetsABridge) {
                     if (x > std::min(h[m].x, h[m + 1].x) && x < std::max(h[m].x, h[m + 1].x) &&
                         y > std::min(v[k].y, v[k + 1].y) && y < std::max(v[k].y, v[k + 1].y)) {
                         ++expected;
-                        EXPECT_NE(std::find(layout.bridges.begin(), layout.bridges.end(), TreeBridge{i, {x, y}}),
-                                  layout.bridges.end());
+                        EXPECT_NE(
+                            std::find(layout.bridges.begin(), layout.bridges.end(), TreeBridge{i, {x, y}}),
+                            layout.bridges.end());
                     }
                 }
             }
@@ -196,7 +201,10 @@ TEST(FamilyTreeLayout, ALineThroughAnotherFamilysRunGetsABridge) {
 TEST(FamilyTreeLayout, AWifeBeyondTheNextCardIsReachedOverTheTopOfTheRow) {
     // A man with three wives cannot stand beside all of them: one family's run would pass another's line.
     FamilyStory family;
-    family.person("m", "1900-01-01").person("w1", "1901-01-01").person("w2", "1905-01-01").person("w3", "1910-01-01");
+    family.person("m", "1900-01-01")
+        .person("w1", "1901-01-01")
+        .person("w2", "1905-01-01")
+        .person("w3", "1910-01-01");
     family.person("c1", "1930-01-01").person("c2", "1931-01-01").person("c3", "1932-01-01");
     family.birth("c1", "m", "w1").birth("c2", "m", "w2").birth("c3", "m", "w3");
     const auto layout = layout_of(family);
@@ -214,11 +222,13 @@ TEST(FamilyTreeLayout, AWifeBeyondTheNextCardIsReachedOverTheTopOfTheRow) {
         const double lane = line[2].x;
         for (const auto& c : layout.cards)
             EXPECT_FALSE(FamilyTreeLayout::segment_hits(line[2], line[3], c.rect)) << c.node_id;
-        const std::string wife = std::string("w") + std::to_string(layout.path_family[i] + 1);  // keys m|w1, m|w2, m|w3
+        const std::string wife =
+            std::string("w") + std::to_string(layout.path_family[i] + 1);  // keys m|w1, m|w2, m|w3
         const TreeRect partner = card(layout, wife);
-        EXPECT_NEAR(std::abs(lane - partner.centre_x()), FamilyTreeLayout::CARD_WIDTH / 2 + FamilyTreeLayout::H_GAP / 2,
-                    0.001);
-        EXPECT_GT(std::abs(partner.centre_x() - man.centre_x()), FamilyTreeLayout::CARD_WIDTH + FamilyTreeLayout::H_GAP);
+        EXPECT_NEAR(std::abs(lane - partner.centre_x()),
+                    FamilyTreeLayout::CARD_WIDTH / 2 + FamilyTreeLayout::H_GAP / 2, 0.001);
+        EXPECT_GT(std::abs(partner.centre_x() - man.centre_x()),
+                  FamilyTreeLayout::CARD_WIDTH + FamilyTreeLayout::H_GAP);
     }
     EXPECT_EQ(over, 1u);
 }
@@ -227,10 +237,10 @@ TEST(FamilyTreeLayout, PeopleWithoutChildbirthsStandBesideTheirPartnerOrInTheirG
     FamilyStory family;
     family.person("a", "1900-01-01").person("b", "1902-01-01").person("c", "1930-01-01");
     family.birth("c", "a", "b");
-    family.person("w", "1931-01-01");                                  // c's childless wife
-    family.person("s", "1928-01-01");                                  // single, of c's generation
-    family.person("m", "1899-01-01").person("n", "1901-06-01");        // a childless couple of a's
-    family.person("o", "1960-01-01");                                  // single, born later than anyone
+    family.person("w", "1931-01-01");                            // c's childless wife
+    family.person("s", "1928-01-01");                            // single, of c's generation
+    family.person("m", "1899-01-01").person("n", "1901-06-01");  // a childless couple of a's
+    family.person("o", "1960-01-01");                            // single, born later than anyone
     family.partners("c", "w", "marriage").partners("n", "m", "acquaintance", "romantic");
     family.partners("s", "o", "acquaintance", "friendship");  // friends are no couple
     const auto layout = layout_of(family);

@@ -149,7 +149,8 @@ int false_joins(const std::vector<TreePolyline>& paths, const Families& family_o
         for (std::size_t k = 1; k < pieces[i].size(); ++k) {
             const TreePoint p = pieces[i][k].first;
             for (std::size_t j = 0; j < paths.size(); ++j) {
-                if (family_of[j] == family_of[i] || family_of[j] == FamilyTreeLayoutRecord::PARTNER_LINK) continue;
+                if (family_of[j] == family_of[i] || family_of[j] == FamilyTreeLayoutRecord::PARTNER_LINK)
+                    continue;
                 for (const auto& t : pieces[j])
                     if (on(p, t)) points.insert({p.x, p.y});
             }
@@ -182,7 +183,9 @@ Routed staggered_routing(const FamilyGraphRecord& graph, const std::vector<Famil
     for (std::size_t i = 0; i < graph.family_keys.size(); ++i) {
         const auto& family = graph.families.at(graph.family_keys[i]);
         const std::vector<TreePolyline> before = out.paths;  // of the earlier families only
-        const auto& earlier = [&]() -> const std::vector<TreePolyline>& { return separate ? before : out.paths; };
+        const auto& earlier = [&]() -> const std::vector<TreePolyline>& {
+            return separate ? before : out.paths;
+        };
         double sum = 0, lowest = -1e300;
         for (const auto& id : family.parents) {
             sum += rect[id].centre_x();
@@ -199,7 +202,8 @@ Routed staggered_routing(const FamilyGraphRecord& graph, const std::vector<Famil
         }
         for (const auto& id : family.children) {
             const TreePoint end{rect[id].centre_x(), rect[id].top()};
-            TreePolyline line = FamilyTreeLayout::route(joint, {end.x, end.y - 12}, cards, earlier(), separate);
+            TreePolyline line =
+                FamilyTreeLayout::route(joint, {end.x, end.y - 12}, cards, earlier(), separate);
             line.push_back(end);
             out.paths.push_back(line);
             out.family_of.push_back(i);
@@ -305,8 +309,9 @@ TEST(FamilyTreeReference, FewerCrossingsThanTheReferencesAndNoRunsTogether) {
         cases.push_back({"wide " + std::to_string(people), generate_story(7000 + people, people)});
 
     std::ostringstream table;
-    table << "family        cards links | crossings: ours staggered separate  dot | close runs: ours staggered "
-             "separate | false joins: ours staggered separate\n";
+    table
+        << "family        cards links | crossings: ours staggered separate  dot | close runs: ours staggered "
+           "separate | false joins: ours staggered separate\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto built = FamilyGraph::build(c.story);
@@ -351,11 +356,12 @@ TEST(FamilyTreeReference, FewerCrossingsThanTheReferencesAndNoRunsTogether) {
         std::size_t links = 0;
         for (const auto& [child, parents] : graph.parents) links += parents.size();
         char row[320];
-        std::snprintf(row, sizeof row, "%-12s %6zu %5zu | %15d %9d %8d %4d | %16.0f %9.0f %8.0f | %17d %9d %8d\n",
-                      c.name.c_str(), layout.cards.size(), links, mine, theirs, before, dot, close,
-                      close_runs(staggered.paths, staggered.family_of), close_runs(separate.paths, separate.family_of),
-                      joins, false_joins(staggered.paths, staggered.family_of),
-                      false_joins(separate.paths, separate.family_of));
+        std::snprintf(
+            row, sizeof row, "%-12s %6zu %5zu | %15d %9d %8d %4d | %16.0f %9.0f %8.0f | %17d %9d %8d\n",
+            c.name.c_str(), layout.cards.size(), links, mine, theirs, before, dot, close,
+            close_runs(staggered.paths, staggered.family_of), close_runs(separate.paths, separate.family_of),
+            joins, false_joins(staggered.paths, staggered.family_of),
+            false_joins(separate.paths, separate.family_of));
         table << row;
     }
     std::cout << table.str();

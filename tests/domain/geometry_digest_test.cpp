@@ -252,17 +252,21 @@ StoryProject story_of(const Case& c) {
 
 const char* name_of(Kind kind) {
     switch (kind) {
-        case Kind::wide: return "Kind::wide";
-        case Kind::everyone_shown: return "Kind::everyone_shown";
-        case Kind::deep: return "Kind::deep";
-        case Kind::deep_everyone_shown: return "Kind::deep_everyone_shown";
+        case Kind::wide:
+            return "Kind::wide";
+        case Kind::everyone_shown:
+            return "Kind::everyone_shown";
+        case Kind::deep:
+            return "Kind::deep";
+        case Kind::deep_everyone_shown:
+            return "Kind::deep_everyone_shown";
     }
     return "";
 }
 
 const std::vector<Case>& cases() {
     static const std::vector<Case> table = {
-    // clang-format off
+        // clang-format off
         {11, 10, Kind::wide, {{}, "a8b15f8e67ce8516", "171430628b48940c", "43e8226f163cc767", "36f2932b8bdc28d4", "836e2de8de56d729", "8fa69dd4591eb919"}},
         {12, 10, Kind::everyone_shown, {{}, "212a0746489c9524", "e1adca71607a1441", "56d240c5d0734e7f", "0bd5890f491a8434", "b460c078b803db65", "305eacb34498d231"}},
         {21, 40, Kind::wide, {{}, "f6e62011821b22ad", "db7557e17fe82df5", "5fa6de47720b040b", "8597f3c587e59578", "03112fd26ce728ff", "4b5a6d8f70dc82bf"}},
@@ -287,10 +291,10 @@ TEST(GeometryDigest, EveryNumberOfTheGeometryStaysBitForBit) {
                           d.effects == e.effects && d.scenes == e.scenes && d.finale == e.finale;
         // The row as it would read now, for a deliberate change of the geometry.
         if (!same)
-            std::printf(
-                "        {%" PRIu64 ", %d, %s, {{}, \"%s\", \"%s\", \"%s\", \"%s\", \"%s\", \"%s\"}},\n",
-                c.seed, c.people, name_of(c.kind), d.knots.c_str(), d.lines.c_str(),
-                d.paths.c_str(), d.effects.c_str(), d.scenes.c_str(), d.finale.c_str());
+            std::printf("        {%" PRIu64
+                        ", %d, %s, {{}, \"%s\", \"%s\", \"%s\", \"%s\", \"%s\", \"%s\"}},\n",
+                        c.seed, c.people, name_of(c.kind), d.knots.c_str(), d.lines.c_str(), d.paths.c_str(),
+                        d.effects.c_str(), d.scenes.c_str(), d.finale.c_str());
         EXPECT_EQ(d.knots, c.expected.knots) << "knot days or the clock";
         EXPECT_EQ(d.lines, c.expected.lines) << "knot values or slopes";
         EXPECT_EQ(d.paths, c.expected.paths) << "polylines";

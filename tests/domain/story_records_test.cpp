@@ -86,9 +86,12 @@ TEST(StoryProject, NewStoryDictionaryHasDefaults) {
     EXPECT_TRUE(dict["license_reference"].is_null());
     EXPECT_TRUE(ModelIdentity::is_uuid(dict["project_id"]));
     EXPECT_EQ(dict["created_at"], dict["updated_at"]);
-    EXPECT_EQ(dict["timeline_settings"],
-              (Json{{"start_mode", "auto"}, {"start_year", nullptr}, {"start_person_id", nullptr},
-                    {"end_mode", "auto"}, {"end_year", nullptr}, {"duration_seconds", 60}}));
+    EXPECT_EQ(dict["timeline_settings"], (Json{{"start_mode", "auto"},
+                                               {"start_year", nullptr},
+                                               {"start_person_id", nullptr},
+                                               {"end_mode", "auto"},
+                                               {"end_year", nullptr},
+                                               {"duration_seconds", 60}}));
     EXPECT_EQ(dict["visual_settings"], (Json{{"theme", "dark"}, {"scale_side", "left"}}));
     EXPECT_EQ(dict["final_scene_settings"],
               (Json{{"show_names", true}, {"show_life_years", true}, {"duration_seconds", 8}}));

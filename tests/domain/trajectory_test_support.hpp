@@ -11,7 +11,9 @@
 
 namespace zorvik::testing {
 
-inline double day_of(const std::string& date) { return static_cast<double>(CalendarDate::ordinal(date)); }
+inline double day_of(const std::string& date) {
+    return static_cast<double>(CalendarDate::ordinal(date));
+}
 
 // The timeline of a story that must build.
 inline TimelineEngine timeline_of(const StoryProject& project) {

@@ -50,9 +50,9 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const auto status = fs::symlink_status(entry.path());
         files[fs::relative(entry.path(), folder).string()] =
-            fs::is_symlink(status)     ? "-> " + fs::read_symlink(entry.path()).string()
+            fs::is_symlink(status)        ? "-> " + fs::read_symlink(entry.path()).string()
             : fs::is_regular_file(status) ? read_bytes(entry.path())
-                                        : "/";
+                                          : "/";
     }
     return files;
 }
@@ -105,13 +105,14 @@ TEST_F(HostileFileTest, AMillionNestedArraysAreRefusedOnASmallStackEverywhereThe
         const auto& rows = *listed.value_as<std::vector<ProjectListRow>>();
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].error, JSON_VALUES_MESSAGE);
-        EXPECT_EQ(store.save_project(family.story).message, "Сохранение заблокировано: " + JSON_VALUES_MESSAGE);
+        EXPECT_EQ(store.save_project(family.story).message,
+                  "Сохранение заблокировано: " + JSON_VALUES_MESSAGE);
         EXPECT_EQ(store.migrate_sky_seed(family.story).message, JSON_VALUES_MESSAGE);
         // Just inside the bound a story still reads, and its parameter is carried through whole.
         // The parameters sit at depth 3 (root, events, event), so their values start at depth 4.
         const std::size_t allowed = ProjectValidator::MAX_DEPTH - 3;
-        const auto fits = ProjectCodec::decode(
-            with_parameter(std::string(allowed, '[') + std::string(allowed, ']')));
+        const auto fits =
+            ProjectCodec::decode(with_parameter(std::string(allowed, '[') + std::string(allowed, ']')));
         ASSERT_TRUE(fits.ok) << fits.message;
         const auto one_more = ProjectCodec::decode(
             with_parameter(std::string(allowed + 1, '[') + std::string(allowed + 1, ']')));

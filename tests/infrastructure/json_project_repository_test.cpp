@@ -256,9 +256,9 @@ TEST_F(StoreTest, DeleteRefusesAStoryFolderThatIsALink) {
     // A linked story folder is not read through, so it cannot be deleted through either.
     const std::string link_found = "В хранилище историй найдена символическая ссылка. Файлы не изменены.";
     EXPECT_EQ(store.load_project(family.story.project_id).message, link_found);
-    const auto refused = store.delete_project(family.story.project_id,
-                                              project_revision(*outside.load_project(family.story.project_id)
-                                                                    .value_as<StoryProject>()));
+    const auto refused = store.delete_project(
+        family.story.project_id,
+        project_revision(*outside.load_project(family.story.project_id).value_as<StoryProject>()));
     EXPECT_EQ(refused.code, "storage_error");
     EXPECT_EQ(refused.message, link_found);
     EXPECT_TRUE(fs::exists(elsewhere / family.story.project_id / "project.json"));

@@ -89,10 +89,9 @@ TEST(AppThemeColours, LightenAndDarkenPerChannel) {
     EXPECT_NEAR(AppTheme::darkened(base, 0.3).greenF(), base.greenF() * 0.7, 1e-3);
 }
 
-const QStringList ICON_KEYS{"edit",   "trash", "bell",    "stories",  "people",
-                            "events", "tree",  "preview", "settings", "time",
-                            "visual", "star",  "sound",   "info",     "fullscreen",
-                            "folder", "file",  "up"};
+const QStringList ICON_KEYS{"edit",  "trash",   "bell",       "stories", "people", "events",
+                            "tree",  "preview", "settings",   "time",    "visual", "star",
+                            "sound", "info",    "fullscreen", "folder",  "file",   "up"};
 
 TEST(AppThemeIcons, EveryKeyDrawsItsOwnLineDrawingOnce) {
     QImage sheet(ICON_KEYS.size() * 56 + 8, 64, QImage::Format_ARGB32);
@@ -354,7 +353,8 @@ TEST(AppThemeFonts, EmojiInNamesAreDrawnInColour) {
     int coloured = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y).hsvSaturation() > 60 && image.pixelColor(x, y).value() > 80) ++coloured;
+            if (image.pixelColor(x, y).hsvSaturation() > 60 && image.pixelColor(x, y).value() > 80)
+                ++coloured;
     EXPECT_GT(coloured, 20);
 }
 

@@ -101,7 +101,8 @@ TEST_F(EditorFormTest, ErrorsAreBroughtIntoViewAndTheButtonsDoTheirJobs) {
 TEST_F(EditorFormTest, AWrappedErrorIsWhollyInViewAndGoesOnceTheInputChanges) {
     const QString message = QStringLiteral(
         "Событие находится за пределами жизни участника.\n«Знакомство» 1950-01-01 не попадает в годы жизни "
-        "«Оля» (1990-05-06 – жив(а)).\nДата события должна быть не раньше рождения и не позже смерти участника.");
+        "«Оля» (1990-05-06 – жив(а)).\nДата события должна быть не раньше рождения и не позже смерти "
+        "участника.");
     form->show_error(message);
     QTest::qWait(80);
     EXPECT_GT(form->error_label()->height(), 3 * form->error_label()->fontMetrics().height());

@@ -282,16 +282,18 @@ TEST(FamilyTreeDrawing, GeneratedFamilyScreenshots) {
                                            : QStringLiteral("family_tree_canvas_dark.png"));
         const auto sized = FamilyTreePng::image_size(layout.size, false, false);
         ASSERT_TRUE(sized.ok);
-        testing::save_artifact(FamilyTreePng::render(layout, light, sized.value_as<FamilyTreePng::Fit>()->size),
-                               light ? QStringLiteral("family_tree_full_light.png")
-                                     : QStringLiteral("family_tree_full_dark.png"));
+        testing::save_artifact(
+            FamilyTreePng::render(layout, light, sized.value_as<FamilyTreePng::Fit>()->size),
+            light ? QStringLiteral("family_tree_full_light.png")
+                  : QStringLiteral("family_tree_full_dark.png"));
     }
     // A larger family, to see how the links hold up when many families share rows.
-    for (const auto& [name, story] : {std::pair{"family_tree_60_dark.png", generate_story(7060, 60)},
-                                      std::pair{"family_tree_deep_50_dark.png", generate_family(9150, 50)},
-                                      std::pair{"family_tree_deep_150_dark.png", generate_family(9250, 150)},
-                                      std::pair{"family_tree_remarriages_dark.png", testing::remarriages().story()},
-                                      std::pair{"family_tree_two_clans_dark.png", testing::two_clans().story()}}) {
+    for (const auto& [name, story] :
+         {std::pair{"family_tree_60_dark.png", generate_story(7060, 60)},
+          std::pair{"family_tree_deep_50_dark.png", generate_family(9150, 50)},
+          std::pair{"family_tree_deep_150_dark.png", generate_family(9250, 150)},
+          std::pair{"family_tree_remarriages_dark.png", testing::remarriages().story()},
+          std::pair{"family_tree_two_clans_dark.png", testing::two_clans().story()}}) {
         const auto larger = testing::tree_layout_of(story);
         const auto sized = FamilyTreePng::image_size(larger.size, false, false);
         ASSERT_TRUE(sized.ok);

@@ -34,16 +34,16 @@ TEST(FamilyTreePng, LargeTreesAreScaledDownToTheLegibilityFloor) {
         double scale;  // 0: refused
     };
     const Case cases[] = {
-        {5000, 2000, false, 1.0},       {8192, 1953, false, 1.0},  {4096, 3906, true, 1.0},
-        {5000, 2000, true, 4096 / 5000.0},                         // too wide for a phone
-        {4000, 4100, false, 0.98},      {4000, 4100, true, 0.98},  // more than 16000000 pixels
-        {8193, 100, false, 8192 / 8193.0},
-        {8200, 8200, true, 0.4995},     {20000, 2000, true, 0},    {16385, 100, false, 0.49997},
-        {100, 1e9, false, 0},
+        {5000, 2000, false, 1.0},          {8192, 1953, false, 1.0},   {4096, 3906, true, 1.0},
+        {5000, 2000, true, 4096 / 5000.0},                            // too wide for a phone
+        {4000, 4100, false, 0.98},         {4000, 4100, true, 0.98},  // more than 16000000 pixels
+        {8193, 100, false, 8192 / 8193.0}, {8200, 8200, true, 0.4995}, {20000, 2000, true, 0},
+        {16385, 100, false, 0.49997},      {100, 1e9, false, 0},
     };
     for (const auto& c : cases) {
         const auto result = FamilyTreePng::image_size({c.width, c.height}, c.android, false);
-        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (c.android ? " phone" : ""));
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
+                     (c.android ? " phone" : ""));
         const bool expect_ok = c.scale >= FamilyTreePng::MIN_SCALE;
         ASSERT_EQ(result.ok, expect_ok);
         if (!result.ok) {
@@ -116,13 +116,13 @@ TEST(FamilyTreePng, TitleAboveAndALargeTreeDrawnSmaller) {
         const QColor text = FamilyTreePalette::of(false).text;
         int dark = 0;
         for (int y = 0; y < int(FamilyTreeCanvas::TITLE_BAND * scale); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                dark += image.pixelColor(x, y) == text ? 1 : 0;
+            for (int x = 0; x < image.width(); ++x) dark += image.pixelColor(x, y) == text ? 1 : 0;
         EXPECT_GT(dark, 20);
         // A card's fill at its scaled place below the band.
         const TreeRect a = *layout.card("xa");
-        EXPECT_EQ(image.pixelColor(int((a.x + 30) * scale), int((a.y + 60 + FamilyTreeCanvas::TITLE_BAND) * scale)),
-                  FamilyTreePalette::of(false).card_fill);
+        EXPECT_EQ(
+            image.pixelColor(int((a.x + 30) * scale), int((a.y + 60 + FamilyTreeCanvas::TITLE_BAND) * scale)),
+            FamilyTreePalette::of(false).card_fill);
     }
     // Below the legibility floor: refused at once, nothing drawn.
     layout.size = {width * 20, height};

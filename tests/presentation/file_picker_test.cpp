@@ -53,7 +53,8 @@ class FilePickerTest : public ::testing::Test {
     FilePickerOptions options(bool saving) {
         FilePickerOptions result;
         result.object_name = QStringLiteral("StoryJsonPicker");
-        result.title = saving ? QStringLiteral("Экспорт истории JSON") : QStringLiteral("Импорт истории JSON");
+        result.title =
+            saving ? QStringLiteral("Экспорт истории JSON") : QStringLiteral("Импорт истории JSON");
         result.saving = saving;
         result.filter_caption = QStringLiteral("Истории Zorvik");
         result.patterns = {QStringLiteral("*.json")};
@@ -77,15 +78,15 @@ TEST_F(FilePickerTest, SavingAddsTheSuffixAndAsksBeforeWritingOverAFile) {
     ASSERT_NE(picker, nullptr);
     QTest::qWait(30);
     // Folders and matching files only, folders first; the other file is not offered.
-    EXPECT_EQ(rows_of(picker->list()),
-              (QStringList{"Папка выше", "Архив", "семья.json"}));
+    EXPECT_EQ(rows_of(picker->list()), (QStringList{"Папка выше", "Архив", "семья.json"}));
     EXPECT_EQ(picker->accept_button()->text(), "Сохранить");
 
     // The proposed name exists: the first press asks, names the file and turns the button red.
     picker->accept();
     EXPECT_TRUE(chosen.isEmpty());
     EXPECT_TRUE(picker->isVisible());
-    EXPECT_TRUE(picker->error_line()->text().contains("«семья.json» уже есть")) << picker->error_line()->text().toStdString();
+    EXPECT_TRUE(picker->error_line()->text().contains("«семья.json» уже есть"))
+        << picker->error_line()->text().toStdString();
     EXPECT_EQ(picker->accept_button()->text(), "Заменить");
     // Typing another name takes the question back.
     QTest::keyClick(picker->name_field(), Qt::Key_Backspace);

@@ -182,8 +182,8 @@ TEST(LineMeshTest, RangeHoldsEveryTriangleThatMeetsTheWindow) {
             const float c = mesh->vertices[mesh->indices[i + 2]].y;
             if (std::max({a, b, c}) < low || std::min({a, b, c}) > high) continue;
             EXPECT_TRUE(i >= range.first && i + 3 <= range.first + range.count)
-                << "triangle " << std::min({a, b, c}) << ".." << std::max({a, b, c}) << " outside the range of "
-                << low << ".." << high;
+                << "triangle " << std::min({a, b, c}) << ".." << std::max({a, b, c})
+                << " outside the range of " << low << ".." << high;
         }
     }
     // Above or below everything there is nothing to draw.
@@ -203,14 +203,15 @@ TEST(LineMeshTest, ThinningKeepsCornersAndStaysWithinTheTolerance) {
         std::vector<LineSample> samples;
         for (int i = 0; i <= n; ++i) {
             const double y = 0.2 * i / n;
-            samples.push_back({x_of(y), y, (x_of(y + 1e-6) - x_of(y - 1e-6)) / 2e-6,
-                               static_cast<float>(fade_of(y))});
+            samples.push_back(
+                {x_of(y), y, (x_of(y + 1e-6) - x_of(y - 1e-6)) / 2e-6, static_cast<float>(fade_of(y))});
         }
         return samples;
     };
     const auto none = [](double) { return 0.0; };
 
-    const auto straight = path(400, [](double y) { return 0.3 + 0.2 * y; }, none);
+    const auto straight = path(
+        400, [](double y) { return 0.3 + 0.2 * y; }, none);
     const auto thin_straight = thin_line_samples(straight, thinning);
     EXPECT_EQ(thin_straight.front().y, straight.front().y);
     EXPECT_EQ(thin_straight.back().y, straight.back().y);
@@ -218,12 +219,14 @@ TEST(LineMeshTest, ThinningKeepsCornersAndStaysWithinTheTolerance) {
     for (std::size_t k = 1; k < thin_straight.size(); ++k)
         EXPECT_LE((thin_straight[k].y - thin_straight[k - 1].y) * 3456.0, thinning.longest_piece + 1e-9);
 
-    auto corner = path(200, [](double y) { return y < 0.1 ? 0.3 : 0.3 + (y - 0.1) * 3.0; }, none);
+    auto corner = path(
+        200, [](double y) { return y < 0.1 ? 0.3 : 0.3 + (y - 0.1) * 3.0; }, none);
     corner[37].slope = std::nan("");
     const auto thin_corner = thin_line_samples(corner, thinning);
     for (int k : {36, 37, 38, 99, 100, 101}) {
         const double y = corner[static_cast<std::size_t>(k)].y;
-        EXPECT_TRUE(std::any_of(thin_corner.begin(), thin_corner.end(), [&](const LineSample& s) { return s.y == y; }))
+        EXPECT_TRUE(std::any_of(thin_corner.begin(), thin_corner.end(),
+                                [&](const LineSample& s) { return s.y == y; }))
             << "sample " << k << " left out";
     }
 
@@ -270,7 +273,8 @@ TEST(LineMeshTest, PartsKeepTheirVertexStretchWithinSixteenBits) {
     }
     for (int quad = 0; quad < 20000; ++quad) {
         const auto first = static_cast<quint32>(vertices.size());
-        for (float y : {0.5F, 0.5F, 0.5001F, 0.5001F}) vertices.push_back({0.5F, y, 1.0F, 0.0F, 1, 1, 1, 0, 0});
+        for (float y : {0.5F, 0.5F, 0.5001F, 0.5001F})
+            vertices.push_back({0.5F, y, 1.0F, 0.0F, 1, 1, 1, 0, 0});
         gl::append_quad_indices(indices, first);
     }
     const auto mesh = LineMesh::of(vertices, indices);
@@ -319,7 +323,8 @@ TEST(LineMeshTest, OnlyTightBendsKeepTheStripsFullReach) {
     for (std::size_t k = 0; k < samples.size(); ++k) {
         const bool bending = k > 60 && k < 72;
         if (k >= 59 && !bending && k <= 76) continue;  // where the bend starts and eases off
-        for (std::size_t v : {2 * k, 2 * k + 1}) EXPECT_EQ(vertices[v].full_reach(), bending) << "sample " << k;
+        for (std::size_t v : {2 * k, 2 * k + 1})
+            EXPECT_EQ(vertices[v].full_reach(), bending) << "sample " << k;
     }
 }
 

@@ -215,7 +215,8 @@ TEST(LifeRendererGlTest, DrawingOnlyTheVisibleLinesKeepsEveryByte) {
             for (double second : {0.0, main * 0.9, main * 0.75, main * 0.5, main + (total - main) * 0.4}) {
                 ASSERT_TRUE(whole->render(second));
                 ASSERT_TRUE(culled->render(second));
-                EXPECT_EQ(culled->image(), whole->image()) << theme << " " << format << " at " << second << " s";
+                EXPECT_EQ(culled->image(), whole->image())
+                    << theme << " " << format << " at " << second << " s";
                 if (second > 0.0 && second < main) {
                     EXPECT_LT(lines.last_drawn().count, indices * 2 / 3) << second;
                 }
@@ -290,7 +291,8 @@ TEST(LifeRendererGlTest, LettingGoOfTheUploadedLineMeshKeepsEveryByte) {
     // Each frame uploads one part beyond those it draws.
     std::vector<double> seconds;
     for (std::size_t k = 0; k <= parts; ++k) seconds.push_back(main * 0.2 * static_cast<double>(k) / parts);
-    for (double second : {main * 0.8, main * 0.3, main + (total - main) * 0.4, 0.0}) seconds.push_back(second);
+    for (double second : {main * 0.8, main * 0.3, main + (total - main) * 0.4, 0.0})
+        seconds.push_back(second);
     for (double second : seconds) {
         ASSERT_TRUE(kept->render(second));
         ASSERT_TRUE(released->render(second));

@@ -135,7 +135,8 @@ TEST_F(PickerTest, TwoLineRowsAndASearchFieldFromADozenPeople) {
     EXPECT_TRUE(search->isVisible());  // 20 people
     auto* two_line = popup->findChild<QPushButton*>(QStringLiteral("PersonRow_4"));
     EXPECT_EQ(two_line->height(), PersonPicker::TWO_LINE_HEIGHT);
-    EXPECT_EQ(two_line->findChild<QLabel*>(QStringLiteral("RowDetail"))->text(), QStringLiteral("род. 1990-01-05"));
+    EXPECT_EQ(two_line->findChild<QLabel*>(QStringLiteral("RowDetail"))->text(),
+              QStringLiteral("род. 1990-01-05"));
 
     testing_artifacts::save_artifact(popup->grab(), QStringLiteral("person_picker_search.png"));
     search->setText(QStringLiteral("ловек 1"));  // 1 and 10-19

@@ -46,9 +46,8 @@ class StallWatch {
   public:
     StallWatch() {
         _timer.setInterval(5);
-        QObject::connect(&_timer, &QTimer::timeout, [this] {
-            _longest = std::max(_longest, _clock.restart());
-        });
+        QObject::connect(&_timer, &QTimer::timeout,
+                         [this] { _longest = std::max(_longest, _clock.restart()); });
         _clock.start();
         _timer.start();
     }
@@ -88,7 +87,9 @@ class PreviewBackgroundBuildTest : public ::testing::Test {
     }
 
     bool built() const { return screen->geometry() != nullptr; }
-    bool wait_built() { return QTest::qWaitFor([this] { return built(); }, 600'000); }
+    bool wait_built() {
+        return QTest::qWaitFor([this] { return built(); }, 600'000);
+    }
 
     test::TempDir folder;
     std::shared_ptr<JsonProjectRepository> repository;
@@ -149,10 +150,11 @@ TEST_F(PreviewBackgroundBuildTest, ALargeStoryBuildsOffTheUiThreadAndThenShowsIt
     again.start();
     screen->refresh();
     const qint64 remade_ms = again.elapsed();
-    std::printf("preview of %d people: screen made in %lld ms, engines after %lld ms, longest event-loop "
-                "stall %lld ms; remaking the screen around ready engines takes %lld ms\n",
-                people, static_cast<long long>(opened_ms), static_cast<long long>(built_ms),
-                static_cast<long long>(stall), static_cast<long long>(remade_ms));
+    std::printf(
+        "preview of %d people: screen made in %lld ms, engines after %lld ms, longest event-loop "
+        "stall %lld ms; remaking the screen around ready engines takes %lld ms\n",
+        people, static_cast<long long>(opened_ms), static_cast<long long>(built_ms),
+        static_cast<long long>(stall), static_cast<long long>(remade_ms));
     RecordProperty("people", people);
     RecordProperty("longest_stall_ms", static_cast<int>(stall));
 }

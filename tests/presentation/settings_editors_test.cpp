@@ -321,14 +321,16 @@ TEST(StoryDataEditorForm, WithoutAStoryOnlyImportIsOffered) {
     form.export_story();
     EXPECT_EQ(form.picker(), nullptr);
     form.import_from(q((folder / "missing.json").string()));
-    EXPECT_TRUE(form.result_label()->text().startsWith("Историю не удалось импортировать. Твои истории не изменены.\nПодробности: "))
+    EXPECT_TRUE(form.result_label()->text().startsWith(
+        "Историю не удалось импортировать. Твои истории не изменены.\nПодробности: "))
         << form.result_label()->text().toStdString();
     // A file that is not a story: the plain sentence first, the reader's exact message after it.
     test::write_bytes(folder / "other.json", R"({"name": "not a story"})");
     form.import_from(q((folder / "other.json").string()));
     EXPECT_TRUE(form.result_label()->text().startsWith("Этот файл не похож на историю Zorvik или повреждён"))
         << form.result_label()->text().toStdString();
-    EXPECT_TRUE(form.result_label()->text().contains("\nПодробности: ")) << form.result_label()->text().toStdString();
+    EXPECT_TRUE(form.result_label()->text().contains("\nПодробности: "))
+        << form.result_label()->text().toStdString();
     EXPECT_EQ(form.selected->text(), "История не выбрана. Импорт доступен.");
 }
 

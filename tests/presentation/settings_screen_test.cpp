@@ -339,11 +339,12 @@ TEST(SettingsScreenForms, TimeFormSavesAsYouGoAndAYearOutOfRangeAsksBeforeClosin
 }
 
 TEST(SettingsScreenForms, TimeFormSaysHowManyPeopleFallOutsideThePeriod) {
-    for (const auto& [count, text] : std::vector<std::pair<int, QString>>{{1, "1 человек вне периода истории"},
-                                                                          {2, "2 человека вне периода истории"},
-                                                                          {5, "5 человек вне периода истории"},
-                                                                          {12, "12 человек вне периода истории"},
-                                                                          {22, "22 человека вне периода истории"}})
+    for (const auto& [count, text] :
+         std::vector<std::pair<int, QString>>{{1, "1 человек вне периода истории"},
+                                              {2, "2 человека вне периода истории"},
+                                              {5, "5 человек вне периода истории"},
+                                              {12, "12 человек вне периода истории"},
+                                              {22, "22 человека вне периода истории"}})
         EXPECT_EQ(TimelineEditor::outside_caption(count), text) << count;
 
     SettingsFiles files;

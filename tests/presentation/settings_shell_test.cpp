@@ -7,11 +7,11 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "editor_test_support.hpp"
 #include "presentation/editors/editor_control_style.hpp"
 #include "presentation/editors/timeline_settings_editor.hpp"
 #include "presentation/screens/information_page.hpp"
 #include "presentation/screens/settings_screen.hpp"
-#include "editor_test_support.hpp"
 #include "settings_test_support.hpp"
 #include "shell_test_support.hpp"
 
@@ -120,8 +120,8 @@ TEST(SettingsInTheShell, OneWayBackEscapeInAFieldAndTheWheelOverChoices) {
     // The wheel over a choice leaves the choice as it was and goes on to scroll the form.
     const int side = form->side()->currentIndex();
     const QPoint at = form->side()->rect().center();
-    QWheelEvent down(at, form->side()->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
-                     Qt::NoScrollPhase, false);
+    QWheelEvent down(at, form->side()->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(form->side(), &down);
     EXPECT_EQ(form->side()->currentIndex(), side);
     EXPECT_FALSE(down.isAccepted());  // handed on to the scroll area around the form

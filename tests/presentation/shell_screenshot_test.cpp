@@ -89,11 +89,13 @@ TEST(ShellScreenshotSizes, EverydayScreensAt420And360) {
             const StoryProject stored = harness.shelf.put(family.story);
             AppShell& shell = harness.start(ScreenRoutes::standard(), size.width(), size.height());
             ASSERT_TRUE(harness.service().open_project(stored.project_id).ok);
-            const QString suffix = QStringLiteral("_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(theme);
+            const QString suffix =
+                QStringLiteral("_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(theme);
             for (const char* route : {"stories", "people", "events", "settings", "preview"}) {
                 shell.navigate(QString::fromUtf8(route));
                 ShellHarness::settle(route == std::string("preview") ? 300 : 60);
-                testing_artifacts::save_artifact(harness.picture(), QStringLiteral("everyday_%1").arg(route) + suffix);
+                testing_artifacts::save_artifact(harness.picture(),
+                                                 QStringLiteral("everyday_%1").arg(route) + suffix);
             }
             for (NavigationButton* button : shell.findChildren<NavigationButton*>())
                 EXPECT_EQ(button->caption_label()->text(), button->accessibleName()) << size.width();
@@ -107,7 +109,8 @@ TEST(ShellScreenshotSizes, EverydayScreensAt420And360) {
             ASSERT_NE(heading, nullptr);
             auto* scroll = shell.findChild<QScrollArea*>(QStringLiteral("Scroll"));
             EXPECT_GE(heading->mapTo(scroll->viewport(), QPoint(0, 0)).y(), 0) << size.width();
-            testing_artifacts::save_artifact(harness.picture(), QStringLiteral("everyday_person_editor") + suffix);
+            testing_artifacts::save_artifact(harness.picture(),
+                                             QStringLiteral("everyday_person_editor") + suffix);
         }
     }
 }

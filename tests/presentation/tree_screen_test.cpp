@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "application/projects/project_service.hpp"
-#include "infrastructure/persistence/json_project_repository.hpp"
 #include "editor_test_support.hpp"
+#include "infrastructure/persistence/json_project_repository.hpp"
 #include "presentation/device/fake_device.hpp"
 #include "presentation/editors/file_picker.hpp"
 #include "presentation/screens/tree_screen.hpp"
@@ -218,8 +218,8 @@ TEST_F(TreeScreenTest, ExportThroughTheSaveDialog) {
     const QImage image = reader.read();
     const auto& size = screen->canvas()->layout().size;
     // The tree at full size below a band with the story's name.
-    EXPECT_EQ(image.size(), QSize(int(std::ceil(size.width)),
-                                  int(std::ceil(size.height + FamilyTreeCanvas::TITLE_BAND))));
+    EXPECT_EQ(image.size(),
+              QSize(int(std::ceil(size.width)), int(std::ceil(size.height + FamilyTreeCanvas::TITLE_BAND))));
     ASSERT_NE(screen->canvas(), nullptr);  // the tree stays on screen
 
     // A place that cannot be written.

@@ -256,7 +256,8 @@ TEST(VideoExportEstimate, RemainingTimeFromThePaceSoFar) {
         {1800, 1800, 60000, ""},                       // every frame is in
     };
     for (const auto& [frames, total, elapsed, text] : cases)
-        EXPECT_EQ(VideoExportDialog::remaining_caption(frames, total, elapsed), text) << frames << " " << elapsed;
+        EXPECT_EQ(VideoExportDialog::remaining_caption(frames, total, elapsed), text)
+            << frames << " " << elapsed;
 }
 
 TEST_F(DialogFixture, ButtonsTakeTwoColumnsWhenThereIsRoomAndOneOtherwise) {

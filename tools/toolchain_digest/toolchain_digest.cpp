@@ -1,8 +1,8 @@
 // Prints, for a fixed set of generated stories, SHA-256 digests of the story file as written and read
-// back, and of everything the picture and the sound are made from: the playback clock, the scene at a series of seconds, every drawn line, the memory
-// scene and blocks of the mixed soundtrack. Every real enters by its exact bits, so two builds agree
-// only when they compute the same numbers. Built with several compilers, standard libraries and
-// processors, the printouts must be identical.
+// back, and of everything the picture and the sound are made from: the playback clock, the scene at a series
+// of seconds, every drawn line, the memory scene and blocks of the mixed soundtrack. Every real enters by its
+// exact bits, so two builds agree only when they compute the same numbers. Built with several compilers,
+// standard libraries and processors, the printouts must be identical.
 //
 //   toolchain_digest <folder holding assets/>
 #include <cstdint>
@@ -229,8 +229,8 @@ StoryProject with_reals(StoryProject story) {
     story.visual_settings["line_width"] = 0.5 + 2.0 / 7.0;
     story.visual_settings["point_size"] = 2.0 + 1e-9;
     if (!story.events.empty())
-        story.events.front().parameters["measures"] =
-            Json::array({0.1, 1e-7, 123456.789, 5e-324, 1.7976931348623157e308, -2.5e-300, 9007199254740993.0});
+        story.events.front().parameters["measures"] = Json::array(
+            {0.1, 1e-7, 123456.789, 5e-324, 1.7976931348623157e308, -2.5e-300, 9007199254740993.0});
     return story;
 }
 
@@ -245,8 +245,8 @@ int main(int argc, char** argv) {
     using namespace zorvik;
     const std::string root = argv[1];
     for (const auto& [seed, people] : {std::pair{11, 6}, std::pair{12, 25}, std::pair{13, 80}})
-        print_story("wide-" + std::to_string(seed) + "-" + std::to_string(people), with_reals(generate_story(seed, people)),
-                    root);
+        print_story("wide-" + std::to_string(seed) + "-" + std::to_string(people),
+                    with_reals(generate_story(seed, people)), root);
     for (const auto& [seed, people] : {std::pair{21, 40}, std::pair{22, 150}})
         print_story("deep-" + std::to_string(seed) + "-" + std::to_string(people),
                     with_reals(generate_family(seed, people)), root);

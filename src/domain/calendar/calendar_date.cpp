@@ -43,7 +43,9 @@ bool CalendarDate::is_valid(const Json& value) {
     return value.is_string() && is_valid(value.get_ref<const std::string&>());
 }
 
-bool CalendarDate::leap(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool CalendarDate::leap(std::int64_t year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 std::int64_t CalendarDate::days_before_year(std::int64_t year) {
     const std::int64_t p = year - 1;
@@ -88,15 +90,22 @@ OperationResult CalendarDate::add_years(const std::string& date, std::int64_t co
     const std::int64_t year = year_of(date) + count;
     if (count < -10000 || count > 10000 || year < 1 || year > 9999)
         return OperationResult::failure(
-            "calendar_overflow", "Автоматическое окончание выходит за 9999 год. Выбери конечный год вручную.");
+            "calendar_overflow",
+            "Автоматическое окончание выходит за 9999 год. Выбери конечный год вручную.");
     const int month = month_of(date);
     int day = day_of(date);
     if (month == 2 && day == 29 && !leap(year)) day = 28;
     return OperationResult::success(format_date(year, month, day));
 }
 
-int CalendarDate::year_of(const std::string& date) { return digits(date, 0, 4); }
-int CalendarDate::month_of(const std::string& date) { return digits(date, 5, 2); }
-int CalendarDate::day_of(const std::string& date) { return digits(date, 8, 2); }
+int CalendarDate::year_of(const std::string& date) {
+    return digits(date, 0, 4);
+}
+int CalendarDate::month_of(const std::string& date) {
+    return digits(date, 5, 2);
+}
+int CalendarDate::day_of(const std::string& date) {
+    return digits(date, 8, 2);
+}
 
 }  // namespace zorvik

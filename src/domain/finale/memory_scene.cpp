@@ -267,8 +267,7 @@ void MemoryScene::_compose(double seconds, double progress, double& camera_progr
         if (slot < 0) continue;  // only the dead have seeds, and every dead person has a slot
         placed.emplace_back(slot, &seed);
     }
-    std::sort(placed.begin(), placed.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [slot_index, seed_pointer] : placed) {
         const MemorySeed& seed = *seed_pointer;
         const StarSlot& slot = _slots[static_cast<std::size_t>(slot_index)];

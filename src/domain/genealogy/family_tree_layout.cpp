@@ -106,8 +106,9 @@ class Router {
         }
         // Cards of one height band together, by their left edges, for the hit test.
         for (const auto& r : grown_) {
-            auto band = std::find_if(bands_.begin(), bands_.end(),
-                                     [&](const Band& b) { return b.top == r.top() && b.bottom == r.bottom(); });
+            auto band = std::find_if(bands_.begin(), bands_.end(), [&](const Band& b) {
+                return b.top == r.top() && b.bottom == r.bottom();
+            });
             if (band == bands_.end()) band = bands_.insert(bands_.end(), Band{r.top(), r.bottom(), {}, {}});
             band->lefts.push_back(r.left());
             band->rights.push_back(r.right());
@@ -246,8 +247,9 @@ class Router {
             const double before = vertical ? a.x : std::max(a.x, b.x);
             const double after = vertical ? a.x : std::min(a.x, b.x);
             for (const auto& band : bands_) {
-                const bool level = vertical ? std::min(a.y, b.y) < band.bottom && std::max(a.y, b.y) > band.top
-                                            : a.y > band.top && a.y < band.bottom;
+                const bool level = vertical
+                                       ? std::min(a.y, b.y) < band.bottom && std::max(a.y, b.y) > band.top
+                                       : a.y > band.top && a.y < band.bottom;
                 if (!level) continue;
                 const auto end = std::lower_bound(band.lefts.begin(), band.lefts.end(), before);
                 if (end == band.lefts.begin()) continue;
@@ -530,7 +532,8 @@ std::vector<Piece> pieces_of(const FamilyTreeLayoutRecord& layout) {
             const bool vertical = is_vertical(line[k], line[k + 1]);
             if (!pieces.empty() && pieces.back().path == i && pieces.back().vertical == vertical &&
                 same_point(pieces.back().b, line[k]) &&
-                (vertical ? near(pieces.back().a.x, line[k + 1].x) : near(pieces.back().a.y, line[k + 1].y)) &&
+                (vertical ? near(pieces.back().a.x, line[k + 1].x)
+                          : near(pieces.back().a.y, line[k + 1].y)) &&
                 ((line[k + 1].x - line[k].x) * (line[k].x - pieces.back().a.x) +
                      (line[k + 1].y - line[k].y) * (line[k].y - pieces.back().a.y) >
                  0.0)) {
@@ -647,7 +650,8 @@ class RowRefiner {
                 const auto l = left_of.find(id);
                 const auto r = right_of.find(id);
                 left_.push_back(l == left_of.end() ? 0 : static_cast<int>(l->second.size()));
-                width_.push_back(1 + left_.back() + (r == right_of.end() ? 0 : static_cast<int>(r->second.size())));
+                width_.push_back(1 + left_.back() +
+                                 (r == right_of.end() ? 0 : static_cast<int>(r->second.size())));
             }
             order_.push_back(std::move(ids));
         }
@@ -686,7 +690,8 @@ class RowRefiner {
         for (int pass = 0; pass < passes; ++pass) {
             bool improved = false;
             for (std::size_t r = 0; r < order_.size(); ++r) {
-                for (std::size_t i = 0; i + 1 < order_[r].size(); ++i) improved = try_turn(r, i, 2, 1) || improved;
+                for (std::size_t i = 0; i + 1 < order_[r].size(); ++i)
+                    improved = try_turn(r, i, 2, 1) || improved;
                 // A card past a couple, or a couple past a card, in one step.
                 for (std::size_t i = 0; i + 2 < order_[r].size(); ++i) {
                     improved = try_turn(r, i, 3, 1) || improved;
@@ -713,7 +718,8 @@ class RowRefiner {
         int column = 0;
         int cards = 0;
         for (const int n : order_[r]) cards += width_[n];
-        const double offset = static_cast<double>(widest_ - cards) / 2.0 * COLUMN + FamilyTreeLayout::CARD_WIDTH / 2.0;
+        const double offset =
+            static_cast<double>(widest_ - cards) / 2.0 * COLUMN + FamilyTreeLayout::CARD_WIDTH / 2.0;
         for (const int n : order_[r]) {
             x_[n] = offset + static_cast<double>(column + left_[n]) * COLUMN;
             column += width_[n];
@@ -821,11 +827,13 @@ class RowRefiner {
         std::sort(changed_.begin(), changed_.end());
         changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
         const int before = cost_of(changed_);
-        std::rotate(first, first + static_cast<std::ptrdiff_t>(by), first + static_cast<std::ptrdiff_t>(count));
+        std::rotate(first, first + static_cast<std::ptrdiff_t>(by),
+                    first + static_cast<std::ptrdiff_t>(count));
         place_row(r);
         for (const int f : changed_) make_run(f);
         if (cost_of(changed_) < before) return true;
-        std::rotate(first, first + static_cast<std::ptrdiff_t>(count - by), first + static_cast<std::ptrdiff_t>(count));
+        std::rotate(first, first + static_cast<std::ptrdiff_t>(count - by),
+                    first + static_cast<std::ptrdiff_t>(count));
         place_row(r);
         for (const int f : changed_) make_run(f);
         return false;
@@ -912,7 +920,7 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
     for (const auto& [id, person] : graph.loose) loose_ids.push_back(id);
     std::sort(loose_ids.begin(), loose_ids.end(), born_before);
     std::map<std::string, std::vector<std::string>> right_of, left_of;  // node -> loose partners beside it
-    std::vector<std::pair<std::string, std::string>> partner_links;   // left card, right card
+    std::vector<std::pair<std::string, std::string>> partner_links;     // left card, right card
     std::set<std::string> placed;
     for (const auto& id : loose_ids) {
         for (const auto& partner : partners_of[id]) {
@@ -1053,8 +1061,9 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
             for (const auto& [level, row] : rows) {
                 const double row_width = static_cast<double>(row.size()) * COLUMN - H_GAP;
                 for (std::size_t i = 0; i < row.size(); ++i) {
-                    const TreeRect rect{x_origin + (width - row_width) / 2.0 + static_cast<double>(i) * COLUMN, 0.0,
-                                        CARD_WIDTH, CARD_HEIGHT};
+                    const TreeRect rect{
+                        x_origin + (width - row_width) / 2.0 + static_cast<double>(i) * COLUMN, 0.0,
+                        CARD_WIDTH, CARD_HEIGHT};
                     card_index[row[i]] = out.cards.size();
                     out.cards.push_back({row[i], rect});
                     card_level.push_back(level);
@@ -1066,8 +1075,9 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
         auto rect_of = [&](const std::string& id) -> TreeRect& { return out.cards[card_index.at(id)].rect; };
         auto level_of = [&](const std::string& id) { return card_level[card_index.at(id)]; };
 
-        // Where each family's lines leave its parents: a parent of several families gets one point per family,
-        // RUN_GAP apart along its card's bottom, first in the order of where the families' joints lie.
+        // Where each family's lines leave its parents: a parent of several families gets one point per
+        // family, RUN_GAP apart along its card's bottom, first in the order of where the families' joints
+        // lie.
         const std::size_t family_count = graph.family_keys.size();
         std::vector<FamilyPlan> plans(family_count);
         std::map<std::string, std::vector<std::size_t>> drop_order;  // parent -> its families, left to right
@@ -1102,7 +1112,8 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
                 if (card_level[a] != card_first_level[a] || card_level[b] != card_first_level[b]) continue;
                 const double xa = out.cards[a].rect.centre_x();
                 const double xb = out.cards[b].rect.centre_x();
-                over[i] = over_the_top(xa, xb, drop_order.at(parents[0]).size(), drop_order.at(parents[1]).size());
+                over[i] =
+                    over_the_top(xa, xb, drop_order.at(parents[0]).size(), drop_order.at(parents[1]).size());
                 if (over[i] < 0) continue;
                 over_lane[i] = over[i] == 0 ? over_the_top_lane(xa, xb) : over_the_top_lane(xb, xa);
                 leaving[parents[static_cast<std::size_t>(over[i])]].emplace_back(over_lane[i], i);
@@ -1113,8 +1124,9 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
                 for (std::size_t k = 0; k < list.size(); ++k) {
                     const std::size_t i = list[k].second;
                     order.erase(std::find(order.begin(), order.end(), i));
-                    over_x[i] = rect_of(id).centre_x() +
-                                (static_cast<double>(k) - static_cast<double>(list.size() - 1) / 2.0) * RUN_GAP;
+                    over_x[i] =
+                        rect_of(id).centre_x() +
+                        (static_cast<double>(k) - static_cast<double>(list.size() - 1) / 2.0) * RUN_GAP;
                 }
             }
             // Lines above one row that would lie along one another go one above the other, the wider
@@ -1132,10 +1144,12 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
                 const int row = card_level[card_index.at(graph.families.at(graph.family_keys[i]).parents[0])];
                 int tier = 0;
                 for (const auto& [j, t] : tiers) {
-                    const int other = card_level[card_index.at(graph.families.at(graph.family_keys[j]).parents[0])];
+                    const int other =
+                        card_level[card_index.at(graph.families.at(graph.family_keys[j]).parents[0])];
                     const double jlo = std::min(over_lane[j], over_x[j]);
                     const double jhi = std::max(over_lane[j], over_x[j]);
-                    if (other == row && lo - 2.0 * RUN_GAP < jhi && jlo - 2.0 * RUN_GAP < hi) tier = std::max(tier, t + 1);
+                    if (other == row && lo - 2.0 * RUN_GAP < jhi && jlo - 2.0 * RUN_GAP < hi)
+                        tier = std::max(tier, t + 1);
                 }
                 tiers.emplace_back(i, tier);
                 over_rise[i] = STUB + tier * RUN_GAP;
@@ -1143,7 +1157,8 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
         }
         auto drop_of = [&](const std::string& id, std::size_t family) {
             const auto& parents = graph.families.at(graph.family_keys[family]).parents;
-            if (over[family] >= 0 && parents[static_cast<std::size_t>(over[family])] == id) return over_lane[family];
+            if (over[family] >= 0 && parents[static_cast<std::size_t>(over[family])] == id)
+                return over_lane[family];
             const auto& order = drop_order.at(id);
             const std::size_t k =
                 static_cast<std::size_t>(std::find(order.begin(), order.end(), family) - order.begin());
@@ -1236,8 +1251,10 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
                         // Straight on from one of its own parents' lines where one comes down over the card.
                         bool placed_x = false;
                         for (std::size_t k = 0; k < plan.drop.size() && !placed_x; ++k) {
-                            if (!plan.parent_regular[k] || std::abs(plan.drop[k] - centre) > max_shift) continue;
-                            if (std::abs(plan.drop[k] - centre) >= RUN_GAP / 2.0 && clear_of_others(centre)) continue;
+                            if (!plan.parent_regular[k] || std::abs(plan.drop[k] - centre) > max_shift)
+                                continue;
+                            if (std::abs(plan.drop[k] - centre) >= RUN_GAP / 2.0 && clear_of_others(centre))
+                                continue;
                             if (!clear_of_others(plan.drop[k])) continue;
                             x = plan.drop[k];
                             placed_x = true;
@@ -1290,7 +1307,8 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
             const Stack top = stack_runs(upper);
             const Stack bottom = stack_runs(lower);
             const bool split = top.crossings + bottom.crossings < single.crossings;
-            for (const auto& run : split ? upper : whole) plans[run.family].track = plans[run.family].child_track = run.track;
+            for (const auto& run : split ? upper : whole)
+                plans[run.family].track = plans[run.family].child_track = run.track;
             if (split)
                 for (const auto& run : lower) plans[run.family].child_track = top.tracks + run.track;
             if (!split) return single;
@@ -1384,7 +1402,8 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
             const auto& family = graph.families.at(graph.family_keys[i]);
             FamilyPlan& plan = plans[i];
             const double run_y = row_top.at(plan.channel) + CARD_HEIGHT + JOINT_DROP + plan.track * RUN_GAP;
-            const double child_y = row_top.at(plan.channel) + CARD_HEIGHT + JOINT_DROP + plan.child_track * RUN_GAP;
+            const double child_y =
+                row_top.at(plan.channel) + CARD_HEIGHT + JOINT_DROP + plan.child_track * RUN_GAP;
             const TreePoint joint{plan.joint_x, run_y};
             const bool split = child_y != run_y;
             lines[i].resize(family.parents.size() + family.children.size());
@@ -1430,8 +1449,10 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
                     joined = true;
                 }
                 if (x >= reach_lo && x <= reach_hi) {
-                    if (line.empty()) line = {{x, child_y}};
-                    else if (x != joint.x) line.push_back({x, child_y});
+                    if (line.empty())
+                        line = {{x, child_y}};
+                    else if (x != joint.x)
+                        line.push_back({x, child_y});
                 } else if (x > reach_hi) {
                     if (line.empty()) line = {{reach_hi, child_y}};
                     line.push_back({x, child_y});

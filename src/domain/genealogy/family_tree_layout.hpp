@@ -60,8 +60,8 @@ struct FamilyTreeLayoutRecord {
     std::vector<std::size_t> path_family;  // per path: the family's place in key order, or PARTNER_LINK
     std::vector<TreePoint> joints;         // where a family's line branches: drawn as a dot
     std::vector<TreeBridge> bridges;
-    std::map<std::string, Person> nodes;   // everyone with a card
-    TreeSize size;  // margins included
+    std::map<std::string, Person> nodes;  // everyone with a card
+    TreeSize size;                        // margins included
 
     const TreeRect* card(const std::string& node_id) const;
     bool empty() const { return cards.empty(); }

@@ -26,7 +26,7 @@ struct Person {
     Json to_dict() const;
     static Person from_validated_dict(const Json& data);
 
-private:
+  private:
     struct Bare {};
     explicit Person(Bare) {}
 };

@@ -28,7 +28,8 @@ Relationship Relationship::from_events(const std::string& id, const std::vector<
         if (!category.empty()) relationship._category = category;
     }
     for (const StoryEvent* event : chosen)
-        relationship._state_history.push_back({event->event_date, state_after(event->event_type), event->event_id});
+        relationship._state_history.push_back(
+            {event->event_date, state_after(event->event_type), event->event_id});
     return relationship;
 }
 

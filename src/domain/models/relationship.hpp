@@ -9,7 +9,7 @@ namespace zorvik {
 
 // The dated state history of one relationship: the pair events that share a relationship id.
 class Relationship {
-public:
+  public:
     struct StateEntry {
         std::string date;
         std::string state;  // "active", "married" or "ended"
@@ -29,7 +29,7 @@ public:
     // The state a pair event type leads to.
     static std::string state_after(const std::string& event_type);
 
-private:
+  private:
     std::string _relationship_id;
     std::vector<std::string> _participant_ids;
     std::string _category = "unspecified";

@@ -11,8 +11,8 @@ namespace zorvik {
 
 // One dated relationship or childbirth event.
 struct StoryEvent {
-    static constexpr std::array<const char*, 5> TYPES = {"acquaintance", "marriage", "childbirth", "separation",
-                                                         "reconciliation"};
+    static constexpr std::array<const char*, 5> TYPES = {"acquaintance", "marriage", "childbirth",
+                                                         "separation", "reconciliation"};
 
     std::string event_id;
     std::string event_type = "acquaintance";
@@ -36,7 +36,7 @@ struct StoryEvent {
     std::string relationship_id() const;
     std::string relationship_category() const;
 
-private:
+  private:
     struct Bare {};
     explicit StoryEvent(Bare) {}
 };

@@ -46,7 +46,7 @@ struct StoryProject {
     const Person* find_person(const std::string& person_id) const;
     const StoryEvent* find_event(const std::string& event_id) const;
 
-private:
+  private:
     struct Bare {};
     explicit StoryProject(Bare) {}
 };

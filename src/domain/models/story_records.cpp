@@ -24,7 +24,8 @@ Json as_integer(const Json& value) {
 
 // ---- Person
 
-Person::Person() : person_id(ModelIdentity::uuid()), created_at(ModelIdentity::utc_now()), updated_at(created_at) {}
+Person::Person()
+    : person_id(ModelIdentity::uuid()), created_at(ModelIdentity::utc_now()), updated_at(created_at) {}
 
 Json Person::to_dict() const {
     Json out = Json::object();
@@ -98,9 +99,13 @@ std::string StoryEvent::role(const std::string& name) const {
     return it == participant_roles.end() ? std::string() : it->second;
 }
 
-std::string StoryEvent::relationship_id() const { return string_at(parameters, "relationship_id"); }
+std::string StoryEvent::relationship_id() const {
+    return string_at(parameters, "relationship_id");
+}
 
-std::string StoryEvent::relationship_category() const { return string_at(parameters, "relationship_category"); }
+std::string StoryEvent::relationship_category() const {
+    return string_at(parameters, "relationship_category");
+}
 
 // ---- StoryProject
 
@@ -118,7 +123,9 @@ Json StoryProject::default_timeline_settings() {
                 {"end_mode", "auto"},   {"end_year", nullptr},   {"duration_seconds", 60}};
 }
 
-Json StoryProject::default_visual_settings() { return Json{{"theme", "dark"}, {"scale_side", "left"}}; }
+Json StoryProject::default_visual_settings() {
+    return Json{{"theme", "dark"}, {"scale_side", "left"}};
+}
 
 Json StoryProject::default_final_scene_settings() {
     return Json{{"show_names", true}, {"show_life_years", true}, {"duration_seconds", 8}};
@@ -153,8 +160,9 @@ StoryProject StoryProject::from_validated_dict(const Json& data) {
     project.updated_at = string_at(data, "updated_at");
     const auto seed = data.find("sky_seed");
     if (seed != data.end() && seed->is_number())
-        project.sky_seed = seed->is_number_float() ? static_cast<std::int64_t>(std::llround(seed->get<double>()))
-                                                   : seed->get<std::int64_t>();
+        project.sky_seed = seed->is_number_float()
+                               ? static_cast<std::int64_t>(std::llround(seed->get<double>()))
+                               : seed->get<std::int64_t>();
     else
         project.sky_seed = ModelIdentity::sky_seed_from_id(project.project_id);
     if (const auto it = data.find("persons"); it != data.end() && it->is_array())
@@ -172,7 +180,8 @@ StoryProject StoryProject::from_validated_dict(const Json& data) {
         project.final_scene_settings["duration_seconds"] =
             as_integer(project.final_scene_settings["duration_seconds"]);
     const auto license = data.find("license_reference");
-    if (license != data.end() && license->is_string()) project.license_reference = license->get<std::string>();
+    if (license != data.end() && license->is_string())
+        project.license_reference = license->get<std::string>();
     return project;
 }
 
@@ -182,7 +191,8 @@ StoryProject StoryProject::from_validated_dict(Json&& data) {
         parameters.reserve(it->size());
         for (Json& event : *it) {
             const auto found = event.find("parameters");
-            parameters.push_back(found != event.end() && found->is_object() ? std::move(*found) : Json::object());
+            parameters.push_back(found != event.end() && found->is_object() ? std::move(*found)
+                                                                            : Json::object());
             if (found != event.end()) *found = Json::object();
         }
     }

@@ -4,7 +4,9 @@
 
 namespace zorvik {
 
-inline double clamp01(double t) { return std::clamp(t, 0.0, 1.0); }
+inline double clamp01(double t) {
+    return std::clamp(t, 0.0, 1.0);
+}
 
 // 6t^5 - 15t^4 + 10t^3 on a clamped t: the one easing of the clock, trajectories and finale.
 inline double smootherstep(double t) {

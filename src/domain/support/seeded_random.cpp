@@ -47,6 +47,8 @@ std::int64_t SeededRandom::uniform_int(std::int64_t low, std::int64_t high) {
     }
 }
 
-double SeededRandom::uniform_real(double low, double high) { return low + (high - low) * next_double(); }
+double SeededRandom::uniform_real(double low, double high) {
+    return low + (high - low) * next_double();
+}
 
 }  // namespace zorvik

@@ -7,7 +7,7 @@ namespace zorvik {
 // PCG32 (XSH RR, 64-bit state) with fixed formulas for ranges, so a seed gives the same sequence
 // on every device and standard library. Never replace this with std:: distributions.
 class SeededRandom {
-public:
+  public:
     explicit SeededRandom(std::int64_t seed);
 
     // Next raw 32-bit value.
@@ -21,7 +21,7 @@ public:
     // Uniform real in [low, high).
     double uniform_real(double low, double high);
 
-private:
+  private:
     std::uint64_t _state = 0;
     std::uint64_t _increment = 0;
 };

@@ -65,7 +65,8 @@ double raw_last_of(const std::vector<Track>& tracks, const std::vector<EventReco
 // The days a shown line can be drawn on: from the earliest birth of a shown line to the latest
 // birth, death or event among shown lines. Lines never shown (and events with one of them) lay no
 // knots: a stranger born centuries away must not stretch the knot grid over those centuries.
-std::pair<double, double> shown_reach(const std::vector<Track>& tracks, const std::vector<EventRecord>& records) {
+std::pair<double, double> shown_reach(const std::vector<Track>& tracks,
+                                      const std::vector<EventRecord>& records) {
     double first = INFINITE_DAY;
     double last = -INFINITE_DAY;
     for (const Track& track : tracks) {
@@ -506,8 +507,10 @@ void EventTrajectoryPlan::_lay_lines(double drawn_from, double end_day, const Bu
         const std::size_t k_end = std::min(count, k0 + BATCH);
         for (std::size_t k = k0; k < k_end; ++k)
             for (int index : starting[k]) layout.select(selection, index);
-        batch_days.assign(days.begin() + static_cast<std::ptrdiff_t>(k0), days.begin() + static_cast<std::ptrdiff_t>(k_end));
-        const std::vector<Positions> positions = layout.positions_on(batch_days, _natural_motion_enabled, &selection);
+        batch_days.assign(days.begin() + static_cast<std::ptrdiff_t>(k0),
+                          days.begin() + static_cast<std::ptrdiff_t>(k_end));
+        const std::vector<Positions> positions =
+            layout.positions_on(batch_days, _natural_motion_enabled, &selection);
         for (std::size_t k = k0; k < k_end; ++k) {
             const double day = days[k];
             for (int index : selection.lines) {

@@ -2,8 +2,8 @@
 
 #include <map>
 #include <string>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "domain/models/story_event.hpp"

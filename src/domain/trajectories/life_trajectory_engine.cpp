@@ -326,7 +326,8 @@ Scene LifeTrajectoryEngine::scene_at(double seconds) const {
         if (_effect_deaths[e] && effect.day <= day) {
             const Track& track = tracks[effect.indices.front()];
             scene.memory_seeds.push_back(MemorySeed{track.person_id, track.color, effect.day,
-                                                    effect.positions.front(), _effect_slots[e], _effect_seconds[e]});
+                                                    effect.positions.front(), _effect_slots[e],
+                                                    _effect_seconds[e]});
         }
         if (std::abs(day - effect.day) < focus_reach) {
             for (int index : effect.indices) scene.focus_ids.push_back(tracks[index].person_id);

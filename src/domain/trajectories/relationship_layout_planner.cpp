@@ -188,7 +188,8 @@ RelationshipLayoutPlanner::RelationshipLayoutPlanner(std::vector<Track> tracks,
         if (first.indices.size() < 2) continue;
         _link_pairs[l] = pair_number(first.indices[0], first.indices[1]);
         _line_links[first.indices[0]].push_back(static_cast<int>(l));
-        if (first.indices[1] != first.indices[0]) _line_links[first.indices[1]].push_back(static_cast<int>(l));
+        if (first.indices[1] != first.indices[0])
+            _line_links[first.indices[1]].push_back(static_cast<int>(l));
     }
     _birth_pairs.resize(_records.size());
     for (std::size_t r = 0; r < _records.size(); ++r) {
@@ -397,7 +398,8 @@ double RelationshipLayoutPlanner::_cost(const std::vector<int>& order,
     // Each line's first place in the order (-1: not in it); set back before returning.
     thread_local std::vector<int> places;
     if (places.size() < _tracks.size()) places.assign(_tracks.size(), -1);
-    for (std::size_t p = order.size(); p-- > 0;) places[static_cast<std::size_t>(order[p])] = static_cast<int>(p);
+    for (std::size_t p = order.size(); p-- > 0;)
+        places[static_cast<std::size_t>(order[p])] = static_cast<int>(p);
     double cost = 0.0;
     for (const ActiveLink& link : active) {
         if (link.participants.size() < 2) continue;
@@ -567,7 +569,8 @@ void RelationshipLayoutPlanner::_arrange() {
     std::stable_sort(_by_rank.begin(), _by_rank.end(),
                      [&](int a, int b) { return _tracks[a].appear_day < _tracks[b].appear_day; });
     _rank.resize(count);
-    for (std::size_t r = 0; r < count; ++r) _rank[static_cast<std::size_t>(_by_rank[r])] = static_cast<int>(r);
+    for (std::size_t r = 0; r < count; ++r)
+        _rank[static_cast<std::size_t>(_by_rank[r])] = static_cast<int>(r);
     _settled.reserve(layout_steps.size() + 1);
     Positions ranked(count);
     for (std::size_t r = 0; r < count; ++r) ranked[r] = lanes[static_cast<std::size_t>(_by_rank[r])];
@@ -582,7 +585,8 @@ void RelationshipLayoutPlanner::_arrange() {
             const auto i = static_cast<std::size_t>(_by_rank[r]);
             state[r] += (step.to[i] - step.from[i]) * 1.0;
         }
-        if (step.new_line >= 0) state[static_cast<std::size_t>(_rank[step.new_line])] = step.to[step.new_line];
+        if (step.new_line >= 0)
+            state[static_cast<std::size_t>(_rank[step.new_line])] = step.to[step.new_line];
         _settled.push_back(std::move(state));
         _step_ends.push_back(step.end);
         std::size_t first = count;
@@ -607,8 +611,8 @@ void RelationshipLayoutPlanner::_arrange() {
     }
     _later_starts.assign(layout_steps.size(), INFINITE_DAY);
     for (std::size_t s = layout_steps.size(); s-- > 0;)
-        _later_starts[s] =
-            std::min(layout_steps[s].start, s + 1 < layout_steps.size() ? _later_starts[s + 1] : INFINITE_DAY);
+        _later_starts[s] = std::min(layout_steps[s].start,
+                                    s + 1 < layout_steps.size() ? _later_starts[s + 1] : INFINITE_DAY);
 }
 
 RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_base_at(double day) const {
@@ -625,11 +629,13 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_base_at(double 
         const std::vector<double>& moves = _step_moves[s];
         double* at = ranked.data() + _step_firsts[s];
         for (std::size_t j = 0; j < moves.size(); ++j) at[j] += moves[j] * t;
-        if (step.new_line >= 0) ranked[static_cast<std::size_t>(_rank[step.new_line])] = step.to[step.new_line];
+        if (step.new_line >= 0)
+            ranked[static_cast<std::size_t>(_rank[step.new_line])] = step.to[step.new_line];
     }
     Positions result;
     result.reserve(ranked.size());
-    for (std::size_t i = 0; i < ranked.size(); ++i) result.push_back(ranked[static_cast<std::size_t>(_rank[i])]);
+    for (std::size_t i = 0; i < ranked.size(); ++i)
+        result.push_back(ranked[static_cast<std::size_t>(_rank[i])]);
     return result;
 }
 
@@ -658,7 +664,8 @@ void RelationshipLayoutPlanner::_set_up_motion() {
     }
 }
 
-void RelationshipLayoutPlanner::_offset(int r, const Positions& base, double& offset_a, double& offset_b) const {
+void RelationshipLayoutPlanner::_offset(int r, const Positions& base, double& offset_a,
+                                        double& offset_b) const {
     const EventRecord& record = _records[static_cast<std::size_t>(r)];
     const int a = record.indices[0];
     const int b = record.indices[1];
@@ -679,7 +686,8 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_posit
     return _preferred_with(day, natural_motion ? motion_offsets_at(day, only) : legacy_motion_at(day), only);
 }
 
-RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_with(double day, const Positions& drift,
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_with(double day,
+                                                                                const Positions& drift,
                                                                                 const Selection* only) const {
     Positions result = _base_at(day);
     const std::size_t count = result.size();
@@ -730,7 +738,9 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::_preferred_with(
         touched.push_back(b);
     }
 
-    const auto settle = [&](std::size_t i) { result[i] += offsets[i] / std::max(1.0, ramp_sums[i]) + drift[i]; };
+    const auto settle = [&](std::size_t i) {
+        result[i] += offsets[i] / std::max(1.0, ramp_sums[i]) + drift[i];
+    };
     if (only == nullptr) {
         for (std::size_t i = 0; i < count; ++i) settle(i);
     } else {
@@ -819,7 +829,8 @@ bool kept_near(const std::vector<double>& values, std::int64_t first, std::int64
 // itself is worked out outside it. Two threads that work out the same knot at once store the same
 // value. While it is built, one thread fills them without the lock.
 template <typename WorkOut>
-double RelationshipLayoutPlanner::_kept_hash(KeptHashes& kept, std::int64_t k, const WorkOut& work_out) const {
+double RelationshipLayoutPlanner::_kept_hash(KeptHashes& kept, std::int64_t k,
+                                             const WorkOut& work_out) const {
     if (!_hash_lock.shared) {
         const std::int64_t place = k - kept.first;
         if (place >= 0 && place < static_cast<std::int64_t>(kept.values.size())) {
@@ -932,7 +943,7 @@ std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayo
         if (_link_pairs[l] < 0 || span.first_day > day) continue;
         // A year after its last record a link's weight no longer changes.
         const double w = (day - span.last_day) / SYNC_TRANSITION_DAYS >= 1.0 ? _settled_link_weights[l]
-                                                                              : _link_weight(_links[l], day);
+                                                                             : _link_weight(_links[l], day);
         add(span.a, span.b, _link_pairs[l], w);
     }
     const std::size_t birth_count = only != nullptr ? only->births.size() : _records.size();
@@ -941,7 +952,8 @@ std::vector<std::pair<RelationshipLayoutPlanner::Pair, double>> RelationshipLayo
         const EventRecord& record = _records[r];
         if (_children[r] < 0 || record.day > day) continue;
         const double w = 6.0 * ease((day - record.day) / SYNC_TRANSITION_DAYS);
-        for (std::size_t p = 0; p < _parents[r].size(); ++p) add(_parents[r][p], _children[r], _birth_pairs[r][p], w);
+        for (std::size_t p = 0; p < _parents[r].size(); ++p)
+            add(_parents[r][p], _children[r], _birth_pairs[r][p], w);
     }
     for (int number : numbers) places[static_cast<std::size_t>(number)] = -1;
     return edges;
@@ -1082,9 +1094,15 @@ struct Twin {
         return *this;
     }
     friend Twin operator+(Twin a, const Twin& b) { return a += b; }
-    friend Twin operator*(const Twin& a, const Twin& b) { return Twin{{a.half[0] * b.half[0], a.half[1] * b.half[1]}}; }
-    friend Twin operator/(const Twin& a, const Twin& b) { return Twin{{a.half[0] / b.half[0], a.half[1] / b.half[1]}}; }
-    friend Twin operator-(const Twin& a, const Twin& b) { return Twin{{a.half[0] - b.half[0], a.half[1] - b.half[1]}}; }
+    friend Twin operator*(const Twin& a, const Twin& b) {
+        return Twin{{a.half[0] * b.half[0], a.half[1] * b.half[1]}};
+    }
+    friend Twin operator/(const Twin& a, const Twin& b) {
+        return Twin{{a.half[0] / b.half[0], a.half[1] / b.half[1]}};
+    }
+    friend Twin operator-(const Twin& a, const Twin& b) {
+        return Twin{{a.half[0] - b.half[0], a.half[1] - b.half[1]}};
+    }
 };
 inline Twin twin(double a, double b) {
     return Twin{{a, b}};
@@ -1110,7 +1128,8 @@ void RelationshipLayoutPlanner::_settle_together(DriftSystem* const* systems) {
     for (int t = 0; t < TWINS; ++t) {
         const DriftSystem& a = *systems[2 * t];
         const DriftSystem& b = *systems[2 * t + 1];
-        for (std::size_t n = 0; n < half_edges; ++n) strength[n * TWINS + t] = twin(a.strength[n], b.strength[n]);
+        for (std::size_t n = 0; n < half_edges; ++n)
+            strength[n * TWINS + t] = twin(a.strength[n], b.strength[n]);
         for (std::size_t c = 0; c < m; ++c) {
             own[c * TWINS + t] = value[c * TWINS + t] = twin(a.own[c], b.own[c]);
             divisor[c * TWINS + t] = twin(a.divisor[c], b.divisor[c]);
@@ -1168,8 +1187,8 @@ double RelationshipLayoutPlanner::_link_weight(const Link& link, double day) con
     return w;
 }
 
-RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_at(double day,
-                                                                                  const Selection* only) const {
+RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::motion_offsets_at(
+    double day, const Selection* only) const {
     DriftSystem system = _drift_system(day, only);
     _settle(system);
     return std::move(system.x);
@@ -1208,7 +1227,8 @@ RelationshipLayoutPlanner::Positions RelationshipLayoutPlanner::legacy_motion_at
         const double t = day / 3652.0 + _legacy_phase[track.index];
         const double k = std::floor(t);
         // While the planner is built, by one thread, each line keeps the two values of its last knot.
-        LegacyCursor* cursor = _hash_lock.shared ? nullptr : &_legacy_cursors[static_cast<std::size_t>(track.index)];
+        LegacyCursor* cursor =
+            _hash_lock.shared ? nullptr : &_legacy_cursors[static_cast<std::size_t>(track.index)];
         if (cursor != nullptr && cursor->known && cursor->k == k) {
             result[track.index] = (lerp(cursor->a, cursor->b, ease(t - k)) - 0.5) * 0.006;
             continue;

@@ -107,7 +107,8 @@ OperationResult JsonProjectRepository::_read_bytes(const fs::path& path, std::st
         return OperationResult::failure("not_found", "Файл истории не найден.");
     if (outcome == StoreFileSystem::ReadOutcome::too_large)
         return OperationResult::failure("file_too_large", TOO_LARGE);
-    if (outcome == StoreFileSystem::ReadOutcome::link) return OperationResult::failure("storage_error", LINK_FOUND);
+    if (outcome == StoreFileSystem::ReadOutcome::link)
+        return OperationResult::failure("storage_error", LINK_FOUND);
     if (outcome != StoreFileSystem::ReadOutcome::ok)
         return OperationResult::failure("storage_error", "Не удалось открыть файл истории.");
     return OperationResult::success();

@@ -166,8 +166,9 @@ class Reader {
         if (members.size() > 1) {
             std::vector<std::size_t> order(members.size());
             for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-            std::stable_sort(order.begin(), order.end(),
-                             [&](std::size_t a, std::size_t b) { return members[a].first < members[b].first; });
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                return members[a].first < members[b].first;
+            });
             for (std::size_t run = 0; run < order.size();) {
                 std::size_t end = run + 1;
                 while (end < order.size() && members[order[end]].first == members[order[run]].first) ++end;

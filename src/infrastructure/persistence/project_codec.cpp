@@ -18,7 +18,8 @@ OperationResult ProjectCodec::decode(std::string_view text) {
     if (!checked.ok) return checked;
     // The dictionary as read is kept only for a file without a seed (the seed migration rewrites it);
     // otherwise the story takes its values over instead of copying them.
-    if (data.contains("sky_seed")) return OperationResult::success(StoryProject::from_validated_dict(std::move(data)));
+    if (data.contains("sky_seed"))
+        return OperationResult::success(StoryProject::from_validated_dict(std::move(data)));
     auto result = OperationResult::success(StoryProject::from_validated_dict(data));
     result.details["sky_seed_source"] = std::move(data);
     return result;

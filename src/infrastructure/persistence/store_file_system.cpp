@@ -39,7 +39,7 @@ std::vector<std::string> components_below(const fs::path& root, const fs::path& 
     if (relative.empty() || relative == ".") return parts;
     for (const auto& part : relative) {
         const std::string text = part.string();
-        if (text == ".." ) return {};
+        if (text == "..") return {};
         if (text.empty() || text == ".") continue;
         parts.push_back(text);
     }

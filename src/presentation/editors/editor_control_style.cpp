@@ -44,7 +44,8 @@ class EventOptionDelegate final : public QStyledItemDelegate {
 
     // Height of a text wrapped at word boundaries into `width`, at most two lines.
     static int wrapped_height(const QFontMetrics& metrics, int width, const QString& text) {
-        const int wrapped = metrics.boundingRect(QRect(0, 0, std::max(1, width), 10000), Qt::TextWordWrap, text).height();
+        const int wrapped =
+            metrics.boundingRect(QRect(0, 0, std::max(1, width), 10000), Qt::TextWordWrap, text).height();
         return std::clamp(wrapped, metrics.height(), 2 * metrics.height());
     }
 
@@ -59,10 +60,11 @@ class EventOptionDelegate final : public QStyledItemDelegate {
         const int line = metrics.height();
         const QString title = EditorControlStyle::displayable(title_of(index), font);
         const QString detail = index.data(EditorControlStyle::DETAIL_ROLE).toString();
-        const int room = _combo ? std::max(1, EditorControlStyle::event_menu_bounds(_combo).width() -
-                                                  2 * EditorControlStyle::FRAME_HORIZONTAL -
-                                                  EditorControlStyle::MARK_WIDTH - EditorControlStyle::MARK_GAP - 8)
-                                : 10000;
+        const int room =
+            _combo ? std::max(1, EditorControlStyle::event_menu_bounds(_combo).width() -
+                                     2 * EditorControlStyle::FRAME_HORIZONTAL -
+                                     EditorControlStyle::MARK_WIDTH - EditorControlStyle::MARK_GAP - 8)
+                   : 10000;
         const int natural = metrics.horizontalAdvance(title);
         const int width = EditorControlStyle::FRAME_HORIZONTAL * 2 + EditorControlStyle::MARK_WIDTH +
                           EditorControlStyle::MARK_GAP + std::min(natural, room);
@@ -123,8 +125,9 @@ class EventOptionDelegate final : public QStyledItemDelegate {
                               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, title);
             painter->setFont(small);
             painter->setPen(enabled ? ThemeColors::MUTED : ThemeColors::TEXT_DISABLED);
-            painter->drawText(QRect(text_rect.left(), top + title_height + 2, text_rect.width(), detail_height),
-                              Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, detail);
+            painter->drawText(
+                QRect(text_rect.left(), top + title_height + 2, text_rect.width(), detail_height),
+                Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, detail);
         } else if (metrics.horizontalAdvance(title) > text_rect.width()) {
             painter->drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, title);
         } else {
@@ -189,7 +192,8 @@ void ChoiceBox::_fit_height() {
     // A choice whose text does not fit one line grows to show it on two rather than cut its end.
     const int line = fontMetrics().height();
     const int base = std::max(EditorControlStyle::ROW_HEIGHT, AppTheme::touch_height());
-    const int wanted = _wraps() ? std::max(base, 2 * line + 2 * EditorControlStyle::FRAME_VERTICAL + 4) : base;
+    const int wanted =
+        _wraps() ? std::max(base, 2 * line + 2 * EditorControlStyle::FRAME_VERTICAL + 4) : base;
     if (minimumHeight() != wanted) setMinimumHeight(wanted);
 }
 

@@ -129,8 +129,7 @@ void EditorForm::_watch_inputs() {
     const auto changed = [this] { _input_changed(); };
     for (QLineEdit* field : findChildren<QLineEdit*>())
         connect(field, &QLineEdit::textEdited, watch, changed);
-    for (QComboBox* field : findChildren<QComboBox*>())
-        connect(field, &QComboBox::activated, watch, changed);
+    for (QComboBox* field : findChildren<QComboBox*>()) connect(field, &QComboBox::activated, watch, changed);
     for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
         if (button == _save || button == _cancel) continue;
         if (auto* picker = qobject_cast<PersonPicker*>(button)) {

@@ -2,9 +2,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>

@@ -205,8 +205,7 @@ void EventEditor::_build_fields() {
             // In the list: the first name over the second and the category, each in full.
             _link_input->setItemData(index, link.first, EditorControlStyle::TITLE_ROLE);
             _link_input->setItemData(
-                index,
-                QStringLiteral("↔ %1 · %2").arg(link.second, category_name(q(relationship.category))),
+                index, QStringLiteral("↔ %1 · %2").arg(link.second, category_name(q(relationship.category))),
                 EditorControlStyle::DETAIL_ROLE);
             _links.push_back(std::move(link));
         }
@@ -383,14 +382,16 @@ void EventEditor::_refresh_birth_choices(const QString& created_child) {
     if (!conflicts.isEmpty()) text += u'\n' + conflicts.join(u'\n');
     // An empty list says why it is empty.
     if (child.empty() && offered[0] == 0 && !people.empty()) {
-        text += QStringLiteral("\nКаждый человек истории уже записан чьим-то ребёнком или не родился в "
-                               "эту дату. Добавь нового человека.");
+        text += QStringLiteral(
+            "\nКаждый человек истории уже записан чьим-то ребёнком или не родился в "
+            "эту дату. Добавь нового человека.");
     }
     if (!child.empty() && offered[1] == 0 && choices["parent_1"].empty()) {
         const Person* person = _service->person_by_id(child);
-        text += QStringLiteral("\nНикто из людей истории не может быть родителем «%1»: родитель должен "
-                               "родиться раньше ребёнка и быть жив в день его рождения. Добавь родителя на "
-                               "экране «Люди».")
+        text += QStringLiteral(
+                    "\nНикто из людей истории не может быть родителем «%1»: родитель должен "
+                    "родиться раньше ребёнка и быть жив в день его рождения. Добавь родителя на "
+                    "экране «Люди».")
                     .arg(person ? q(person->name) : QString());
     }
     _auto_date->setText(text);
@@ -422,17 +423,18 @@ void EventEditor::shorten_relationship_entries() {
                          EditorControlStyle::MARK_GAP - 32;
     // The closed choice wraps onto two lines: whole names with the short category name are kept
     // whenever they fit there (the open list shows each entry in full on two lines of its own).
-    const int closed_width = std::max(1, _link_input->width() - 2 * EditorControlStyle::FRAME_HORIZONTAL - 42);
+    const int closed_width =
+        std::max(1, _link_input->width() - 2 * EditorControlStyle::FRAME_HORIZONTAL - 42);
     const QFontMetrics closed_metrics(EditorControlStyle::font(_link_input->font()));
     const auto fits_closed = [&](const QString& text) {
-        return closed_metrics.boundingRect(QRect(0, 0, closed_width, 10000), Qt::TextWordWrap, text).height() <=
-               2.5 * closed_metrics.lineSpacing();
+        return closed_metrics.boundingRect(QRect(0, 0, closed_width, 10000), Qt::TextWordWrap, text)
+                   .height() <= 2.5 * closed_metrics.lineSpacing();
     };
     for (int i = 0; i < static_cast<int>(_links.size()); ++i) {
         const Link& link = _links[i];
         QString text = link.caption;
-        const QString whole =
-            QStringLiteral("%1 ↔ %2 · %3").arg(link.first, link.second, category_short(q(link.choice.category)));
+        const QString whole = QStringLiteral("%1 ↔ %2 · %3")
+                                  .arg(link.first, link.second, category_short(q(link.choice.category)));
         if (metrics.horizontalAdvance(text) > width && fits_closed(whole)) {
             text = whole;
         } else if (metrics.horizontalAdvance(text) > width) {

@@ -134,7 +134,8 @@ FilePickerDialog::FilePickerDialog(QWidget* parent, FilePickerOptions options)
                                         " QListWidget::item { padding-left: 8px; color: %2; }"
                                         " QListWidget::item:selected { background: %3; color: %4; }")
                              .arg(AppTheme::css(ThemeColors::FIELD), AppTheme::css(ThemeColors::TEXT),
-                                  AppTheme::css(ThemeColors::PRIMARY), AppTheme::css(ThemeColors::PRIMARY_TEXT)));
+                                  AppTheme::css(ThemeColors::PRIMARY),
+                                  AppTheme::css(ThemeColors::PRIMARY_TEXT)));
     QScroller::grabGesture(_list->viewport(), QScroller::LeftMouseButtonGesture);
     body->addWidget(_list, 1);
     connect(_list, &QListWidget::itemClicked, this, &FilePickerDialog::_item_tapped);
@@ -217,8 +218,8 @@ void FilePickerDialog::select_file(const QString& path) {
 void FilePickerDialog::_fill() {
     _list->clear();
     const QFontMetrics metrics(_folder_line->font());
-    _folder_line->setText(metrics.elidedText(folder_caption(_folder), Qt::ElideLeft,
-                                             std::max(60, _folder_line->width())));
+    _folder_line->setText(
+        metrics.elidedText(folder_caption(_folder), Qt::ElideLeft, std::max(60, _folder_line->width())));
     _folder_line->setToolTip(_folder);
 
     const QDir dir(_folder);
@@ -302,7 +303,8 @@ void FilePickerDialog::_show_error(const QString& text) {
 void FilePickerDialog::_set_replace(bool replace) {
     _accept->setText(replace ? QStringLiteral("Заменить")
                              : (_options.saving ? QStringLiteral("Сохранить") : QStringLiteral("Открыть")));
-    AppTheme::action_dialog_button(_accept, false, replace ? QStringLiteral("delete") : QStringLiteral("edit"));
+    AppTheme::action_dialog_button(_accept, false,
+                                   replace ? QStringLiteral("delete") : QStringLiteral("edit"));
     if (!replace) _confirmed_replace.clear();
 }
 
@@ -314,8 +316,7 @@ QString FilePickerDialog::_chosen_path() const {
     }
     QString name = _name->text().trimmed();
     if (name.isEmpty()) return {};
-    if (!_options.suffix.isEmpty() &&
-        !name.endsWith(u'.' + _options.suffix, Qt::CaseInsensitive)) {
+    if (!_options.suffix.isEmpty() && !name.endsWith(u'.' + _options.suffix, Qt::CaseInsensitive)) {
         name += u'.' + _options.suffix;
     }
     return QDir(_folder).filePath(name);
@@ -371,8 +372,8 @@ void FilePickerDialog::showEvent(QShowEvent* event) {
 void FilePickerDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     const QFontMetrics metrics(_folder_line->font());
-    _folder_line->setText(metrics.elidedText(folder_caption(_folder), Qt::ElideLeft,
-                                             std::max(60, _folder_line->width())));
+    _folder_line->setText(
+        metrics.elidedText(folder_caption(_folder), Qt::ElideLeft, std::max(60, _folder_line->width())));
 }
 
 void FilePickerDialog::_fit() {
@@ -391,9 +392,11 @@ QDialog* open_file_picker(QWidget* parent, const FilePickerOptions& options,
         picker->setAcceptMode(options.saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         picker->setFileMode(options.saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         if (!options.mime_type.isEmpty()) picker->setMimeTypeFilters({options.mime_type});
-        picker->setNameFilter(QStringLiteral("%1 (%2)").arg(options.filter_caption, options.patterns.join(u' ')));
+        picker->setNameFilter(
+            QStringLiteral("%1 (%2)").arg(options.filter_caption, options.patterns.join(u' ')));
         if (!options.suffix.isEmpty()) picker->setDefaultSuffix(options.suffix);
-        picker->setDirectory(options.folder.isEmpty() ? FilePickerDialog::documents_folder() : options.folder);
+        picker->setDirectory(options.folder.isEmpty() ? FilePickerDialog::documents_folder()
+                                                      : options.folder);
         if (options.saving && !options.file_name.isEmpty()) picker->selectFile(options.file_name);
         picker->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(picker, &QDialog::finished, picker, [picker, chosen](int outcome) {

@@ -164,7 +164,8 @@ void PersonPicker::_show_caption() {
     _detail_line->setVisible(two_lines);
     setMinimumHeight(std::max(two_lines ? TWO_LINE_HEIGHT : ROW_HEIGHT, AppTheme::touch_height()));
     if (!two_lines) {
-        setText(fontMetrics().elidedText(EditorControlStyle::displayable(caption, font()), Qt::ElideRight, room));
+        setText(
+            fontMetrics().elidedText(EditorControlStyle::displayable(caption, font()), Qt::ElideRight, room));
         return;
     }
     // The name over its life years: the part that tells people apart is never cut away.
@@ -307,10 +308,10 @@ void PersonPicker::_rebuild_rows() {
     const QFontMetrics metrics(list_font);
     for (int index = 0; index < item_count(); ++index) {
         const QString detail = _details[index];
-        auto* row = new QPushButton(
-            detail.isEmpty() ? metrics.elidedText(EditorControlStyle::displayable(_captions[index], list_font),
-                                                  Qt::ElideRight, text_room)
-                             : QString());
+        auto* row = new QPushButton(detail.isEmpty() ? metrics.elidedText(EditorControlStyle::displayable(
+                                                                              _captions[index], list_font),
+                                                                          Qt::ElideRight, text_room)
+                                                     : QString());
         if (!detail.isEmpty()) {
             // Two lines: the whole name, and under it the life years that tell namesakes apart.
             auto* lines = new QVBoxLayout(row);
@@ -328,11 +329,12 @@ void PersonPicker::_rebuild_rows() {
             under->setAttribute(Qt::WA_TransparentForMouseEvents);
             const bool disabled = is_item_disabled(index);
             title->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                     .arg(AppTheme::css(disabled                ? ThemeColors::TEXT_DISABLED
+                                     .arg(AppTheme::css(disabled             ? ThemeColors::TEXT_DISABLED
                                                         : index == _selected ? ThemeColors::PRIMARY_TEXT
                                                                              : ThemeColors::TEXT)));
-            under->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                     .arg(AppTheme::css(disabled ? ThemeColors::TEXT_DISABLED : ThemeColors::MUTED)));
+            under->setStyleSheet(
+                QStringLiteral("color: %1; background: transparent;")
+                    .arg(AppTheme::css(disabled ? ThemeColors::TEXT_DISABLED : ThemeColors::MUTED)));
             lines->addWidget(title);
             lines->addWidget(under);
         }

@@ -67,7 +67,8 @@ void StoryDataEditor::setup(ProjectService* context) {
         _result->clear();
         genealogy->start();
     });
-    connect(genealogy, &GenealogyImportFlow::finished, this, [this](const QString& text, bool ok) { _show_result(text, ok); });
+    connect(genealogy, &GenealogyImportFlow::finished, this,
+            [this](const QString& text, bool ok) { _show_result(text, ok); });
     _result = label(QString());
     _result->setObjectName(QStringLiteral("Error"));
     if (service) _listener = service->add_changed_listener([this] { _follow_active(); });
@@ -173,8 +174,9 @@ QString StoryDataEditor::import_failure_text(const std::string& code, const QStr
     // The reader's message names the exact fault; a first sentence says what it means for the user.
     QString plain;
     if (code == "invalid_data") {
-        plain = QStringLiteral("Этот файл не похож на историю Zorvik или повреждён, поэтому его не удалось "
-                               "импортировать. Твои истории не изменены.");
+        plain = QStringLiteral(
+            "Этот файл не похож на историю Zorvik или повреждён, поэтому его не удалось "
+            "импортировать. Твои истории не изменены.");
     } else {
         plain = QStringLiteral("Историю не удалось импортировать. Твои истории не изменены.");
     }

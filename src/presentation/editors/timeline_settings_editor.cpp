@@ -212,9 +212,9 @@ QString TimelineEditor::outside_caption(int count) {
     const int tens = count % 100;
     const int ones = count % 10;
     const QString word = (tens >= 11 && tens <= 14) ? QStringLiteral("человек")
-                         : ones == 1                 ? QStringLiteral("человек")
-                         : (ones >= 2 && ones <= 4)  ? QStringLiteral("человека")
-                                                     : QStringLiteral("человек");
+                         : ones == 1                ? QStringLiteral("человек")
+                         : (ones >= 2 && ones <= 4) ? QStringLiteral("человека")
+                                                    : QStringLiteral("человек");
     return QStringLiteral("%1 %2 вне периода истории").arg(count).arg(word);
 }
 

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
-#include <QVBoxLayout>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -271,7 +271,8 @@ bool FullscreenPlayback::eventFilter(QObject* watched, QEvent* event) {
             if (!_controls->isVisible()) {
                 set_controls_shown(true);
                 // The touch that brings the controls back does nothing else.
-                if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) return true;
+                if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin)
+                    return true;
             } else {
                 _idle->start();
             }

@@ -8,8 +8,8 @@
 #include <QVector2D>
 #include <QtDebug>
 #include <algorithm>
-#include <mutex>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 namespace zorvik::gl {
@@ -260,12 +260,15 @@ void StrokeLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view, double p
         for (const auto& [s, t] : {std::pair{-1.0, -1.0}, {1.0, -1.0}, {-1.0, 1.0}, {1.0, 1.0}}) {
             const double along = s * (half_length + margin);
             const double across = t * (half_width + margin);
-            _vertex_data.push_back(
-                {static_cast<float>(cx + ux * along - uy * across), static_cast<float>(cy + uy * along + ux * across),
-                 static_cast<float>(along * pixels_per_unit), static_cast<float>(across * pixels_per_unit),
-                 static_cast<float>(half_length * pixels_per_unit), static_cast<float>(half_width * pixels_per_unit),
-                 static_cast<float>(stroke.color.redF()) * alpha, static_cast<float>(stroke.color.greenF()) * alpha,
-                 static_cast<float>(stroke.color.blueF()) * alpha, alpha});
+            _vertex_data.push_back({static_cast<float>(cx + ux * along - uy * across),
+                                    static_cast<float>(cy + uy * along + ux * across),
+                                    static_cast<float>(along * pixels_per_unit),
+                                    static_cast<float>(across * pixels_per_unit),
+                                    static_cast<float>(half_length * pixels_per_unit),
+                                    static_cast<float>(half_width * pixels_per_unit),
+                                    static_cast<float>(stroke.color.redF()) * alpha,
+                                    static_cast<float>(stroke.color.greenF()) * alpha,
+                                    static_cast<float>(stroke.color.blueF()) * alpha, alpha});
         }
         append_quad_indices(_index_data, first);
     }

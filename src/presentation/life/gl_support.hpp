@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QColor>
-#include <QPointF>
 #include <QOpenGLBuffer>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVertexArrayObject>
+#include <QPointF>
 #include <QSizeF>
 #include <QString>
 #include <cstdint>
@@ -153,10 +153,10 @@ class StrokeLayer final {
 
   private:
     struct Vertex {
-        float x, y;                      // logical position
-        float along, across;             // from the stroke's centre, in pixels
-        float half_length, half_width;   // in pixels
-        float r, g, b, a;                // premultiplied
+        float x, y;                     // logical position
+        float along, across;            // from the stroke's centre, in pixels
+        float half_length, half_width;  // in pixels
+        float r, g, b, a;               // premultiplied
     };
     std::unique_ptr<QOpenGLShaderProgram> _program;
     QOpenGLVertexArrayObject _vao;

@@ -140,7 +140,8 @@ const std::vector<LineArea>& format_line_areas() {
     return areas;
 }
 
-std::vector<LineSample> thin_line_samples(const std::vector<LineSample>& samples, const LineThinning& thinning) {
+std::vector<LineSample> thin_line_samples(const std::vector<LineSample>& samples,
+                                          const LineThinning& thinning) {
     const std::size_t n = samples.size();
     if (n < 3 || thinning.frames.empty()) return samples;
     double widest_x = 0.0;
@@ -171,7 +172,8 @@ std::vector<LineSample> thin_line_samples(const std::vector<LineSample>& samples
     std::vector<double> angles(n * frames);
     for (std::size_t k = 0; k < n; ++k)
         for (std::size_t f = 0; f < frames; ++f)
-            angles[k * frames + f] = std::atan(samples[k].slope * (thinning.frames[f].x / thinning.frames[f].y));
+            angles[k * frames + f] =
+                std::atan(samples[k].slope * (thinning.frames[f].x / thinning.frames[f].y));
     const double x_tolerance = thinning.tolerance / widest_x;
     const double angle_tolerance = thinning.tolerance / thinning.reach;
     const auto fits = [&](std::size_t i, std::size_t j) {
@@ -186,7 +188,8 @@ std::vector<LineSample> thin_line_samples(const std::vector<LineSample>& samples
             for (std::size_t f = 0; f < frames; ++f) {
                 const double from = angles[i * frames + f];
                 const double to = angles[j * frames + f];
-                if (std::abs(angles[k * frames + f] - (from + t * (to - from))) > angle_tolerance) return false;
+                if (std::abs(angles[k * frames + f] - (from + t * (to - from))) > angle_tolerance)
+                    return false;
             }
         }
         return true;
@@ -253,8 +256,8 @@ void append_line_strip(std::vector<LineVertex>& vertices, std::vector<quint32>& 
         const Section& a = sections[k];
         const Section& c = sections[k + 1];
         if (strip_keeps_full_reach(static_cast<float>(a.sample->x), static_cast<float>(a.sample->y),
-                           static_cast<float>(a.slope), static_cast<float>(c.sample->x),
-                           static_cast<float>(c.sample->y), static_cast<float>(c.slope)))
+                                   static_cast<float>(a.slope), static_cast<float>(c.sample->x),
+                                   static_cast<float>(c.sample->y), static_cast<float>(c.slope)))
             full[k] = full[k + 1] = true;
     }
     const auto first = static_cast<quint32>(vertices.size());
@@ -296,7 +299,8 @@ void LineMesh::organise(int bands) {
         std::uint32_t band = 0;
         float top = std::numeric_limits<float>::infinity();
         if (std::isfinite(a) && std::isfinite(b) && std::isfinite(c)) {
-            band = static_cast<std::uint32_t>(std::clamp(band_index(std::min({a, b, c}), bands), 0, bands - 1));
+            band =
+                static_cast<std::uint32_t>(std::clamp(band_index(std::min({a, b, c}), bands), 0, bands - 1));
             top = std::max({a, b, c});
         }
         band_of[t] = band;
@@ -307,7 +311,8 @@ void LineMesh::organise(int bands) {
     band_starts.assign(static_cast<std::size_t>(bands) + 1, 0);
     for (int k = 0; k < bands; ++k)
         band_starts[static_cast<std::size_t>(k) + 1] =
-            band_starts[static_cast<std::size_t>(k)] + static_cast<quint32>(counts[static_cast<std::size_t>(k)] * 3);
+            band_starts[static_cast<std::size_t>(k)] +
+            static_cast<quint32>(counts[static_cast<std::size_t>(k)] * 3);
     std::vector<quint32> placed(indices.size());
     std::vector<std::size_t> next(band_starts.begin(), band_starts.end() - 1);
     band_tops.assign(static_cast<std::size_t>(bands), -std::numeric_limits<float>::infinity());
@@ -318,15 +323,16 @@ void LineMesh::organise(int bands) {
         next[band] += 3;
         band_tops[band] = std::max(band_tops[band], top_of[t]);
     }
-    for (std::size_t k = 1; k < band_tops.size(); ++k) band_tops[k] = std::max(band_tops[k], band_tops[k - 1]);
+    for (std::size_t k = 1; k < band_tops.size(); ++k)
+        band_tops[k] = std::max(band_tops[k], band_tops[k - 1]);
     constexpr quint32 UNSEEN = std::numeric_limits<quint32>::max();
     std::vector<quint32> renumbered(vertices.size(), UNSEEN);
     std::vector<LineVertex> ordered;
     ordered.reserve(vertices.size());
     band_vertices.assign(static_cast<std::size_t>(bands) + 1, 0);
     for (int k = 0; k < bands; ++k) {
-        for (std::size_t i = band_starts[static_cast<std::size_t>(k)]; i < band_starts[static_cast<std::size_t>(k) + 1];
-             ++i) {
+        for (std::size_t i = band_starts[static_cast<std::size_t>(k)];
+             i < band_starts[static_cast<std::size_t>(k) + 1]; ++i) {
             quint32& number = renumbered[placed[i]];
             if (number == UNSEEN) {
                 number = static_cast<quint32>(ordered.size());
@@ -339,7 +345,8 @@ void LineMesh::organise(int bands) {
     band_lowest_vertex.assign(static_cast<std::size_t>(bands), 0);
     for (std::size_t k = 0; k < band_lowest_vertex.size(); ++k) {
         quint32 lowest = band_vertices[k];
-        for (std::size_t i = band_starts[k]; i < band_starts[k + 1]; ++i) lowest = std::min(lowest, placed[i]);
+        for (std::size_t i = band_starts[k]; i < band_starts[k + 1]; ++i)
+            lowest = std::min(lowest, placed[i]);
         band_lowest_vertex[k] = lowest;
     }
     vertices = std::move(ordered);
@@ -397,10 +404,10 @@ LineMesh::Range LineMesh::range(double low, double high) const {
     const int bands = static_cast<int>(band_tops.size());
     const int last = std::min(band_index(high, bands), bands - 1);
     if (last < 0) return {};
-    const auto first = static_cast<int>(
-        std::lower_bound(band_tops.begin(), band_tops.end(), low,
-                         [](float top, double y) { return static_cast<double>(top) < y; }) -
-        band_tops.begin());
+    const auto first =
+        static_cast<int>(std::lower_bound(band_tops.begin(), band_tops.end(), low,
+                                          [](float top, double y) { return static_cast<double>(top) < y; }) -
+                         band_tops.begin());
     if (first > last) return {};
     const auto f = static_cast<std::size_t>(first);
     const auto l = static_cast<std::size_t>(last) + 1;
@@ -414,7 +421,8 @@ std::pair<std::size_t, std::size_t> LineMesh::part_bands(std::size_t p) const {
 
 std::size_t LineMesh::part_of_band(std::size_t band) const {
     const auto after = std::upper_bound(part_first_band.begin(), part_first_band.end(), band);
-    return after == part_first_band.begin() ? 0 : static_cast<std::size_t>(after - part_first_band.begin()) - 1;
+    return after == part_first_band.begin() ? 0
+                                            : static_cast<std::size_t>(after - part_first_band.begin()) - 1;
 }
 
 std::pair<std::size_t, std::size_t> LineMesh::part_vertices(std::size_t p) const {
@@ -453,7 +461,8 @@ LineMesh::Range LifeLineLayer::visible(double view_height) const {
     const double reach = p.line_width * 0.5 + p.glow_radius + 1.0 + 2.0;
     const double camera = p.camera_progress;
     const double low = camera - (view_height - p.head_y + reach) / pixels;
-    const double high = std::min(camera + (p.head_y + reach) / pixels, p.current_progress + (reach + 0.6) / pixels);
+    const double high =
+        std::min(camera + (p.head_y + reach) / pixels, p.current_progress + (reach + 0.6) / pixels);
     return _mesh->range(low, high);
 }
 
@@ -495,8 +504,8 @@ bool LifeLineLayer::_upload(QOpenGLExtraFunctions& f, std::size_t p) {
     gl::float_attribute(*_program, 1, offsetof(LineVertex, slope), 3, stride);
     // Colour and side as bytes, read as 0..1.
     _program->enableAttributeArray(2);
-    f.glVertexAttribPointer(
-        2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(LineVertex, r)));
+    f.glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                            reinterpret_cast<const void*>(offsetof(LineVertex, r)));
     part.uploaded = true;
     return true;
 }
@@ -540,8 +549,9 @@ void LifeLineLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
             if (from >= to || !_upload(f, k)) continue;
             QOpenGLVertexArrayObject::Binder bind(&_parts[k]->vao);
             const Part& part = *_parts[k];
-            f.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(to - from), part.index_type,
-                             reinterpret_cast<const void*>((from - _mesh->band_starts[first_band]) * part.index_size));
+            f.glDrawElements(
+                GL_TRIANGLES, static_cast<GLsizei>(to - from), part.index_type,
+                reinterpret_cast<const void*>((from - _mesh->band_starts[first_band]) * part.index_size));
             ++gl::draw_call_counter();
             unflushed += (to - from) / 3;
             if (flush_triangles > 0 && unflushed >= flush_triangles) {

@@ -88,8 +88,8 @@ struct LineThinning {
         double y = 1.0;  // pixels per whole story
     };
     std::vector<Frame> frames;
-    double tolerance = 0.1;   // pixels
-    double reach = 56.0;      // pixels from the centre to the strip's edge, at the widest
+    double tolerance = 0.1;  // pixels
+    double reach = 56.0;     // pixels from the centre to the strip's edge, at the widest
     double fade_tolerance = 0.002;
     double longest_piece = 96.0;  // pixels along the story
 };
@@ -99,7 +99,8 @@ struct LineThinning {
 // where, in every frame, the straight strip between its kept neighbours passes its centre and both
 // its edges within the tolerance and its fade within fade_tolerance. Samples at and beside a turn of
 // the path, and samples without a slope, are always kept, so turns are split and joined as before.
-std::vector<LineSample> thin_line_samples(const std::vector<LineSample>& samples, const LineThinning& thinning);
+std::vector<LineSample> thin_line_samples(const std::vector<LineSample>& samples,
+                                          const LineThinning& thinning);
 
 // All life lines of a story as one triangle mesh in story coordinates. Its triangles are grouped into
 // bands by their lowest story y (bands of equal height, the first starting at `from`); within a band

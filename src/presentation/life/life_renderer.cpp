@@ -360,8 +360,8 @@ QFont LifeRenderer::_font(int pixel_size) const {
 }
 
 LabelLayout& LifeRenderer::labels() {
-    _labels.set_frame(
-        {geometry, _size, _left, _width, _head_y, _pixels, scale_x(), label_font_size, _font(label_font_size)});
+    _labels.set_frame({geometry, _size, _left, _width, _head_y, _pixels, scale_x(), label_font_size,
+                       _font(label_font_size)});
     return _labels;
 }
 

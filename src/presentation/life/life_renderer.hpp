@@ -7,8 +7,8 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
-#include <map>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>

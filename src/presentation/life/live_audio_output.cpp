@@ -98,8 +98,7 @@ void LiveAudioOutput::push(const std::vector<AudioFrame>& frames) {
 }
 
 std::unique_ptr<StoryAudioPlayer> make_live_audio_player() {
-    SoundAssets assets{gl::asset_root_path(),
-                       std::make_shared<FfmpegAudioDecoderPort>()};
+    SoundAssets assets{gl::asset_root_path(), std::make_shared<FfmpegAudioDecoderPort>()};
     return std::make_unique<StoryAudioPlayer>(std::make_shared<LiveAudioOutput>(), std::move(assets));
 }
 

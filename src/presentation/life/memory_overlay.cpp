@@ -428,8 +428,7 @@ void MemoryOverlay::draw(QPainter& painter) const {
             c.setAlphaF(static_cast<float>(std::clamp(
                 link_alpha * (light ? 0.24 : 0.2) * std::min(sa->second->opacity, sb->second->opacity), 0.0,
                 1.0)));
-            links.push_back(
-                {a + d * 2.0 * layouts.at(p).radius, b - d * 2.0 * layouts.at(q).radius, 0.8, c});
+            links.push_back({a + d * 2.0 * layouts.at(p).radius, b - d * 2.0 * layouts.at(q).radius, 0.8, c});
         }
         _renderer.draw_strokes(painter, links);
     }

@@ -109,8 +109,8 @@ bool OffscreenFrame::_borrow_depth_stencil(const QOpenGLFramebufferObject& other
     const GLenum attachments[2] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
     for (int k = 0; k < 2; ++k) {
         GLint type = GL_NONE;
-        f.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachments[k], GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
-                                                &type);
+        f.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachments[k],
+                                                GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
         if (type == GL_RENDERBUFFER)
             f.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachments[k],
                                                     GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &names[k]);
@@ -120,7 +120,8 @@ bool OffscreenFrame::_borrow_depth_stencil(const QOpenGLFramebufferObject& other
     if (found) {
         f.glBindFramebuffer(GL_FRAMEBUFFER, _fbo->handle());
         for (int k = 0; k < 2; ++k)
-            f.glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachments[k], GL_RENDERBUFFER, static_cast<GLuint>(names[k]));
+            f.glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachments[k], GL_RENDERBUFFER,
+                                        static_cast<GLuint>(names[k]));
         complete = f.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
     f.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
@@ -267,7 +268,8 @@ void PictureReader::release_gl() {
 }
 
 bool PictureReader::start_read(unsigned texture, int slot_index, ReadbackPixels pixels) {
-    if (texture == 0 || slot_index < 0 || slot_index >= READ_SLOTS || QOpenGLContext::currentContext() == nullptr)
+    if (texture == 0 || slot_index < 0 || slot_index >= READ_SLOTS ||
+        QOpenGLContext::currentContext() == nullptr)
         return false;
     QOpenGLExtraFunctions& f = *QOpenGLContext::currentContext()->extraFunctions();
     ReadSlot& slot = _slots[slot_index];
@@ -323,7 +325,8 @@ bool PictureReader::start_read(unsigned texture, int slot_index, ReadbackPixels 
 }
 
 bool PictureReader::finish_read(int slot_index, std::vector<std::uint8_t>& out) {
-    if (slot_index < 0 || slot_index >= READ_SLOTS || QOpenGLContext::currentContext() == nullptr) return false;
+    if (slot_index < 0 || slot_index >= READ_SLOTS || QOpenGLContext::currentContext() == nullptr)
+        return false;
     ReadSlot& slot = _slots[slot_index];
     if (slot.fence == nullptr) return false;
     QOpenGLExtraFunctions& f = *QOpenGLContext::currentContext()->extraFunctions();

@@ -37,7 +37,7 @@ struct StoryBuild::Job {
     std::unique_ptr<Engines> engines;  // under mutex
     bool over = false;                 // under mutex: the worker is done, built or not
     std::unique_ptr<BuildRelay, void (*)(BuildRelay*)> relay{new BuildRelay,
-                                                            [](BuildRelay* relay) { relay->deleteLater(); }};
+                                                             [](BuildRelay* relay) { relay->deleteLater(); }};
 
     void run() {
         auto engines = std::make_unique<Engines>();

@@ -243,8 +243,9 @@ void VideoExportDialog::_on_finished(const Json& state) {
                 ? QDir::toNativeSeparators(QFileInfo(url.toLocalFile()).absolutePath()) + QDir::separator()
                 : QStringLiteral("Movies/Zorvik/");
         // The file's own name too, so the video can be found among others in that folder.
-        const QString name = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName()
-                                               : QUrl::fromPercentEncoding(url.path().section(u'/', -1).toUtf8());
+        const QString name = url.isLocalFile()
+                                 ? QFileInfo(url.toLocalFile()).fileName()
+                                 : QUrl::fromPercentEncoding(url.path().section(u'/', -1).toUtf8());
         _set_status(QStringLiteral("Видео готово\n") + where + (name.isEmpty() ? QString() : u'\n' + name));
         _succeeded = true;
         _open_button->show();

@@ -96,9 +96,8 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
             _drawers.back()->reader_context = gl::OffscreenContext::for_thread();
         }
         for (auto& drawer : _drawers) {
-            drawer->thread = std::thread([this, d = drawer.get(), first = drawer == _drawers.front()] {
-                _run(*d, first);
-            });
+            drawer->thread = std::thread(
+                [this, d = drawer.get(), first = drawer == _drawers.front()] { _run(*d, first); });
             drawer->reader = std::thread([this, d = drawer.get()] { _read(*d); });
         }
     }
@@ -261,7 +260,8 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
             return;
         }
         std::unique_ptr<OffscreenFrame> second;
-        if (viewport) second = std::make_unique<OffscreenFrame>(_size, 0, drawer.context.get(), &viewport->frame());
+        if (viewport)
+            second = std::make_unique<OffscreenFrame>(_size, 0, drawer.context.get(), &viewport->frame());
         std::unique_lock lock(_mutex);
         drawer.drawing = viewport && second->valid() ? Stage::READY : Stage::FAILED;
         _work.notify_all();
@@ -296,7 +296,8 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
     }
 
     // Draws each picture taken into the next free target and hands it to the reader.
-    void _draw_for_reader(Drawer& drawer, LifeViewport& viewport, std::array<OffscreenFrame*, TARGETS> targets) {
+    void _draw_for_reader(Drawer& drawer, LifeViewport& viewport,
+                          std::array<OffscreenFrame*, TARGETS> targets) {
         QOpenGLExtraFunctions& f = *QOpenGLContext::currentContext()->extraFunctions();
         int next = 0;
         std::unique_lock lock(_mutex);
@@ -350,7 +351,8 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
             // The read-back's own fence is passed only once the conversion has read the target, which is
             // then free for the next picture.
             const bool drawn = gl::wait_fence(f, handed.fence);
-            const bool read = drawn && reader.start_read(handed.texture, 0, pixels) && reader.finish_read(0, bytes);
+            const bool read =
+                drawn && reader.start_read(handed.texture, 0, pixels) && reader.finish_read(0, bytes);
             lock.lock();
             drawer.target_free[handed.target] = true;
             _work.notify_all();
@@ -453,7 +455,8 @@ std::pair<int, int> LifeVideoFrames::resolution(const Json& visual) {
 std::unique_ptr<VideoFrameSource> LifeVideoFrames::create(const LifeTrajectoryEngine& geometry,
                                                           const Json& visual, bool planes) {
     if (_threaded && gl::OffscreenContext::threads_can_draw())
-        return std::make_unique<ThreadedLifeVideoFrame>(geometry, visual, planes, static_cast<int>(DRAWING_THREADS));
+        return std::make_unique<ThreadedLifeVideoFrame>(geometry, visual, planes,
+                                                        static_cast<int>(DRAWING_THREADS));
     return std::make_unique<LifeVideoFrame>(geometry, visual, planes);
 }
 
@@ -476,8 +479,7 @@ double playback_seconds(const LifeTrajectoryEngine& geometry) {
 }
 
 VideoExport::Parts desktop_video_parts() {
-    SoundAssets assets{gl::asset_root_path(),
-                       std::make_shared<FfmpegAudioDecoderPort>()};
+    SoundAssets assets{gl::asset_root_path(), std::make_shared<FfmpegAudioDecoderPort>()};
     return VideoExport::Parts{VideoEncoderModule::find(), std::make_shared<QtVideoExportHost>(),
                               std::make_shared<LifeVideoFrames>(),
                               std::make_shared<SoundtrackVideoSound>(std::move(assets))};

@@ -132,8 +132,8 @@ QImage PortraitCanvas::draw(QSize shown) {
         QOpenGLFramebufferObjectFormat plain;
         plain.setInternalTextureFormat(GL_RGBA8);
         for (std::size_t i = 0; i < sizes.size(); ++i)
-            _steps.push_back(i == 0 && !resolve ? nullptr
-                                                : std::make_unique<QOpenGLFramebufferObject>(sizes[i], plain));
+            _steps.push_back(
+                i == 0 && !resolve ? nullptr : std::make_unique<QOpenGLFramebufferObject>(sizes[i], plain));
     }
     const auto step = [&](std::size_t i) { return _steps[i] ? _steps[i].get() : _frame.get(); };
     if (resolve)
@@ -304,7 +304,8 @@ std::string engines_key(const StoryProject& project) {
     copy.updated_at.clear();
     const Json& visual = project.visual_settings;
     copy.visual_settings = Json::object();
-    if (visual.is_object() && visual.contains("scale_side")) copy.visual_settings["scale_side"] = visual["scale_side"];
+    if (visual.is_object() && visual.contains("scale_side"))
+        copy.visual_settings["scale_side"] = visual["scale_side"];
     return project_revision(copy);
 }
 

@@ -91,7 +91,8 @@ void StoriesScreen::_story_card(const ProjectListRow& row) {
         // Line breaks may fall after the identifier's hyphens.
         QString breakable = id;
         breakable.replace(QLatin1Char('-'), QStringLiteral("-\u200b"));
-        paragraph(QStringLiteral("ID: ") + breakable, list, true)->setAccessibleName(QStringLiteral("ID: ") + id);
+        paragraph(QStringLiteral("ID: ") + breakable, list, true)
+            ->setAccessibleName(QStringLiteral("ID: ") + id);
         return;
     }
 

@@ -157,10 +157,13 @@ void TreeScreen::_show_tree(const FamilyTreeLayoutRecord& layout, const std::vec
     column->setSpacing(ZOOM_SPACING);
     const std::tuple<const char*, QString, QString, std::function<void()>> zooms[] = {
         {"TreeZoomIn", QStringLiteral("+"), QStringLiteral("Приблизить"),
-         [canvas] { canvas->zoom_at(QPointF(canvas->width(), canvas->height()) / 2.0, FamilyTreeCanvas::BUTTON_ZOOM); }},
+         [canvas] {
+             canvas->zoom_at(QPointF(canvas->width(), canvas->height()) / 2.0, FamilyTreeCanvas::BUTTON_ZOOM);
+         }},
         {"TreeZoomOut", QStringLiteral("−"), QStringLiteral("Отдалить"),
          [canvas] {
-             canvas->zoom_at(QPointF(canvas->width(), canvas->height()) / 2.0, 1.0 / FamilyTreeCanvas::BUTTON_ZOOM);
+             canvas->zoom_at(QPointF(canvas->width(), canvas->height()) / 2.0,
+                             1.0 / FamilyTreeCanvas::BUTTON_ZOOM);
          }},
         {"TreeZoomFit", QStringLiteral("⤢"), QStringLiteral("Вписать в экран"), [canvas] { canvas->fit(); }},
     };
@@ -176,7 +179,8 @@ void TreeScreen::_show_tree(const FamilyTreeLayoutRecord& layout, const std::vec
     }
     zoom->adjustSize();
     auto place = [canvas, zoom] {
-        zoom->move(canvas->width() - zoom->width() - ZOOM_INSET, canvas->height() - zoom->height() - ZOOM_INSET);
+        zoom->move(canvas->width() - zoom->width() - ZOOM_INSET,
+                   canvas->height() - zoom->height() - ZOOM_INSET);
         zoom->raise();
     };
     connect(canvas, &FamilyTreeCanvas::resized, zoom, place);

@@ -865,12 +865,13 @@ void AppShell::_confirm_clear_death(const QString& id) {
     const Person* person = _service->person_by_id(std_of(id));
     if (!person) return;
     const std::string token = _service->revision();
-    show_review(QStringLiteral("Убрать дату смерти"),
-                QStringLiteral("Убрать дату смерти у «%1»? Человек останется в истории. Событие смерти и его "
-                               "звезда памяти исчезнут.")
-                    .arg(text_of(person->name)),
-                [this, id, token] { return _service->clear_death_date(std_of(id), token); },
-                QStringLiteral("Убрать дату"), QStringLiteral("Оставить"));
+    show_review(
+        QStringLiteral("Убрать дату смерти"),
+        QStringLiteral("Убрать дату смерти у «%1»? Человек останется в истории. Событие смерти и его "
+                       "звезда памяти исчезнут.")
+            .arg(text_of(person->name)),
+        [this, id, token] { return _service->clear_death_date(std_of(id), token); },
+        QStringLiteral("Убрать дату"), QStringLiteral("Оставить"));
 }
 
 void AppShell::_confirm_clear_death_edit(const Person& person, const QString& revision) {

@@ -22,12 +22,9 @@ ScreenRoutes ScreenRoutes::standard() {
     ScreenRoutes routes;
     // One line per section: a section that is still being built shows a friendly placeholder.
     routes.screens = {
-        {"stories", [] { return new StoriesScreen; }},
-        {"people", [] { return new PeopleScreen; }},
-        {"events", [] { return new EventsScreen; }},
-        {"tree", [] { return new TreeScreen; }},
-        {"preview", [] { return new PreviewScreen; }},
-        {"settings", [] { return new SettingsScreen; }},
+        {"stories", [] { return new StoriesScreen; }}, {"people", [] { return new PeopleScreen; }},
+        {"events", [] { return new EventsScreen; }},   {"tree", [] { return new TreeScreen; }},
+        {"preview", [] { return new PreviewScreen; }}, {"settings", [] { return new SettingsScreen; }},
         {"help", [] { return new HelpScreen; }},
     };
     routes.information_page = [](const QString& page) -> QWidget* {

@@ -245,7 +245,8 @@ void FamilyTreeCanvas::paint(QPainter& painter, QSizeF area) const {
             if (a.x == b.x && a.y != b.y) {
                 std::vector<double> cuts;
                 for (const auto& g : gaps[i])
-                    if (g.x == a.x && g.y > std::min(a.y, b.y) && g.y < std::max(a.y, b.y)) cuts.push_back(g.y);
+                    if (g.x == a.x && g.y > std::min(a.y, b.y) && g.y < std::max(a.y, b.y))
+                        cuts.push_back(g.y);
                 std::sort(cuts.begin(), cuts.end());
                 if (b.y < a.y) std::reverse(cuts.begin(), cuts.end());
                 const double direction = b.y > a.y ? 1.0 : -1.0;
@@ -323,7 +324,8 @@ std::string FamilyTreeCanvas::card_at(QPointF screen_point) const {
     const QPointF p = (screen_point - _pan) / _zoom;
     for (auto it = _layout.cards.rbegin(); it != _layout.cards.rend(); ++it) {
         const auto& r = it->rect;
-        if (p.x() >= r.left() && p.x() <= r.right() && p.y() >= r.top() && p.y() <= r.bottom()) return it->node_id;
+        if (p.x() >= r.left() && p.x() <= r.right() && p.y() >= r.top() && p.y() <= r.bottom())
+            return it->node_id;
     }
     return {};
 }

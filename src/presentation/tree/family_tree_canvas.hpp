@@ -43,8 +43,8 @@ class FamilyTreeCanvas : public QWidget {
     static constexpr double NAME_HEIGHT = 62.0;
     static constexpr int YEARS_FONT = 16;
     static constexpr double JOINT_RADIUS = 4.0;
-    static constexpr double BRIDGE_GAP = 6.0;   // half the gap left in a line where it passes another run
-    static constexpr double TAP_SLOP = 12.0;    // a press that moves further is a drag, never a tap
+    static constexpr double BRIDGE_GAP = 6.0;  // half the gap left in a line where it passes another run
+    static constexpr double TAP_SLOP = 12.0;   // a press that moves further is a drag, never a tap
     static constexpr double BUTTON_ZOOM = 1.25;
     static constexpr double TITLE_BAND = 100.0;  // picture pixels above the tree that hold its title
     static constexpr int TITLE_FONT = 44;

@@ -70,8 +70,8 @@ OperationResult FamilyTreePng::image_size(const TreeSize& size, bool android, bo
 
 namespace {
 
-FamilyTreeCanvas* drawing_canvas(QWidget* parent, const FamilyTreeLayoutRecord& layout, bool light, QSize size,
-                                 const QString& title, double scale) {
+FamilyTreeCanvas* drawing_canvas(QWidget* parent, const FamilyTreeLayoutRecord& layout, bool light,
+                                 QSize size, const QString& title, double scale) {
     auto* canvas = new FamilyTreeCanvas(parent);
     canvas->setAttribute(Qt::WA_DontShowOnScreen);
     canvas->hide();
@@ -84,8 +84,8 @@ FamilyTreeCanvas* drawing_canvas(QWidget* parent, const FamilyTreeLayoutRecord& 
 
 }  // namespace
 
-QImage FamilyTreePng::render(const FamilyTreeLayoutRecord& layout, bool light, QSize size, const QString& title,
-                             double scale) {
+QImage FamilyTreePng::render(const FamilyTreeLayoutRecord& layout, bool light, QSize size,
+                             const QString& title, double scale) {
     std::unique_ptr<FamilyTreeCanvas> canvas(drawing_canvas(nullptr, layout, light, size, title, scale));
     QImage image(size, QImage::Format_RGB32);
     if (image.isNull()) return image;
@@ -93,8 +93,8 @@ QImage FamilyTreePng::render(const FamilyTreeLayoutRecord& layout, bool light, Q
     return image;
 }
 
-void FamilyTreePng::capture(QWidget* parent, const FamilyTreeLayoutRecord& layout, bool light, const QString& title,
-                            Done done) {
+void FamilyTreePng::capture(QWidget* parent, const FamilyTreeLayoutRecord& layout, bool light,
+                            const QString& title, Done done) {
     const auto sized = image_size(layout.size, Device::current().is_android(), !title.isEmpty());
     if (!sized.ok) {
         done(sized);

@@ -43,12 +43,12 @@ class FamilyTreePng {
     // Draws the tree, with the title above it, off screen under `parent` and hands the QImage (or the
     // failure) to `done` a few frames later. A tree too large even at the smallest scale is refused at
     // once, before anything is drawn. When `parent` goes away first, `done` is never called.
-    static void capture(QWidget* parent, const FamilyTreeLayoutRecord& layout, bool light, const QString& title,
-                        Done done);
+    static void capture(QWidget* parent, const FamilyTreeLayoutRecord& layout, bool light,
+                        const QString& title, Done done);
 
     // The same drawing, made at once (tests, tools).
-    static QImage render(const FamilyTreeLayoutRecord& layout, bool light, QSize size, const QString& title = {},
-                         double scale = 1.0);
+    static QImage render(const FamilyTreeLayoutRecord& layout, bool light, QSize size,
+                         const QString& title = {}, double scale = 1.0);
 };
 
 }  // namespace zorvik
