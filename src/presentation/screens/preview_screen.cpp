@@ -371,8 +371,7 @@ void PreviewScreen::_render() {
     _preview_project_id = project->project_id;
     _set_title(q(project->project_name));
     _visual = project->visual_settings;
-    _theme = _visual.is_object() && _visual.value("theme", Json("dark")) == "light" ? QStringLiteral("light")
-                                                                                    : QStringLiteral("dark");
+    _theme = project->visual().light() ? QStringLiteral("light") : QStringLiteral("dark");
     _people = static_cast<int>(project->persons.size());
 
     // 5. The clock and the geometry come from a worker thread; until they are there the screen
@@ -388,8 +387,8 @@ void PreviewScreen::_render() {
             return;
         }
         const std::unique_ptr<StoryBuild::Engines> engines = _build->take();
-        if (!engines->timeline_result.ok) {
-            paragraph(q(engines->timeline_result.message));
+        if (!engines->timeline_result.ok()) {
+            paragraph(q(engines->timeline_result.message()));
             action_button(QStringLiteral("Настроить период"), [this] {
                 request(StageActions::NAVIGATE, {{QStringLiteral("screen"), "settings"}});
             });
