@@ -248,7 +248,7 @@ void SettingsScreen::edit_audio() {
         const AudioLevels defaults = AudioPreferences::DEFAULTS;
         const double levels[] = {defaults.music, defaults.events, defaults.ticks};
         for (std::size_t i = 0; i < AudioPreferences::KEYS.size(); ++i) {
-            if (!AudioPreferences::set_level(AudioPreferences::KEYS[i], levels[i]).ok) {
+            if (!AudioPreferences::set_level(AudioPreferences::KEYS[i], levels[i]).ok()) {
                 _show_failure(QStringLiteral("Не удалось сохранить настройки звука."));
                 return;
             }
@@ -264,7 +264,7 @@ void SettingsScreen::edit_notifications() {
     _mount_auto(
         form, [form] { form->_save(); },
         [this] {
-            if (NotificationPreferences::save(Json(NotificationPreferences::DEFAULTS)).ok)
+            if (NotificationPreferences::save(ReminderSettings{}).ok())
                 edit_notifications();
             else
                 _show_failure(QStringLiteral("Не удалось сохранить настройки уведомлений."));
