@@ -100,7 +100,7 @@ OperationResult ProjectService::_editable_copy() const {
 OperationResult ProjectService::_commit_edit(StoryProject copy) {
     copy.updated_at = stamp(copy.created_at);
     auto checked = ProjectValidator::validate_for_edit(copy.to_dict());
-    if (!checked.ok()) return checked;
+    if (!checked.ok()) return OperationResult(checked);
     auto stored = _repository->save_project(copy);
     if (stored.ok) _activate(stored);
     return stored;
@@ -255,10 +255,10 @@ OperationResult ProjectService::save_timeline_settings(const Json& timeline, con
     copy.visual_settings["scale_side"] = side;
     if (!final_scene.empty()) copy.final_scene_settings = final_scene;
     auto checked = ProjectValidator::validate(copy.to_dict());
-    if (!checked.ok()) return checked;
+    if (!checked.ok()) return OperationResult(checked);
     if (!copy.persons.empty()) {
         auto built = TimelineEngine::build(copy);
-        if (!built.ok()) return built;
+        if (!built.ok()) return OperationResult(std::move(built));
     }
     return _commit_edit(std::move(copy));
 }

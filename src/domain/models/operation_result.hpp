@@ -23,7 +23,7 @@ struct OperationResult {
     OperationResult() = default;
     // Carries a typed result over (value, error and warnings), where code not yet typed hands one on.
     template <class T>
-    OperationResult(Result<T> other) : ok(other.ok()), warnings(std::move(other.warnings)) {
+    explicit OperationResult(Result<T> other) : ok(other.ok()), warnings(std::move(other.warnings)) {
         if (!ok) {
             code = other.error().code;
             message = other.error().message;

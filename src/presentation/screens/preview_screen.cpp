@@ -828,16 +828,16 @@ void PreviewScreen::seek_date() {
         _show_error(QString::fromUtf8(SEEK_DATE_ERROR));
         return;
     }
-    const OperationResult second = _timeline->seconds_at(value.toStdString());
-    if (!second.ok) {
-        _show_error(q(second.message));
+    const Result<double> second = _timeline->seconds_at(value.toStdString());
+    if (!second) {
+        _show_error(q(second.message()));
         return;
     }
     _show_error(QString());
     Device::current().hide_keyboard();
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
-    _seek(*second.value_as<double>());
+    _seek(*second);
 }
 
 }  // namespace zorvik

@@ -232,12 +232,12 @@ void TreeScreen::save_to(const QString& path) {
     _exporting = true;
     _show_message(QString::fromUtf8(CREATING));
     QPointer<TreeScreen> self(this);
-    FamilyTreePng::capture(this, _layout, _light, _story_name, [self, path](OperationResult result) {
+    FamilyTreePng::capture(this, _layout, _light, _story_name, [self, path](Result<QImage> result) {
         if (!self) return;
-        if (!result.ok) {
-            self->_show_message(QString::fromStdString(result.message));
+        if (!result) {
+            self->_show_message(QString::fromStdString(result.message()));
         } else {
-            self->_write(*result.value_as<QImage>(), path);
+            self->_write(*result, path);
         }
         self->_exporting = false;
     });
