@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "presentation/life/asset_path.hpp"
+#include "render/asset_path.hpp"
 
 using zorvik::gl::choose_asset_root;
 

@@ -8,9 +8,9 @@
 #include <set>
 
 #include "gl_test_support.hpp"
-#include "presentation/life/life_layers.hpp"
-#include "presentation/life/portrait_frame.hpp"
-#include "presentation/life/seeded_star_sky.hpp"
+#include "render/life_layers.hpp"
+#include "render/portrait_frame.hpp"
+#include "render/seeded_star_sky.hpp"
 
 namespace zorvik {
 namespace {

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QString>
 
-#include "presentation/life/gl_support.hpp"
+#include "render/gl_support.hpp"
 #include "theme_artifacts.hpp"
 
 namespace zorvik::render_testing {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "domain/support/crypto.hpp"
-#include "presentation/life/life_renderer.hpp"
+#include "render/life_renderer.hpp"
 #include "render_story_support.hpp"
 
 namespace zorvik {

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "presentation/life/life_renderer.hpp"
+#include "render/life_renderer.hpp"
 #include "render_story_support.hpp"
 #include "support/family_generator.hpp"
 

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "gl_test_support.hpp"
-#include "presentation/life/life_renderer.hpp"
+#include "render/life_renderer.hpp"
 #include "render_story_support.hpp"
 #include "support/family_generator.hpp"
 

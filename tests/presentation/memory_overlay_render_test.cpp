@@ -4,7 +4,7 @@
 #include <QLineF>
 #include <set>
 
-#include "presentation/life/life_renderer.hpp"
+#include "render/life_renderer.hpp"
 #include "render_story_support.hpp"
 #include "support/family_generator.hpp"
 

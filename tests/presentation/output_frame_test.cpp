@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "gl_test_support.hpp"
-#include "presentation/life/life_renderer.hpp"
-#include "presentation/life/portrait_frame.hpp"
-#include "presentation/life/video_export_qt.hpp"
+#include "render/export_frames.hpp"
+#include "render/life_renderer.hpp"
+#include "render/portrait_frame.hpp"
 #include "render_story_support.hpp"
 
 namespace zorvik {

@@ -8,7 +8,7 @@
 
 #include "domain/validation/project_validator.hpp"
 #include "gl_test_support.hpp"
-#include "presentation/life/life_renderer.hpp"
+#include "render/life_renderer.hpp"
 #include "render_story_support.hpp"
 
 namespace zorvik {

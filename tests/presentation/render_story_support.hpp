@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "domain/timeline/timeline_engine.hpp"
-#include "presentation/life/story_geometry.hpp"
+#include "render/story_geometry.hpp"
 #include "support/story_generator.hpp"
 
 namespace zorvik::render_testing {

@@ -4,9 +4,9 @@
 #include <QOpenGLPaintDevice>
 
 #include "gl_test_support.hpp"
-#include "presentation/life/gl_support.hpp"
-#include "presentation/life/portrait_frame.hpp"
-#include "presentation/life/seeded_star_sky.hpp"
+#include "render/gl_support.hpp"
+#include "render/portrait_frame.hpp"
+#include "render/seeded_star_sky.hpp"
 
 namespace zorvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "presentation/life/asset_path.hpp"
+#include "render/asset_path.hpp"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "presentation/life/sky_layers.hpp"
+#include "render/sky_layers.hpp"
 
 class QOpenGLExtraFunctions;
 

@@ -1,16 +1,13 @@
-#include "presentation/life/live_audio_output.hpp"
+#include "presentation/playback/live_audio_output.hpp"
 
 #include <QAudioSink>
 #include <QIODevice>
 #include <QMediaDevices>
-#include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
-#include "infrastructure/media/audio_decoder_ffmpeg.hpp"
-#include "infrastructure/settings/settings_file.hpp"
-#include "presentation/life/asset_path.hpp"
+#include "application/ports/audio_decoder_port.hpp"
+#include "render/asset_path.hpp"
 
 namespace zorvik {
 
@@ -98,17 +95,8 @@ void LiveAudioOutput::push(const std::vector<AudioFrame>& frames) {
 }
 
 std::unique_ptr<StoryAudioPlayer> make_live_audio_player() {
-    SoundAssets assets{gl::asset_root_path(), std::make_shared<FfmpegAudioDecoderPort>()};
+    SoundAssets assets{gl::asset_root_path(), AudioDecoderModule::find()};
     return std::make_unique<StoryAudioPlayer>(std::make_shared<LiveAudioOutput>(), std::move(assets));
-}
-
-}  // namespace zorvik
-
-namespace zorvik {
-
-void install_audio_preferences() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    install_audio_settings(std::filesystem::path(folder.toStdString()));
 }
 
 }  // namespace zorvik

@@ -1,4 +1,4 @@
-#include "presentation/life/story_build.hpp"
+#include "presentation/playback/story_build.hpp"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -8,7 +8,7 @@
 
 #include "domain/timeline/timeline_engine.hpp"
 #include "domain/trajectories/life_trajectory_engine.hpp"
-#include "presentation/life/life_renderer.hpp"
+#include "render/life_renderer.hpp"
 
 namespace zorvik {
 

@@ -1,13 +1,12 @@
-#include "presentation/life/preview_metrics.hpp"
+#include "presentation/playback/preview_metrics.hpp"
 
 #include <QDir>
 #include <QStandardPaths>
 #include <chrono>
-#include <iostream>
 
-#include "infrastructure/diagnostics/frame_time_report.hpp"
+#include "application/ports/frame_report_port.hpp"
 #include "presentation/device/device.hpp"
-#include "presentation/life/gl_support.hpp"
+#include "render/gl_support.hpp"
 
 namespace zorvik {
 
@@ -39,7 +38,8 @@ void PreviewMetrics::tick() {
     const std::uint64_t draw_calls = gl::draw_call_counter();
     if (age >= WARMUP_SECONDS) {
         _samples.push_back(static_cast<double>(now - _previous) / 1000.0);
-        _static_peak = std::max(_static_peak, resident_memory_bytes());
+        const auto reports = FrameReportModule::find();
+        _static_peak = std::max(_static_peak, reports ? reports->resident_memory_bytes() : 0);
         _peak_draw_calls = std::max(_peak_draw_calls, draw_calls - _draw_calls_before);
     }
     _draw_calls_before = draw_calls;
@@ -53,7 +53,7 @@ QString PreviewMetrics::folder() {
 }
 
 void PreviewMetrics::finish() {
-    if (_done || _samples.size() < FrameTimeReport::MIN_SAMPLES) return;
+    if (_done || _samples.size() < FrameReportPort::MIN_SAMPLES) return;
     _done = true;
     FrameTimeRun run;
     run.stage = _stage.toStdString();
@@ -64,11 +64,9 @@ void PreviewMetrics::finish() {
     run.static_peak_bytes = _static_peak;
     run.peak_draw_calls = _peak_draw_calls;
     run.platform = Device::current().os_name().toStdString();
-    const std::string name = FrameTimeReport::file_name(run.stage, _people, run.theme);
-    _report = FrameTimeReport::build(std::move(run));
-    // A file that cannot be written still leaves the log line.
-    FrameTimeReport::write(folder().toStdString(), name, _report);
-    std::cout << FrameTimeReport::log_line(_report) << std::endl;
+    // Without a report sink the run is measured but not reported.
+    if (const auto reports = FrameReportModule::find())
+        _report = reports->publish(std::move(run), folder().toStdString());
 }
 
 }  // namespace zorvik

@@ -1,4 +1,4 @@
-#include "presentation/life/label_layout.hpp"
+#include "render/label_layout.hpp"
 
 #include <QFontMetricsF>
 #include <algorithm>

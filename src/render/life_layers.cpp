@@ -1,4 +1,4 @@
-#include "presentation/life/life_layers.hpp"
+#include "render/life_layers.hpp"
 
 #include <QOpenGLExtraFunctions>
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-#include "presentation/life/portrait_frame.hpp"
+#include "render/portrait_frame.hpp"
 
 namespace zorvik {
 

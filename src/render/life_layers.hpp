@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "presentation/life/gl_support.hpp"
+#include "render/gl_support.hpp"
 
 namespace zorvik {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "presentation/life/story_geometry.hpp"
+#include "render/story_geometry.hpp"
 
 namespace zorvik {
 

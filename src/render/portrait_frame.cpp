@@ -1,4 +1,4 @@
-#include "presentation/life/portrait_frame.hpp"
+#include "render/portrait_frame.hpp"
 
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "presentation/life/gl_support.hpp"
+#include "render/gl_support.hpp"
 
 namespace zorvik {
 

@@ -1,4 +1,4 @@
-#include "presentation/life/video_export_dialog.hpp"
+#include "presentation/playback/video_export_dialog.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,10 +18,10 @@
 #include <iostream>
 
 #include "application/projects/project_service.hpp"
-#include "presentation/life/portrait_frame.hpp"
-#include "presentation/life/video_export_qt.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "presentation/theme/panel.hpp"
+#include "render/export_frames.hpp"
+#include "render/portrait_frame.hpp"
 
 namespace zorvik {
 

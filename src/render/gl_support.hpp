@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "presentation/life/asset_path.hpp"
+#include "render/asset_path.hpp"
 
 class QOpenGLContext;
 class QOffscreenSurface;

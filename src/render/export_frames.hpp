@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QImage>
-#include <QObject>
-#include <QString>
+#include <cstddef>
 #include <memory>
 
 #include "application/video/video_export.hpp"
@@ -10,22 +8,6 @@
 namespace zorvik {
 
 class LifeViewport;
-
-// The export's turns on the user-interface thread: the next turn of the event loop (after the
-// pending input and drawing), timed waits, and the screen-on setting of the device.
-class QtVideoExportHost final : public VideoExportHost {
-  public:
-    QtVideoExportHost();
-    ~QtVideoExportHost() override;
-    void next_frame(std::function<void()> step) override;
-    void after(double seconds, std::function<void()> step) override;
-    void post(std::function<void()> step) override;
-    bool keep_screen_on() const override;
-    void set_keep_screen_on(bool keep_on) override;
-
-  private:
-    std::unique_ptr<QObject> _context;  // timers die with it
-};
 
 // Off-screen frames of the story's format with the playback renderer, timer hidden. Where the
 // platform lets threads draw, each frame source draws on up to DRAWING_THREADS threads, each with its
@@ -70,14 +52,7 @@ class LifeVideoFrames final : public VideoFrameFactory {
     bool _threaded;
 };
 
-// The desktop encoder module: videos go to `movies_folder`/Zorvik (the user's Movies folder when
-// empty), are opened with the desktop's viewer and shown in the file manager to share them.
-std::shared_ptr<VideoEncoderPort> make_desktop_video_module(const QString& movies_folder = {});
-
 // The whole playback of a geometry, finale included, in seconds.
 double playback_seconds(const LifeTrajectoryEngine& geometry);
-
-// Everything a desktop export needs, with the installed encoder module.
-VideoExport::Parts desktop_video_parts();
 
 }  // namespace zorvik

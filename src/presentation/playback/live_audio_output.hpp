@@ -39,10 +39,8 @@ class LiveAudioOutput final : public AudioOutputPort {
     QIODevice* _stream = nullptr;
 };
 
-// A live player wired to the default output, the FFmpeg decoder and the app's assets.
+// A live player wired to the default output, the installed decoder (AudioDecoderModule) and the
+// app's assets.
 std::unique_ptr<StoryAudioPlayer> make_live_audio_player();
-
-// Keeps the volume levels in "audio.cfg" of the app's private data folder; call once at start-up.
-void install_audio_preferences();
 
 }  // namespace zorvik

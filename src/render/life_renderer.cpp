@@ -1,4 +1,4 @@
-#include "presentation/life/life_renderer.hpp"
+#include "render/life_renderer.hpp"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -13,8 +13,8 @@
 #include <mutex>
 
 #include "domain/support/easing.hpp"
-#include "presentation/life/gl_support.hpp"
-#include "presentation/theme/app_theme.hpp"
+#include "render/gl_support.hpp"
+#include "render/playback_caption.hpp"
 
 namespace zorvik {
 
@@ -377,8 +377,8 @@ void LifeRenderer::_draw_own(QPainter& painter) {
     painter.setRenderHint(QPainter::TextAntialiasing);
 
     if (frame_mode && show_playback_timer) {
-        const QString text = AppTheme::playback_caption(_seconds) + QStringLiteral(" / ") +
-                             AppTheme::playback_caption(geometry->timeline.total_seconds);
+        const QString text = playback_caption(_seconds) + QStringLiteral(" / ") +
+                             playback_caption(geometry->timeline.total_seconds);
         const QFont font = _font(16);
         painter.setFont(font);
         painter.setPen(_foreground());

@@ -1,8 +1,8 @@
-#include "presentation/life/sky_layers.hpp"
+#include "render/sky_layers.hpp"
 
 #include <QOpenGLExtraFunctions>
 
-#include "presentation/life/gl_support.hpp"
+#include "render/gl_support.hpp"
 
 namespace zorvik {
 

@@ -1,4 +1,4 @@
-#include "presentation/life/gl_support.hpp"
+#include "render/gl_support.hpp"
 
 #include <QCoreApplication>
 #include <QFile>

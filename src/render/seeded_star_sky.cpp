@@ -1,10 +1,10 @@
-#include "presentation/life/seeded_star_sky.hpp"
+#include "render/seeded_star_sky.hpp"
 
 #include <cmath>
 #include <mutex>
 #include <numbers>
 
-#include "presentation/life/gl_support.hpp"
+#include "render/gl_support.hpp"
 
 namespace zorvik {
 

@@ -1,4 +1,4 @@
-#include "presentation/life/fullscreen_playback.hpp"
+#include "presentation/playback/fullscreen_playback.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,11 +16,12 @@
 #include "application/timeline/timeline_player.hpp"
 #include "domain/timeline/timeline_engine.hpp"
 #include "presentation/device/device.hpp"
-#include "presentation/life/life_renderer.hpp"
-#include "presentation/life/story_geometry.hpp"
-#include "presentation/screens/preview_screen.hpp"
+#include "presentation/playback/preview_screen.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "presentation/theme/safe_area.hpp"
+#include "render/life_renderer.hpp"
+#include "render/portrait_canvas.hpp"
+#include "render/story_geometry.hpp"
 
 namespace zorvik {
 

@@ -17,12 +17,12 @@
 
 #include "domain/support/json.hpp"
 #include "domain/timeline/timeline_engine.hpp"
-#include "presentation/life/label_layout.hpp"
-#include "presentation/life/life_layers.hpp"
-#include "presentation/life/memory_overlay.hpp"
-#include "presentation/life/portrait_frame.hpp"
-#include "presentation/life/seeded_star_sky.hpp"
-#include "presentation/life/story_geometry.hpp"
+#include "render/label_layout.hpp"
+#include "render/life_layers.hpp"
+#include "render/memory_overlay.hpp"
+#include "render/portrait_frame.hpp"
+#include "render/seeded_star_sky.hpp"
+#include "render/story_geometry.hpp"
 
 class QPainter;
 

@@ -1,31 +1,18 @@
-#include "presentation/life/video_export_qt.hpp"
+#include "render/export_frames.hpp"
 
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions>
-#include <QStandardPaths>
-#include <QTimer>
-#include <QUrl>
 #include <array>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 
-#include "application/video/soundtrack_video_sound.hpp"
-#include "infrastructure/media/audio_decoder_ffmpeg.hpp"
-#include "infrastructure/media/video_encoder_ffmpeg.hpp"
-#include "presentation/device/data_folders.hpp"
-#include "presentation/device/device.hpp"
-#include "presentation/life/asset_path.hpp"
-#include "presentation/life/gl_support.hpp"
-#include "presentation/life/life_renderer.hpp"
+#include "render/gl_support.hpp"
+#include "render/life_renderer.hpp"
 
 namespace zorvik {
 
@@ -423,30 +410,6 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
 
 }  // namespace
 
-QtVideoExportHost::QtVideoExportHost() : _context(std::make_unique<QObject>()) {}
-QtVideoExportHost::~QtVideoExportHost() = default;
-
-void QtVideoExportHost::next_frame(std::function<void()> step) {
-    QTimer::singleShot(0, _context.get(), std::move(step));
-}
-
-void QtVideoExportHost::after(double seconds, std::function<void()> step) {
-    QTimer::singleShot(std::max(0, static_cast<int>(std::lround(seconds * 1000.0))), Qt::PreciseTimer,
-                       _context.get(), std::move(step));
-}
-
-void QtVideoExportHost::post(std::function<void()> step) {
-    QMetaObject::invokeMethod(_context.get(), std::move(step), Qt::QueuedConnection);
-}
-
-bool QtVideoExportHost::keep_screen_on() const {
-    return Device::current().keep_screen_on();
-}
-
-void QtVideoExportHost::set_keep_screen_on(bool keep_on) {
-    Device::current().set_keep_screen_on(keep_on);
-}
-
 std::pair<int, int> LifeVideoFrames::resolution(const Json& visual) {
     const QSize size = PortraitFrame::resolution(visual);
     return {size.width(), size.height()};
@@ -460,29 +423,8 @@ std::unique_ptr<VideoFrameSource> LifeVideoFrames::create(const LifeTrajectoryEn
     return std::make_unique<LifeVideoFrame>(geometry, visual, planes);
 }
 
-std::shared_ptr<VideoEncoderPort> make_desktop_video_module(const QString& movies_folder) {
-    const QString folder = movies_folder.isEmpty() ? zorvik::movies_folder() : movies_folder;
-    FfmpegVideoEncoderOptions options;
-    options.movies_folder = std::filesystem::path(folder.toStdString());
-    options.opener = [](const std::string& uri, bool share) {
-        const QUrl url(QString::fromStdString(uri));
-        if (!url.isLocalFile()) return false;
-        if (!share) return QDesktopServices::openUrl(url);
-        // Sharing from a desktop: show the file in its folder, from where it can go anywhere.
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absolutePath()));
-    };
-    return std::make_shared<FfmpegVideoEncoder>(std::move(options));
-}
-
 double playback_seconds(const LifeTrajectoryEngine& geometry) {
     return geometry.timeline.total_seconds;
-}
-
-VideoExport::Parts desktop_video_parts() {
-    SoundAssets assets{gl::asset_root_path(), std::make_shared<FfmpegAudioDecoderPort>()};
-    return VideoExport::Parts{VideoEncoderModule::find(), std::make_shared<QtVideoExportHost>(),
-                              std::make_shared<LifeVideoFrames>(),
-                              std::make_shared<SoundtrackVideoSound>(std::move(assets))};
 }
 
 }  // namespace zorvik

@@ -1,4 +1,4 @@
-#include "presentation/life/memory_overlay.hpp"
+#include "render/memory_overlay.hpp"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -9,7 +9,7 @@
 #include <set>
 
 #include "domain/support/seeded_random.hpp"
-#include "presentation/life/life_renderer.hpp"
+#include "render/life_renderer.hpp"
 
 namespace zorvik {
 
