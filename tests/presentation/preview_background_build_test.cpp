@@ -21,7 +21,6 @@
 
 #include "application/audio/story_audio_player.hpp"
 #include "application/projects/project_service.hpp"
-#include "gl_test_support.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
 #include "presentation/playback/preview_screen.hpp"
 #include "presentation/playback/story_build.hpp"
@@ -29,6 +28,7 @@
 #include "render/life_renderer.hpp"
 #include "render/story_geometry.hpp"
 #include "support/family_generator.hpp"
+#include "support/gl_test_support.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zorvik {

@@ -21,7 +21,6 @@
 #include "application/projects/project_service.hpp"
 #include "application/timeline/timeline_player.hpp"
 #include "domain/timeline_story_fixture.hpp"
-#include "gl_test_support.hpp"
 #include "infrastructure/media/audio_decoder_ffmpeg.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
 #include "presentation/device/fake_device.hpp"
@@ -31,9 +30,10 @@
 #include "presentation/theme/app_theme.hpp"
 #include "render/life_renderer.hpp"
 #include "render/portrait_canvas.hpp"
+#include "support/gl_test_support.hpp"
 #include "support/story_generator.hpp"
 #include "support/temp_dir.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {

@@ -21,7 +21,7 @@
 #include "presentation/playback/video_export_host.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "render/export_frames.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {

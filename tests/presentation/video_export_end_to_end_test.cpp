@@ -12,8 +12,8 @@
 #include "render/export_frames.hpp"
 #include "render/life_renderer.hpp"
 #include "support/temp_dir.hpp"
+#include "support/theme_artifacts.hpp"
 #include "support/video_probe.hpp"
-#include "theme_artifacts.hpp"
 #include "video_export_support.hpp"
 
 namespace zorvik {

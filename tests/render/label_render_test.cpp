@@ -3,8 +3,8 @@
 #include <set>
 
 #include "render/life_renderer.hpp"
-#include "render_story_support.hpp"
 #include "support/family_generator.hpp"
+#include "support/render_story_support.hpp"
 
 namespace zorvik {
 namespace {

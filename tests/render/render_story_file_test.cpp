@@ -7,9 +7,9 @@
 #include <QFileInfo>
 
 #include "domain/validation/project_validator.hpp"
-#include "gl_test_support.hpp"
 #include "render/life_renderer.hpp"
-#include "render_story_support.hpp"
+#include "support/gl_test_support.hpp"
+#include "support/render_story_support.hpp"
 
 namespace zorvik {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <thread>
 
-#include "gl_test_support.hpp"
 #include "render/life_renderer.hpp"
-#include "render_story_support.hpp"
 #include "support/family_generator.hpp"
+#include "support/gl_test_support.hpp"
+#include "support/render_story_support.hpp"
 
 namespace zorvik {
 namespace {

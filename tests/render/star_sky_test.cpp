@@ -3,10 +3,10 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLPaintDevice>
 
-#include "gl_test_support.hpp"
 #include "render/gl_support.hpp"
 #include "render/portrait_frame.hpp"
 #include "render/seeded_star_sky.hpp"
+#include "support/gl_test_support.hpp"
 
 namespace zorvik {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "domain/support/crypto.hpp"
 #include "render/life_renderer.hpp"
-#include "render_story_support.hpp"
+#include "support/render_story_support.hpp"
 
 namespace zorvik {
 namespace {

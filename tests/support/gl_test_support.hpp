@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "render/gl_support.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik::render_testing {
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <set>
 
-#include "gl_test_support.hpp"
 #include "render/life_layers.hpp"
 #include "render/portrait_frame.hpp"
 #include "render/seeded_star_sky.hpp"
+#include "support/gl_test_support.hpp"
 
 namespace zorvik {
 namespace {

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <thread>
 
-#include "gl_test_support.hpp"
 #include "render/export_frames.hpp"
 #include "render/life_renderer.hpp"
 #include "render/portrait_frame.hpp"
-#include "render_story_support.hpp"
+#include "support/gl_test_support.hpp"
+#include "support/render_story_support.hpp"
 
 namespace zorvik {
 namespace {
