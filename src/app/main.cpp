@@ -19,6 +19,7 @@
 #include "application/notifications/notification_preferences.hpp"
 #include "application/ports/video_encoder_port.hpp"
 #include "application/projects/project_service.hpp"
+#include "infrastructure/genealogy/family_file_reader.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
 #include "presentation/device/data_folders.hpp"
 #include "presentation/device/desktop_device.hpp"
@@ -202,6 +203,7 @@ int main(int argc, char** argv) {
     zorvik::AppTheme::apply(app);
     zorvik::install_audio_preferences();
     zorvik::VideoEncoderModule::install(zorvik::make_desktop_video_module());
+    zorvik::FamilyFileReader::install(zorvik::make_family_file_reader());
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(zorvik::BrandArt::app_icon(192))));
 
     QWidget window;

@@ -16,6 +16,7 @@ const std::string NOW = "2026-01-02T03:04:05Z";
 // A small tree written in code: people by key with GEDCOM date texts, families by key.
 struct TreeBuilder {
     FamilyTree tree;
+    std::vector<std::string> palette;
 
     TreeBuilder() { tree.source_digest = "digest-1"; }
 
@@ -37,7 +38,7 @@ struct TreeBuilder {
         f.key = f.label = key;
         f.husband = husband;
         f.wife = wife;
-        f.children = std::move(children);
+        for (std::string& child : children) f.children.emplace_back(std::move(child));
         if (!marriage.empty()) f.marriage = TreeFact{parse_gedcom_date(marriage), 3};
         tree.families.push_back(f);
         return tree.families.back();
@@ -47,10 +48,10 @@ struct TreeBuilder {
     }
     MappedStory map(TreeChoice choice) {
         tree.link();
-        const OperationResult result = map_tree_to_story(tree, choice, NOW);
-        EXPECT_TRUE(result.ok) << result.message;
-        if (!result.ok) return MappedStory{};
-        MappedStory mapped = *result.value_as<MappedStory>();
+        const Result<MappedStory> result = map_tree_to_story(tree, choice, NOW, palette);
+        EXPECT_TRUE(result.ok()) << result.message();
+        if (!result.ok()) return MappedStory{};
+        MappedStory mapped = result.value();
         EXPECT_TRUE(ProjectValidator::validate_for_edit(mapped.project.to_dict()).ok);
         return mapped;
     }
@@ -78,10 +79,15 @@ std::vector<std::string> types_between(const StoryProject& story, const Person* 
     return types;
 }
 
-bool skipped_with(const ImportSummary& summary, const std::string& record, const std::string& reason) {
-    return std::any_of(summary.skipped.begin(), summary.skipped.end(), [&](const SkippedRecord& s) {
+bool listed_with(const std::vector<SkippedRecord>& list, const std::string& record,
+                 const std::string& reason) {
+    return std::any_of(list.begin(), list.end(), [&](const SkippedRecord& s) {
         return s.record.find(record) != std::string::npos && s.reason.find(reason) != std::string::npos;
     });
+}
+
+bool skipped_with(const ImportSummary& summary, const std::string& record, const std::string& reason) {
+    return listed_with(summary.skipped, record, reason);
 }
 
 TEST(GenealogyMapping, PeopleTakeTheirDatesWithStandInsAndReasons) {
@@ -94,25 +100,36 @@ TEST(GenealogyMapping, PeopleTakeTheirDatesWithStandInsAndReasons) {
     TreeBuilder::fact(buried.burial, "1940");
     b.person("@I6@", "Ранняя", "Смерть", "1900", "1890");
     b.family("@F1@", "@I1@", "@I2@", {"@I3@", "@I4@", "@I5@", "@I6@"}, "1874");
-    const MappedStory mapped = b.map(TreeBuilder::everyone("@F1@"));
+    TreeChoice strict = TreeBuilder::everyone("@F1@");
+    strict.estimate_births = false;
+    const MappedStory mapped = b.map(strict);
     const StoryProject& story = mapped.project;
 
-    ASSERT_EQ(story.persons.size(), 4u);
+    ASSERT_EQ(story.persons.size(), 3u);
     EXPECT_EQ(named(story, "Иван Петров")->birth_date, "1850-07-01");
     EXPECT_EQ(named(story, "Иван Петров")->death_date, "1919-12-31");
-    EXPECT_EQ(named(story, "Мария Петрова")->birth_date, "1852-04-03");
     EXPECT_EQ(named(story, "Пётр Петров")->death_date, "1940-07-01");
     EXPECT_EQ(named(story, "Ранняя Смерть")->death_date, std::nullopt);
     EXPECT_TRUE(named(story, "Иван Петров")->is_main);
-    EXPECT_TRUE(named(story, "Мария Петрова")->is_main);
     EXPECT_FALSE(named(story, "Пётр Петров")->is_main);
     EXPECT_EQ(story.project_name, "Семья Петров");
-    EXPECT_TRUE(skipped_with(mapped.summary, "@I3@", "нет даты рождения"));
-    EXPECT_TRUE(skipped_with(mapped.summary, "@I4@", "календарь"));
-    EXPECT_TRUE(skipped_with(mapped.summary, "@I6@", "смерти раньше рождения"));
-    EXPECT_EQ(mapped.summary.stand_in_dates, 2);
-    EXPECT_EQ(mapped.summary.people, 4);
+    EXPECT_TRUE(listed_with(mapped.summary.left_out, "Без Даты", "нет даты рождения (оценка дат выключена)"));
+    EXPECT_TRUE(listed_with(mapped.summary.left_out, "Еврейский Календарь", "календарь"));
+    EXPECT_TRUE(listed_with(mapped.summary.left_out, "Мария Петрова", "нет даты рождения"));
+    EXPECT_TRUE(skipped_with(mapped.summary, "Ранняя Смерть", "смерти раньше рождения"));
+    EXPECT_EQ(mapped.summary.stand_in_dates, 1);
+    EXPECT_EQ(mapped.summary.people, 3);
     EXPECT_EQ(mapped.summary.events, static_cast<int>(story.events.size()));
+
+    // With estimates (the default) the mother comes in on her christening day and the undated
+    // children on their brother's birth day; every one of them is listed.
+    const MappedStory estimated = b.map(TreeBuilder::everyone("@F1@"));
+    EXPECT_EQ(estimated.project.persons.size(), 6u);
+    EXPECT_EQ(named(estimated.project, "Мария Петрова")->birth_date, "1852-04-03");
+    EXPECT_TRUE(named(estimated.project, "Мария Петрова")->is_main);
+    EXPECT_EQ(named(estimated.project, "Без Даты")->birth_date, "1875-05-12");
+    ASSERT_EQ(estimated.summary.estimated.size(), 3u);
+    EXPECT_TRUE(estimated.summary.left_out.empty());
 }
 
 TEST(GenealogyMapping, ChildbirthsKeepOnlyParentsTheRulesAllow) {
@@ -139,9 +156,9 @@ TEST(GenealogyMapping, ChildbirthsKeepOnlyParentsTheRulesAllow) {
     EXPECT_EQ(parents["Первый"], (std::vector<std::string>{"Отец", "Мать"}));
     EXPECT_EQ(parents["Посмертный"], (std::vector<std::string>{"Мать"}));
     EXPECT_EQ(parents.count("Старший"), 0u);
-    EXPECT_TRUE(skipped_with(mapped.summary, "@D@", "умер до рождения"));
-    EXPECT_TRUE(skipped_with(mapped.summary, "@E@", "родился не раньше ребёнка"));
-    EXPECT_TRUE(skipped_with(mapped.summary, "@C@", "ещё одна пара родителей"));
+    EXPECT_TRUE(skipped_with(mapped.summary, "Посмертный", "умер до рождения"));
+    EXPECT_TRUE(skipped_with(mapped.summary, "Старший", "родился не раньше ребёнка"));
+    EXPECT_TRUE(skipped_with(mapped.summary, "Первый", "ещё одна пара родителей"));
 }
 
 TEST(GenealogyMapping, CouplesBecomeMarriagesWithAcquaintanceAndSeparation) {
@@ -174,9 +191,9 @@ TEST(GenealogyMapping, CouplesBecomeMarriagesWithAcquaintanceAndSeparation) {
     EXPECT_TRUE(types_between(story, named(story, "Второй"), w).empty());
     EXPECT_EQ(types_between(story, named(story, "Третий"), w),
               (std::vector<std::string>{"marriage@1850-07-01"}));
-    EXPECT_TRUE(skipped_with(mapped.summary, "@F2@", "вне жизни"));
-    EXPECT_TRUE(skipped_with(mapped.summary, "@F3@", "не позже начала отношений"));
-    EXPECT_TRUE(skipped_with(mapped.summary, "@F4@", "нет даты брака"));
+    EXPECT_TRUE(skipped_with(mapped.summary, "Второй и Жена", "вне жизни"));
+    EXPECT_TRUE(skipped_with(mapped.summary, "Третий и Жена", "не позже начала отношений"));
+    EXPECT_TRUE(skipped_with(mapped.summary, "Четвёртый и Жена", "нет даты брака"));
 }
 
 TEST(GenealogyMapping, AnEngagementAloneIsARomanticAcquaintance) {
@@ -201,7 +218,7 @@ TEST(GenealogyMapping, ACycleInTheFileCannotReachTheStory) {
     const MappedStory mapped = b.map(TreeBuilder::everyone("@F1@"));
     ASSERT_EQ(mapped.project.events.size(), 1u);
     EXPECT_EQ(mapped.project.find_person(mapped.project.events[0].role("child"))->name, "Бета");
-    EXPECT_TRUE(skipped_with(mapped.summary, "@A@", "не раньше ребёнка"));
+    EXPECT_TRUE(skipped_with(mapped.summary, "Альфа", "не раньше ребёнка"));
 }
 
 TEST(GenealogyMapping, TheSameFileAndChoiceGiveTheSameStory) {
@@ -231,9 +248,9 @@ TEST(GenealogyMapping, NothingPlaceableIsRefused) {
     b.tree.link();
     TreeChoice choice;
     choice.root_person = "@A@";
-    const OperationResult result = map_tree_to_story(b.tree, choice, NOW);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.code, "empty_import");
+    const Result<MappedStory> result = map_tree_to_story(b.tree, choice, NOW);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.code(), "empty_import");
 }
 
 TEST(GenealogyMapping, ContradictoryTreesStillGiveValidStories) {
