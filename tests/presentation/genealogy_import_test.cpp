@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
@@ -95,7 +97,7 @@ TEST(GenealogyImportFlow, PickChooseReviewAndStore) {
     EXPECT_EQ(dialog->count_label->text(),
               "В историю войдут 7 человек, из них с оценённой датой рождения — 1.");
     EXPECT_TRUE(dialog->estimate->isChecked());
-    EXPECT_EQ(dialog->estimate->text(), "Оценить дату рождения, где её нет (1 человек)");
+    EXPECT_EQ(dialog->estimate->text(), "Оценить даты рождения: 1 чел.");
     EXPECT_FALSE(dialog->estimate_help->isVisibleTo(dialog));
     QTest::mouseClick(dialog->estimate_help_button, Qt::LeftButton);
     EXPECT_TRUE(dialog->estimate_help->isVisibleTo(dialog));
@@ -197,6 +199,62 @@ TEST(GenealogyImportFlow, AGrampsFileOpensTheSameChoice) {
     EXPECT_TRUE(std::any_of(story.persons.begin(), story.persons.end(), [](const Person& p) {
         return p.name == "Вера" && p.birth_date == "1880-05-15";
     }));
+}
+
+TEST(GenealogyImportFlow, TheDialogFitsAPhoneScreenWithControlsAFingerCanHit) {
+    test::TempDir folder;
+    ProjectService service{std::make_shared<JsonProjectRepository>(folder / "projects")};
+    test::write_bytes(folder / "petrov.ged", FAMILY);
+    for (const QSize size : {QSize(360, 640), QSize(420, 860)}) {
+        QWidget window;
+        window.resize(size);
+        window.show();
+        GenealogyImportFlow flow(&service, &window, make_family_file_reader());
+        flow.import_from(q((folder / "petrov.ged").string()));
+        GenealogyImportDialog* dialog = flow.dialog();
+        ASSERT_NE(dialog, nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(dialog->size(), size);
+        const QString tag = QString::number(size.width());
+        auto check_page = [&](const char* page) {
+            QApplication::processEvents();
+            for (QWidget* control : dialog->findChildren<QWidget*>()) {
+                if (!control->isVisibleTo(dialog)) continue;
+                if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QSpinBox*>(control) &&
+                    !qobject_cast<QLineEdit*>(control))
+                    continue;
+                if (!control->isVisible()) continue;                             // on the other page
+                if (qobject_cast<QSpinBox*>(control->parentWidget())) continue;  // the box is the target
+                EXPECT_GE(control->height(), 48) << page << " " << control->objectName().toStdString();
+                // Nothing reaches past the dialog's edge, or past the visible part of a scrolling page.
+                QWidget* frame = dialog;
+                for (QWidget* up = control->parentWidget(); up && up != dialog; up = up->parentWidget())
+                    if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                        frame = area->viewport();
+                        break;
+                    }
+                const QRect box(control->mapTo(frame, QPoint(0, 0)), control->size());
+                EXPECT_LE(box.right(), frame->width()) << page << " " << control->objectName().toStdString();
+            }
+            for (QListWidget* list : dialog->findChildren<QListWidget*>()) {
+                if (!list->isVisible()) continue;
+                for (int i = 0; i < list->count(); ++i) {
+                    const QRect row = list->visualItemRect(list->item(i));
+                    if (row.isValid()) {
+                        EXPECT_GE(row.height(), 48) << page << " row " << i;
+                    }
+                }
+            }
+        };
+        check_page("choice");
+        snap(dialog, "genealogy_import_choice_" + tag + ".png");
+        ASSERT_TRUE(dialog->show_summary());
+        check_page("summary");
+        EXPECT_TRUE(dialog->store_button->isDefault());
+        snap(dialog, "genealogy_import_summary_" + tag + ".png");
+        dialog->reject();
+        QApplication::processEvents();
+    }
 }
 
 TEST(GenealogyImportFlow, ABadFileIsRefusedAndNothingIsStored) {

@@ -431,10 +431,9 @@ void GenealogyImportDialog::_refresh_count() {
             ++out;
         }
     }
-    estimate->setText(could_estimate ? QStringLiteral("Оценить дату рождения, где её нет (%1 %2)")
-                                           .arg(could_estimate)
-                                           .arg(people_word(could_estimate))
-                                     : QStringLiteral("Оценить дату рождения, где её нет"));
+    // Short enough for a 360 px screen beside its help button.
+    estimate->setText(could_estimate ? QStringLiteral("Оценить даты рождения: %1 чел.").arg(could_estimate)
+                                     : QStringLiteral("Оценить даты рождения"));
     const std::size_t shown = dated + estimated;
     QString text = QStringLiteral("В историю войдут %1 %2").arg(shown).arg(people_word(shown));
     if (estimated) text += QStringLiteral(", из них с оценённой датой рождения — %1").arg(estimated);
