@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <set>
 
-#include "application/genealogy/genealogy_import.hpp"
 #include "application/genealogy/story_mapping.hpp"
+#include "application/projects/imported_story.hpp"
 #include "application/projects/json_text.hpp"
 #include "application/projects/project_service.hpp"
 #include "domain/validation/project_validator.hpp"

@@ -16,8 +16,8 @@
 
 #include <filesystem>
 
-#include "application/genealogy/genealogy_import.hpp"
 #include "application/ports/family_file_reader.hpp"
+#include "application/projects/imported_story.hpp"
 #include "application/projects/project_service.hpp"
 #include "domain/models/model_identity.hpp"
 #include "presentation/editors/file_picker.hpp"
