@@ -55,6 +55,7 @@ void BM_ImportGedcom(benchmark::State& state) {
     double read_ms = 0, map_ms = 0, store_ms = 0;
     double read_peak = 0, map_peak = 0;  // peak memory once read, once mapped  // where the time goes: read,
                                          // map and validate, store
+    bool refused = false;
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove_all(temp / "projects");
@@ -73,6 +74,14 @@ void BM_ImportGedcom(benchmark::State& state) {
         TreeChoice choice;
         choice.everyone = true;
         const Result<MappedStory> mapped = map_tree_to_story(tree, choice, "2026-01-01T00:00:00Z");
+        if (mapped.code() == "too_large") {
+            // The whole of a very large file is more than one story holds: refused before it is built.
+            refused = true;
+            read_ms = std::chrono::duration<double, std::milli>(was_read - start).count();
+            map_peak = peak_megabytes();
+            persons = tree.persons.size();
+            continue;
+        }
         if (!mapped) {
             state.SkipWithError(mapped.message().c_str());
             return;
@@ -80,11 +89,9 @@ void BM_ImportGedcom(benchmark::State& state) {
         const MappedStory& story = mapped.value();
         const auto was_mapped = std::chrono::steady_clock::now();
         map_peak = peak_megabytes();
+        // A story too large for one file is refused by the store: a clear refusal, still measured.
         const OperationResult stored = store.insert_project(story.project);
-        if (!stored.ok) {
-            state.SkipWithError(stored.message.c_str());
-            return;
-        }
+        refused = !stored.ok;
         const auto was_stored = std::chrono::steady_clock::now();
         read_ms = std::chrono::duration<double, std::milli>(was_read - start).count();
         map_ms = std::chrono::duration<double, std::milli>(was_mapped - was_read).count();
@@ -93,6 +100,7 @@ void BM_ImportGedcom(benchmark::State& state) {
         events = story.project.events.size();
         skipped = story.summary.skipped.size();
     }
+    state.counters["store_refused"] = refused ? 1 : 0;
     state.counters["persons"] = static_cast<double>(persons);
     state.counters["events"] = static_cast<double>(events);
     state.counters["skipped"] = static_cast<double>(skipped);

@@ -254,6 +254,15 @@ TEST(GenealogyMapping, NothingPlaceableIsRefused) {
     const Result<MappedStory> result = map_tree_to_story(b.tree, choice, NOW);
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.code(), "empty_import");
+    // A choice larger than a story file can hold is refused before anything is built.
+    for (std::size_t i = 0; i < MAX_STORY_PEOPLE; ++i)
+        b.person("@P" + std::to_string(i) + "@", "П", "", "1900");
+    b.tree.link();
+    TreeChoice everyone;
+    everyone.everyone = true;
+    const Result<MappedStory> huge = map_tree_to_story(b.tree, everyone, NOW);
+    EXPECT_EQ(huge.code(), "too_large");
+    EXPECT_NE(huge.message().find("20001 человек"), std::string::npos) << huge.message();
 }
 
 TEST(GenealogyMapping, ContradictoryTreesStillGiveValidStories) {

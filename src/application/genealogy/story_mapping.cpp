@@ -76,6 +76,12 @@ class Mapper {
         _summary.notices = _tree.notices;
         const TreeSelection selection(_tree);
         std::vector<std::string> keys = selection.people(_choice);
+        if (keys.size() > MAX_STORY_PEOPLE)
+            return Result<MappedStory>::failure("too_large",
+                                                "В выбранной части дерева " + std::to_string(keys.size()) +
+                                                    " человек — история столько не вместит (до " +
+                                                    std::to_string(MAX_STORY_PEOPLE) +
+                                                    "). Выбери пару поближе или меньше поколений.");
         // The story never depends on where a record stands in the file.
         std::sort(keys.begin(), keys.end());
         const std::vector<std::string> roots = selection.roots(_choice);

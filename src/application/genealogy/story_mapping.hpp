@@ -46,7 +46,11 @@ struct MappedStory {
 // left out with a reason. `now` stamps every record (YYYY-MM-DDTHH:MM:SSZ). `palette`: line colours
 // (#RRGGBBAA) given to the family's branches in turn; empty: the default line colour for everyone.
 //
-// Failure: "empty_import" when no chosen person can be placed; "out_of_memory".
+// Failure: "empty_import" when no chosen person can be placed; "too_large" over MAX_STORY_PEOPLE chosen
+// (a story file holds at most 16 MB, about 25 000 people with their events, so a larger choice is
+// refused before it is built); "out_of_memory".
+constexpr std::size_t MAX_STORY_PEOPLE = 20'000;
+
 Result<MappedStory> map_tree_to_story(const FamilyTree& tree, const TreeChoice& choice,
                                       const std::string& now, const std::vector<std::string>& palette = {});
 
