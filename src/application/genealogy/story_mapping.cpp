@@ -253,6 +253,7 @@ class Mapper {
             std::vector<std::string> families = person.child_of;
             std::sort(families.begin(), families.end());
             Link best;
+            std::vector<Link> others;
             for (const std::string& fk : families) {
                 const TreeFamily* family = _tree.family(fk);
                 if (!family) continue;
@@ -285,13 +286,17 @@ class Mapper {
                                            'F');  // the age rule for mothers needs the file's word
                 }
                 if (link.parents.empty()) continue;
-                if (best.parents.size() < link.parents.size()) {
-                    if (!best.parents.empty()) _another_pair(child, best.family);
-                    best = std::move(link);
-                } else {
-                    _another_pair(child, fk);
-                }
+                if (best.parents.size() < link.parents.size()) std::swap(best, link);
+                if (!link.parents.empty()) others.push_back(std::move(link));
             }
+            // Another family of birth matters only when it names a birth parent the chosen one lacks (a
+            // mother's second marriage names her again, with a stepfather).
+            for (const Link& other : others)
+                for (Placed* parent : other.parents)
+                    if (std::find(best.parents.begin(), best.parents.end(), parent) == best.parents.end()) {
+                        _another_pair(child, other.family);
+                        break;
+                    }
             if (!best.parents.empty()) _links.push_back(std::move(best));
         }
         // The age rules: a parent under 10 or a mother over 60 at the birth is a slip of the file.

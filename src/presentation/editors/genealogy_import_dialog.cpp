@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <new>
 
 #include "application/ports/family_file_reader.hpp"
 #include "application/projects/imported_story.hpp"
@@ -575,7 +576,15 @@ void GenealogyImportFlow::import_from(const QString& path) {
         return;
     }
     tree.source_name = QFileInfo(path).completeBaseName().toStdString();
-    auto* dialog = new GenealogyImportDialog(std::move(tree), _service, _owner);
+    GenealogyImportDialog* dialog = nullptr;
+    try {
+        // The dates of every person are weighed as the dialog opens; a huge tree may not fit in memory.
+        dialog = new GenealogyImportDialog(std::move(tree), _service, _owner);
+    } catch (const std::bad_alloc&) {
+        emit finished(QStringLiteral("Не хватило памяти, чтобы открыть это древо. Файл не импортирован."),
+                      false);
+        return;
+    }
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     _dialog = dialog;
     connect(dialog, &QDialog::finished, this, [this, dialog](int outcome) {
