@@ -55,7 +55,7 @@ struct TreeBuilder {
         EXPECT_TRUE(result.ok()) << result.message();
         if (!result.ok()) return MappedStory{};
         MappedStory mapped = result.value();
-        EXPECT_TRUE(ProjectValidator::validate_for_edit(mapped.project.to_dict()).ok);
+        EXPECT_TRUE(ProjectValidator::validate_for_edit(mapped.project.to_dict()).ok());
         return mapped;
     }
     static TreeChoice everyone(const std::string& family) {
