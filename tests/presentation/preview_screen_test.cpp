@@ -20,6 +20,7 @@
 #include "application/audio/story_audio_player.hpp"
 #include "application/projects/project_service.hpp"
 #include "application/timeline/timeline_player.hpp"
+#include "domain/calendar/calendar_date.hpp"
 #include "domain/timeline_story_fixture.hpp"
 #include "gl_test_support.hpp"
 #include "infrastructure/media/audio_decoder_ffmpeg.hpp"
@@ -201,8 +202,8 @@ TEST_F(PreviewScreenTest, BuildsEveryNamedElementAndShowsTheFullResolutionPictur
     }
     EXPECT_EQ(screen->transport()->maximum(),
               static_cast<int>(std::llround(screen->player()->engine().total_seconds * 1000)));
-    EXPECT_TRUE(
-        summary().startsWith("Состояние на " + QString::fromStdString(screen->player()->frame().date)));
+    EXPECT_TRUE(summary().startsWith(
+        "Состояние на " + QString::fromStdString(CalendarDate::russian(screen->player()->frame().date))));
 
     // The picture is the export's: full output resolution, drawn by the display loop.
     ASSERT_FALSE(screen->portrait_image()->image().isNull());
@@ -367,7 +368,7 @@ TEST_F(PreviewScreenTest, StateSummaryListsPeopleAndOnlyRelationshipsThatHaveBeg
     const double wedding = *screen->player()->engine().seconds_at("1980-01-01").value_as<double>();
     screen->_seek(wedding);
     const QString married = summary();
-    EXPECT_TRUE(married.startsWith("Состояние на 1980-01-01")) << married.toStdString();
+    EXPECT_TRUE(married.startsWith("Состояние на 1 января 1980")) << married.toStdString();
     EXPECT_TRUE(married.contains(" — жив"));
     EXPECT_TRUE(married.contains(" · Супружеские отношения · брак")) << married.toStdString();
     EXPECT_FALSE(married.contains("Пока нет"));

@@ -20,6 +20,7 @@
 
 #include "application/projects/project_service.hpp"
 #include "application/timeline/timeline_player.hpp"
+#include "domain/calendar/calendar_date.hpp"
 #include "domain/models/story_chronology.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
 #include "presentation/device/data_folders.hpp"
@@ -529,6 +530,8 @@ void AppShell::_navigate(const QString& route, bool discard_edits, std::function
         _tree_return_route = back_mode_route(from) ? _settings_return_route : from;
     }
 
+    if (!_notice_follows) _dismissed_notice = text_of(_service->notice());
+    _notice_follows = false;
     _current_route = route;
     _clear_editor_actions();
     if (_screen) {
@@ -624,7 +627,9 @@ void AppShell::_refresh_top_bar() {
     const StoryProject* active = _service->active_project();
     _context->setText(active ? text_of(active->project_name) : QString());
     _restore->setVisible(_service->recovery_required());
-    _status->setText(text_of(_service->notice()));
+    const QString notice = text_of(_service->notice());
+    if (notice != _dismissed_notice) _dismissed_notice.clear();
+    _status->setText(notice == _dismissed_notice ? QString() : notice);
     _apply_bar_visibility();
 }
 
@@ -671,6 +676,7 @@ void AppShell::handle_action(const QString& action, const QVariantMap& payload) 
         const OperationResult result = _service->open_project(std_of(id));
         --_suspend_screen_refresh;
         if (result.ok) {
+            _notice_follows = true;
             navigate(PEOPLE);
         } else {
             _set_status(text_of(result.message));
@@ -779,7 +785,8 @@ QString AppShell::_event_summary(const std::vector<std::string>& ids) const {
         if (!event) continue;
         const auto name = StoryChronology::NAMES.find(event->event_type);
         summary +=
-            QStringLiteral("\n• ") + text_of(event->event_date) + QStringLiteral(" · ") +
+            QStringLiteral("\n• ") + text_of(CalendarDate::russian(event->event_date)) +
+            QStringLiteral(" · ") +
             (name != StoryChronology::NAMES.end() ? text_of(name->second) : text_of(event->event_type));
     }
     return summary;
@@ -1004,10 +1011,16 @@ void AppShell::submit_project_dialog() {
     if (create) --_suspend_screen_refresh;
     if (!result.ok) {
         _project_error->setText(text_of(result.message));
+        // The name is what has to change: the next key the user presses goes there.
+        _project_name->setFocus(Qt::OtherFocusReason);
+        _project_name->selectAll();
         return;
     }
     _project_dialog->accept();
-    if (create) navigate(PEOPLE);
+    if (create) {
+        _notice_follows = true;
+        navigate(PEOPLE);
+    }
 }
 
 // ---- The review dialog
@@ -1148,10 +1161,9 @@ void AppShell::back_request() {
     }
     if (_screen) {
         QWidget* exporting = _screen->findChild<QWidget*>(QStringLiteral("Mp4Export"));
-        if (exporting && exporting->isVisible()) {
-            QMetaObject::invokeMethod(exporting, "request_close");
+        // A dialog that cannot be asked is passed over rather than swallowing the press.
+        if (exporting && exporting->isVisible() && QMetaObject::invokeMethod(exporting, "request_close"))
             return;
-        }
     }
     QWidget* fullscreen = findChild<QWidget*>(QStringLiteral("FullscreenPlayback"));
     if (fullscreen && fullscreen->isVisible()) {
