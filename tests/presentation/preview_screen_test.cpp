@@ -674,3 +674,55 @@ TEST(PreviewMetricsTest, ReportsEveryKeyAfterTheWarmUpAndWritesTheFile) {
 
 }  // namespace
 }  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+// An output with no device behind it.
+class NoDeviceOutput final : public AudioOutputPort {
+  public:
+    bool available() const override { return false; }
+    bool start() override { return false; }
+    void stop() override {}
+    double played_seconds() const override { return 0.0; }
+    double since_last_mix_seconds() const override { return 0.0; }
+    double latency_seconds() const override { return 0.0; }
+    std::size_t frames_free() const override { return 0; }
+    void push(const std::vector<AudioFrame>&) override {}
+};
+
+// Without an audio device the preview says once that it plays silently; and it names who the film
+// leaves out.
+TEST_F(PreviewScreenTest, SaysOnceThatThereIsNoSoundAndWhoIsLeftOut) {
+    PreviewScreen::silent_output_told() = false;
+    PreviewScreen::audio_factory() = [] {
+        SoundAssets assets{ZORVIK_SOURCE_DIR, std::make_shared<FfmpegAudioDecoderPort>()};
+        return std::make_unique<StoryAudioPlayer>(std::make_shared<NoDeviceOutput>(), std::move(assets));
+    };
+    StoryProject story = couple();
+    Person stranger;
+    stranger.name = "Незнакомец";
+    stranger.birth_date = "1960-01-01";
+    story.persons.push_back(stranger);
+    open(story);
+    screen->bind_context(service.get());
+    auto* silent = screen->findChild<QLabel*>(QStringLiteral("NoAudioDevice"));
+    ASSERT_NE(silent, nullptr);
+    EXPECT_TRUE(silent->text().startsWith(QStringLiteral("Звук недоступен")));
+    auto* unseen = screen->findChild<QLabel*>(QStringLiteral("UnseenPeople"));
+    ASSERT_NE(unseen, nullptr);
+    EXPECT_EQ(unseen->text(),
+              QStringLiteral("Вне фильма: «Незнакомец» — нет ни одного события. Добавь событие с "
+                             "кем-то из основных персонажей или их родных."));
+    window.resize(360, 640);
+    window.show();
+    QCoreApplication::processEvents();
+    testing_artifacts::save_artifact(window.grab(), QStringLiteral("preview_notes_360.png"));
+
+    // Built again (another visit), it is not said a second time.
+    screen->refresh();
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("NoAudioDevice")), nullptr);
+}
+
+}  // namespace
+}  // namespace zorvik

@@ -25,6 +25,9 @@ QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Longest name a card shows whole, in characters.
+constexpr int LONG_NAME = 20;
+
 bool from_card(const ChronologyRow& row) {
     return row.type == "birth" || row.type == "death";
 }
@@ -84,7 +87,14 @@ void EventsScreen::_render() {
         heading->setObjectName(QStringLiteral("EventHeading"));
         heading->setAttribute(Qt::WA_TransparentForMouseEvents);
         list->addWidget(heading);
-        auto* summary = new ClampedLabel(summary_of(row, _person_name(row.person_id)), 2);
+        // Each long name is cut on its own, so the second of a pair is not lost behind the first.
+        QString names = summary_of(row, _person_name(row.person_id));
+        for (const Person& person : project.persons) {
+            const QString name = q(person.name);
+            if (name.size() > LONG_NAME) names.replace(name, name.left(LONG_NAME - 1) + QStringLiteral("…"));
+        }
+        auto* summary = new ClampedLabel(names, 2);
+        summary->setToolTip(summary_of(row, _person_name(row.person_id)));
         summary->setObjectName(QStringLiteral("EventSummary"));
         summary->setAttribute(Qt::WA_TransparentForMouseEvents);
         summary->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(ThemeColors::MUTED)));

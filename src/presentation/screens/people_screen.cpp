@@ -165,7 +165,9 @@ void PeopleScreen::_render() {
         text->addWidget(year);
         for (const UnseenPerson& left_out : unseen) {
             if (left_out.person_id != person->person_id) continue;
-            auto* absent = new QLabel(QStringLiteral("Вне фильма: ") + left_out.reason);
+            // The note above the list says why; the card only marks whom it concerns.
+            auto* absent = new QLabel(QStringLiteral("Не будет в фильме"));
+            absent->setToolTip(left_out.reason);
             absent->setObjectName(QStringLiteral("Unseen"));
             absent->setWordWrap(true);
             absent->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
