@@ -228,7 +228,10 @@ TEST_F(AppShellTest, CreatingAStoryNeedsATitleAndLandsOnPeople) {
     QTest::mouseClick(dialog_button(dialog, QStringLiteral("SaveProject")), Qt::LeftButton);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(shell.project_error_line()->text(), QStringLiteral("Введи название истории."));
-    type_text(name, QStringLiteral("С"));
+    // The name takes the focus back from «Сохранить», so what is typed next is not lost.
+    ASSERT_EQ(dialog->focusWidget(), name);
+    QTest::keyClicks(dialog->focusWidget(), QStringLiteral("S"));
+    EXPECT_EQ(name->text(), QStringLiteral("S"));
     EXPECT_TRUE(shell.project_error_line()->text().isEmpty());
 
     // Enter submits, once.

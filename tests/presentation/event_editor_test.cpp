@@ -210,7 +210,8 @@ TEST_F(EventEditorTest, LongNamesAreShortenedInTheMiddleOnlyInTheOpenList) {
     const double room = EditorControlStyle::event_menu_bounds(links).width() - 2 * 14 - 20 - 8 - 32;
     EXPECT_LE(QFontMetricsF(EditorControlStyle::font(links->font())).horizontalAdvance(shown), room);
     EXPECT_EQ(links->itemData(0, Qt::ToolTipRole).toString(), full);
-    EXPECT_EQ(find<QLabel>(form(), QStringLiteral("RelationshipDescription"))->text(), full);
+    EXPECT_EQ(find<QLabel>(form(), QStringLiteral("RelationshipDescription"))->text().remove(QChar(0x200B)),
+              full);
 
     const QFontMetricsF metrics(QFont(QStringLiteral("DejaVu Sans")));
     EXPECT_EQ(EventEditor::shorten_name(QStringLiteral("Анна"), 1000, metrics), QStringLiteral("Анна"));

@@ -316,6 +316,10 @@ TEST(SettingsScreenForms, TimeFormSavesAsYouGoAndAYearOutOfRangeAsksBeforeClosin
     form->automatic_start()->setChecked(false);
     EXPECT_EQ(form->error_text(), "Конечный год должен быть позже начального.");
     EXPECT_EQ(form->rows()->indexOf(form->error_label()), form->rows()->indexOf(form->end_year()) + 1);
+    host.window.resize(360, 640);
+    QCoreApplication::processEvents();
+    screenshot(host.window, "settings_time_error_360.png");
+    host.window.resize(420, 860);
 
     type_text(form->start_year(), "0");
     QTest::mouseClick(form->end_year(), Qt::LeftButton);
@@ -336,7 +340,9 @@ TEST(SettingsScreenForms, TimeFormSavesAsYouGoAndAYearOutOfRangeAsksBeforeClosin
     tap(screen.content(), "EditTimeline");
     QTest::mouseClick(find<QPushButton>(host.shell.pinned_row(), "ResetDefaults"), Qt::LeftButton);
     ASSERT_NE(screen.details_dialog(), nullptr);
-    screenshot(host.window, "settings_time_reset.png");
+    host.window.resize(360, 640);
+    QCoreApplication::processEvents();
+    screenshot(*screen.details_dialog(), "settings_time_reset_360.png");
     EXPECT_TRUE(screen.close_top_dialog());
     EXPECT_EQ(story.reloaded().timeline_settings["end_year"], 1990);
     QTest::mouseClick(find<QPushButton>(host.shell.pinned_row(), "ResetDefaults"), Qt::LeftButton);

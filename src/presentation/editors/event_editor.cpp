@@ -13,6 +13,7 @@
 #include "presentation/editors/natural_order.hpp"
 #include "presentation/editors/person_picker.hpp"
 #include "presentation/theme/app_theme.hpp"
+#include "presentation/theme/text_fit.hpp"
 
 namespace zorvik {
 
@@ -245,6 +246,7 @@ void EventEditor::_build_fields() {
             _link_input->setCurrentIndex(chosen);
             _link_description = label(QString(), _fields_list);
             _link_description->setObjectName(QStringLiteral("RelationshipDescription"));
+            _link_description->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             _link_description->setStyleSheet(
                 QStringLiteral("color: %1;").arg(AppTheme::css(ThemeColors::MUTED)));
             connect(_link_input, &QComboBox::currentIndexChanged, this,
@@ -467,7 +469,8 @@ void EventEditor::_refresh_birth_choices(const QString& created_child) {
 
 void EventEditor::_show_link(int index) {
     if (!_link_description || index < 0 || index >= static_cast<int>(_links.size())) return;
-    _link_description->setText(_links[index].caption);
+    // A name without spaces wraps rather than running off the form's edge.
+    _link_description->setText(breakable(_links[index].caption));
     _link_input->setToolTip(_links[index].caption);
 }
 

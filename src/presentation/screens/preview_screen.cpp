@@ -515,8 +515,8 @@ void PreviewScreen::_render() {
     }
     if (_soundtrack && !_soundtrack->has_output() && !silent_output_told()) {
         silent_output_told() = true;
-        paragraph(QStringLiteral("Звук недоступен: не найдено устройство вывода. История идёт без звука, "
-                                 "видео при экспорте получит звук как обычно."),
+        paragraph(QStringLiteral(
+                      "Звук недоступен: нет устройства вывода. История идёт без звука, в видео звук будет."),
                   nullptr, true)
             ->setObjectName(QStringLiteral("NoAudioDevice"));
     }
