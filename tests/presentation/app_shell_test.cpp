@@ -418,8 +418,14 @@ TEST_F(AppShellTest, ADamagedStoryOpensReadOnlyAndTheRestoreButtonRestoresIt) {
               QStringLiteral("История восстановлена из сохранённой копии. Копия на одно сохранение старше: "
                              "проверь, на месте ли последние изменения."));
     EXPECT_TRUE(shell.status_line()->isVisible());
-    // Read where it came; the next screen is free of it.
-    shell.navigate(QStringLiteral("events"));
+    // Read where it came; an editor opened there, and the next screen, are free of it.
+    ASSERT_EQ(shell.current_route(), QStringLiteral("people"));
+    auto* people = qobject_cast<EditingScreen*>(shell.current_screen());
+    ASSERT_NE(people, nullptr);
+    people->open_editor();
+    settle();
+    EXPECT_FALSE(shell.status_line()->isVisible());
+    shell.navigate(QStringLiteral("events"), true);
     settle();
     EXPECT_FALSE(shell.status_line()->isVisible());
     shell.navigate(QStringLiteral("people"));

@@ -10,6 +10,7 @@
 #include "presentation/editors/editor_control_style.hpp"
 #include "presentation/editors/event_editor.hpp"
 #include "presentation/screens/events_screen.hpp"
+#include "theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {
@@ -238,6 +239,11 @@ TEST_F(EventEditorTest, ADateOutsideALifeNamesThePersonAndTheDates) {
     ASSERT_NE(form(), nullptr);
     EXPECT_EQ(form()->error_text(), outside);
     EXPECT_EQ(form()->window()->focusWidget(), form()->date()->day());
+    host->window.resize(360, 640);
+    QCoreApplication::processEvents();
+    testing_artifacts::save_artifact(host->window.grab(),
+                                     QStringLiteral("event_editor_outside_life_360.png"));
+    host->window.resize(420, 860);
     // Fixing the date takes the message down before the next save.
     type_date(form()->date(), QStringLiteral("01"), QStringLiteral("06"), QStringLiteral("1985"));
     EXPECT_TRUE(form()->error_text().isEmpty());

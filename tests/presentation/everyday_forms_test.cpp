@@ -133,6 +133,7 @@ TEST_F(EverydayTest, AFormErrorFocusesItsFieldAndNamesHaveALimit) {
         EXPECT_EQ(form->error_text(), c.error) << c.name.toStdString();
         EXPECT_EQ(form->window()->focusWidget(), c.focus) << c.error.toStdString();
     }
+    shoot(host->window, "person_editor_error_360.png");
     // Eighty characters are taken.
     form->name_input()->setText(QString(80, QChar(u'я')));
     form->birth()->day()->setText("01");
@@ -196,8 +197,9 @@ TEST_F(EverydayTest, ASliderJumpsToTheTappedPlace) {
 
 TEST_F(EverydayTest, ThePickerNamesStandardFoldersInRussianAndWrapsItsHint) {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && documents != QDir::homePath())
+    if (!documents.isEmpty() && documents != QDir::homePath()) {
         EXPECT_EQ(FilePickerDialog::folder_caption(documents + "/Семья"), "Документы/Семья");
+    }
     EXPECT_EQ(FilePickerDialog::folder_caption(QDir::homePath()), "Домашняя папка");
     EXPECT_EQ(FilePickerDialog::folder_caption(QDir::homePath() + "/x/y"), "Домашняя папка/x/y");
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTest>
@@ -478,8 +479,17 @@ TEST(InformationPages, AboutAndInstructions) {
     }
     EXPECT_EQ(headings.mid(1), (QStringList{"1. Создай историю", "2. Добавь людей", "3. Добавь события",
                                             "4. Посмотри свою историю", "5. Сохрани память"}));
+    // The app says «ты» throughout: no «вы» and no plural imperatives in the instructions.
+    static const QRegularExpression formal(
+        QStringLiteral("(^|[^\\w])(вы|вас|вам|ваш\\w*|\\w+(ите|айте))([^\\w]|$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    for (QLabel* label : instructions->findChildren<QLabel*>())
+        EXPECT_FALSE(formal.match(label->text()).hasMatch()) << label->text().toStdString();
     QApplication::processEvents();
     screenshot(window, "information_instructions.png");
+    window.resize(360, 640);
+    QApplication::processEvents();
+    screenshot(window, "information_instructions_360.png");
 }
 
 }  // namespace

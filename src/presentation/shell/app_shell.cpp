@@ -707,6 +707,14 @@ void AppShell::handle_action(const QString& action, const QVariantMap& payload) 
 
 void AppShell::_pin_editor_actions(QObject* form) {
     _clear_editor_actions();
+    // An editor needs the room: a notice read on the list is put away (unless the story is still
+    // read-only, which the restore button keeps saying).
+    if (!_service->recovery_required() && !_status->text().isEmpty() &&
+        _status->text() == text_of(_service->notice())) {
+        _dismissed_notice = _status->text();
+        _status->clear();
+        _apply_bar_visibility();
+    }
     auto* widget = qobject_cast<QWidget*>(form);
     if (!widget) return;
     QWidget* save = nullptr;
