@@ -10,7 +10,7 @@
 #include "presentation/editors/editor_control_style.hpp"
 #include "presentation/editors/event_editor.hpp"
 #include "presentation/screens/events_screen.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {

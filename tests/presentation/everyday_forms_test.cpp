@@ -17,7 +17,7 @@
 #include "presentation/screens/people_screen.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "presentation/theme/text_fit.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {

@@ -321,6 +321,7 @@ TEST(SettingsScreenForms, TimeFormSavesAsYouGoAndAYearOutOfRangeAsksBeforeClosin
     QCoreApplication::processEvents();
     screenshot(host.window, "settings_time_error_360.png");
     host.window.resize(420, 860);
+    QCoreApplication::processEvents();
 
     type_text(form->start_year(), "0");
     QTest::mouseClick(form->end_year(), Qt::LeftButton);
