@@ -322,6 +322,8 @@ TEST(SettingsScreenForms, TimeFormSavesAsYouGoAndAYearOutOfRangeAsksBeforeClosin
     screenshot(host.window, "settings_time_error_360.png");
     host.window.resize(420, 860);
     QCoreApplication::processEvents();
+    // A tap moves the focus only in the active window, and a question asked earlier may hold it.
+    QApplication::setActiveWindow(&host.window);
 
     type_text(form->start_year(), "0");
     QTest::mouseClick(form->end_year(), Qt::LeftButton);
