@@ -165,6 +165,19 @@ void FamilyTreeCanvas::fit() {
     _zoom = std::max(MIN_ZOOM, FIT_ROOM * std::min(area_width / picture_width, area_height / picture_height));
     _zoom = std::min(_zoom, MAX_ZOOM);
     _pan = QPointF((area_width - picture_width * _zoom) / 2.0, (area_height - picture_height * _zoom) / 2.0);
+    _moved_by_user = false;
+    update();
+}
+
+void FamilyTreeCanvas::keep_view() {
+    const QSize now = size();
+    const QSize before = _last_size;
+    _last_size = now;
+    if (!_moved_by_user || before.isEmpty()) {
+        fit();
+        return;
+    }
+    _pan += QPointF(now.width() - before.width(), now.height() - before.height()) / 2.0;
     update();
 }
 
@@ -174,11 +187,13 @@ void FamilyTreeCanvas::zoom_at(QPointF point, double factor) {
     // A pinch collapsed to one point (factor 0) zooms all the way out.
     _zoom = factor > 0.0 ? std::clamp(_zoom * factor, MIN_ZOOM, MAX_ZOOM) : MIN_ZOOM;
     _pan = point - (point - _pan) * (_zoom / old_zoom);
+    _moved_by_user = true;
     update();
 }
 
 void FamilyTreeCanvas::_move_pan(QPointF delta) {
     _pan += delta;
+    _moved_by_user = true;
     update();
 }
 
