@@ -17,9 +17,9 @@
 #include <memory>
 
 #include "domain/timeline/timeline_engine.hpp"
-#include "presentation/life/gl_support.hpp"
-#include "presentation/life/life_renderer.hpp"
-#include "presentation/life/story_geometry.hpp"
+#include "render/gl_support.hpp"
+#include "render/life_renderer.hpp"
+#include "render/story_geometry.hpp"
 #include "support/family_generator.hpp"
 
 namespace {

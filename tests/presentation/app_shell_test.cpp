@@ -861,6 +861,9 @@ TEST_F(AppShellTest, InformationPagesAndRemindersUseTheirHooks) {
     };
     AppShell::Options options;
     options.stories_root = QString::fromStdString(shelf.root().string());
+    options.open_store = [](const std::filesystem::path& root) {
+        return std::make_shared<JsonProjectRepository>(root);
+    };
     options.routes = routes;
     options.reminders_initialize = [&](const QString& folder) {
         ++initialized;

@@ -1,4 +1,4 @@
-#include "presentation/life/live_audio_output.hpp"
+#include "presentation/playback/live_audio_output.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "application/notifications/notification_preferences.hpp"
 #include "infrastructure/settings/settings_file.hpp"
 #include "support/temp_dir.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik::settings_testing {
 

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "presentation/life/life_renderer.hpp"
-#include "presentation/theme/app_theme.hpp"
+#include "render/life_renderer.hpp"
+#include "render/playback_caption.hpp"
 
 namespace zorvik::label_audit {
 
@@ -42,8 +42,8 @@ inline QRectF timer_box(const LifeRenderer& renderer, double seconds) {
     QFont font = QGuiApplication::font();
     font.setPixelSize(16);
     const QFontMetricsF metrics(font);
-    const QString text = AppTheme::playback_caption(seconds) + QStringLiteral(" / ") +
-                         AppTheme::playback_caption(renderer.geometry->timeline.total_seconds);
+    const QString text = playback_caption(seconds) + QStringLiteral(" / ") +
+                         playback_caption(renderer.geometry->timeline.total_seconds);
     const double width = metrics.horizontalAdvance(text);
     return {renderer.size().width() - 18.0 - width, 42.0 - metrics.ascent(), width, metrics.height()};
 }

@@ -6,14 +6,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <cmath>
-#include <filesystem>
 
 #include "application/notifications/notification_preferences.hpp"
-#include "infrastructure/settings/settings_file.hpp"
 #include "presentation/device/device.hpp"
 #include "presentation/editors/editor_control_style.hpp"
 #include "presentation/editors/settings_slider.hpp"
@@ -160,21 +157,6 @@ QString NotificationEditor::snapshot() const {
     for (const char* key : KEYS) ticks[key] = checks.value(QString::fromLatin1(key))->isChecked();
     const Json raw = {ticks, hours->text().toStdString(), minutes->text().toStdString()};
     return QString::fromStdString(raw.dump());
-}
-
-void install_notification_preferences(const QString& stories_folder,
-                                      std::shared_ptr<ZorvikNotifications> module) {
-    const std::filesystem::path folder =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
-    NotificationPlatform platform;
-    platform.android = Device::current().is_android();
-    platform.module = std::move(module);
-    platform.file_path = folder / NotificationPreferences::FILE_NAME;
-    platform.file = std::make_shared<SettingsFile>(platform.file_path);
-    platform.stories_folder = stories_folder.isEmpty()
-                                  ? folder / "projects"
-                                  : std::filesystem::path(stories_folder.toStdU16String());
-    NotificationPreferences::use_platform(std::move(platform));
 }
 
 }  // namespace zorvik
