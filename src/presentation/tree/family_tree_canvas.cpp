@@ -1,5 +1,8 @@
 #include "presentation/tree/family_tree_canvas.hpp"
 
+#include <QAbstractScrollArea>
+#include <QScrollPrepareEvent>
+
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QImageReader>
@@ -327,6 +330,32 @@ void FamilyTreeCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setClipRect(rect());
     paint(painter, size());
+}
+
+void FamilyTreeCanvas::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(up);
+        if (area == nullptr) continue;
+        if (_page_viewport != area->viewport()) {
+            if (_page_viewport) _page_viewport->removeEventFilter(this);
+            _page_viewport = area->viewport();
+            _page_viewport->installEventFilter(this);
+        }
+        break;
+    }
+}
+
+bool FamilyTreeCanvas::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _page_viewport && event->type() == QEvent::ScrollPrepare && isVisible()) {
+        auto* prepare = static_cast<QScrollPrepareEvent*>(event);
+        const QPoint at = mapFrom(_page_viewport.data(), prepare->startPos().toPoint());
+        if (rect().contains(at)) {
+            prepare->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FamilyTreeCanvas::resizeEvent(QResizeEvent* event) {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMap>
 #include <QPointF>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -108,6 +109,10 @@ class FamilyTreeCanvas : public QWidget {
 
   protected:
     bool event(QEvent* event) override;
+    // Keeps a scrolling page around the canvas from taking its drags (and so its taps): a flick that
+    // starts over the canvas belongs to the canvas.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -136,6 +141,7 @@ class FamilyTreeCanvas : public QWidget {
     QImage _paper;
     QString _title;
     bool _moved_by_user = false;
+    QPointer<QWidget> _page_viewport;
     QSize _last_size;
 };
 
