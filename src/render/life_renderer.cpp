@@ -363,11 +363,19 @@ void LifeRenderer::_update_heads() {
 void LifeRenderer::_update_pulses() {
     std::vector<QuadVertex> vertices;
     std::vector<quint32> indices;
-    for (const Pulse& pulse : scene.effects) {
-        const QPointF centre = point_on_screen(pulse.position);
+    // Pulses among crowded heads shrink and dim with them, or a burst of events whitens the crowd.
+    std::vector<QPointF> centres;
+    centres.reserve(scene.heads.size() + scene.effects.size());
+    for (const Head& head : scene.heads) centres.push_back(point_on_screen(head.position));
+    for (const Pulse& pulse : scene.effects) centres.push_back(point_on_screen(pulse.position));
+    const std::vector<double> crowd = scene.effects.empty() ? std::vector<double>{} : head_crowding(centres);
+    for (std::size_t k = 0; k < scene.effects.size(); ++k) {
+        const Pulse& pulse = scene.effects[k];
+        const QPointF& centre = centres[scene.heads.size() + k];
+        const double scale = head_scale(crowd[scene.heads.size() + k]);
         gl::append_quad(vertices, indices, static_cast<float>(centre.x()), static_cast<float>(centre.y()),
-                        static_cast<float>(pulse.radius), to_qcolor(pulse.color),
-                        static_cast<float>(pulse.opacity));
+                        static_cast<float>(pulse.radius * scale), to_qcolor(pulse.color),
+                        static_cast<float>(pulse.opacity * (0.45 + 0.55 * scale)));
     }
     _pulses.update(std::move(vertices), std::move(indices));
 }

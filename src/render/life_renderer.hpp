@@ -131,7 +131,7 @@ class LifeRenderer final : public FrameContent {
     // Heads closer than this (either way) to another count as crowding it.
     static constexpr double HEAD_CROWD_REACH = 16.0;
     static constexpr double HEAD_CROWD_FREE = 2.0;
-    static constexpr double HEAD_CROWD_SMALLEST = 0.3;
+    static constexpr double HEAD_CROWD_SMALLEST = 0.25;
     // Per head centre: how closely other heads crowd it (the sum of their closeness, 0..1 each).
     static std::vector<double> head_crowding(const std::vector<QPointF>& centres);
     // The share of its size a head keeps in such a crowd.
