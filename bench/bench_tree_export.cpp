@@ -35,7 +35,7 @@ void BM_TreeExport(benchmark::State& state) {
     application();
     const auto story = zorvik::generate_family(7, static_cast<int>(state.range(0)));
     const auto graph = zorvik::FamilyGraph::build(story);
-    const auto layout = zorvik::FamilyTreeLayout::build(*graph.value_as<zorvik::FamilyGraphRecord>());
+    const auto layout = zorvik::FamilyTreeLayout::build(*graph);
     const bool png = state.range(1) != 0;
     // Kept in $ZORVIK_ARTIFACTS to look at, else written to /tmp and removed.
     const QString folder = qEnvironmentVariable("ZORVIK_ARTIFACTS");

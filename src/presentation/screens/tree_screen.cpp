@@ -87,17 +87,16 @@ void TreeScreen::_render() {
     const StoryProject& project = *service()->active_project();
 
     const auto graph = FamilyGraph::build(project);
-    if (!graph.ok) {
-        paragraph(QString::fromStdString(graph.message));
+    if (!graph.ok()) {
+        paragraph(QString::fromStdString(graph.message()));
         return;
     }
-    const auto& record = *graph.value_as<FamilyGraphRecord>();
+    const auto& record = *graph;
     if (record.nodes.empty() && record.partners.empty()) {
         paragraph(QString::fromUtf8(NO_LINKS));
         return;
     }
-    _light =
-        project.visual_settings.is_object() && project.visual_settings.value("theme", Json("")) == "light";
+    _light = project.visual().light();
     _story_name = QString::fromStdString(project.project_name);
     paragraph(_story_name);
 
@@ -251,8 +250,8 @@ void TreeScreen::save_to(const QString& path) {
     // Refused before anything is drawn or written: a PNG beyond its largest side.
     if (format == Format::Png) {
         const auto sized = FamilyTreePng::image_size(_layout.size, false, !_story_name.isEmpty());
-        if (!sized.ok) {
-            _show_message(QString::fromStdString(sized.message));
+        if (!sized) {
+            _show_message(QString::fromStdString(sized.message()));
             return;
         }
     }

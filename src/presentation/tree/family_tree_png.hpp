@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "domain/genealogy/family_tree_layout.hpp"
-#include "domain/models/operation_result.hpp"
 #include "domain/support/result.hpp"
 
 class QIODevice;
@@ -41,7 +40,7 @@ class FamilyTreePng {
     static constexpr const char* WRITE_FAILED_MESSAGE = "Не удалось записать файл древа.";
     static constexpr const char* FAILED_MESSAGE = "Не удалось получить изображение древа.";
 
-    using Done = std::function<void(OperationResult)>;
+    using Done = std::function<void(Result<QImage>)>;
 
     struct Fit {
         QSize size;          // of the image, title band included
@@ -49,11 +48,10 @@ class FamilyTreePng {
     };
 
     // The image size and scale of a layout with its title band: full size where MAX_SIDE allows, else
-    // the largest scale that fits down to MIN_SCALE, else "image_too_large". The value is a Fit. With
+    // the largest scale that fits down to MIN_SCALE, else "image_too_large". With
     // `whole`, the limits of an image held whole in memory apply instead (MAX_SIDE_PHONE on a phone,
     // else 8192, and MAX_PIXELS).
-    static OperationResult image_size(const TreeSize& size, bool android, bool titled = true,
-                                      bool whole = false);
+    static Result<Fit> image_size(const TreeSize& size, bool android, bool titled = true, bool whole = false);
 
     // Writes the tree with its title as a PNG into `out`, BAND_ROWS rows drawn at a time and handed to
     // the encoder row by row. Fails with "image_too_large" (before anything is written) or
