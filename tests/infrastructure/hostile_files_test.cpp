@@ -48,6 +48,8 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
     std::map<std::string, std::string> files;
     if (!fs::exists(folder)) return files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        // The store's lock file holds no data; it appears with the first operation.
+        if (entry.path().filename() == ".lock") continue;
         const auto status = fs::symlink_status(entry.path());
         files[fs::relative(entry.path(), folder).string()] =
             fs::is_symlink(status)        ? "-> " + fs::read_symlink(entry.path()).string()

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
+#include <tuple>
 
 #include "application/projects/json_text.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
@@ -253,14 +256,14 @@ TEST_F(StoreTest, DeleteRefusesAStoryFolderThatIsALink) {
     ASSERT_TRUE(outside.save_project(family.story).ok);
     fs::create_directories(root);
     fs::create_directory_symlink(elsewhere / family.story.project_id, folder());
-    // A linked story folder is not read through, so it cannot be deleted through either.
+    // A linked story folder is neither read nor deleted through.
     const std::string link_found = "В хранилище историй найдена символическая ссылка. Файлы не изменены.";
     EXPECT_EQ(store.load_project(family.story.project_id).message, link_found);
     const auto refused = store.delete_project(
         family.story.project_id,
         project_revision(*outside.load_project(family.story.project_id).value_as<StoryProject>()));
     EXPECT_EQ(refused.code, "storage_error");
-    EXPECT_EQ(refused.message, link_found);
+    EXPECT_EQ(refused.message, "Папка истории недоступна для удаления.");
     EXPECT_TRUE(fs::exists(elsewhere / family.story.project_id / "project.json"));
 }
 
@@ -367,6 +370,197 @@ TEST_F(StoreTest, InsertRefusesATakenIdAndLeavesNoStagingBehind) {
     blank.project_id = ModelIdentity::uuid();
     EXPECT_EQ(store.insert_project(blank).code, "invalid_data");
     EXPECT_TRUE(names_starting(root, ".import-").empty());
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_bytes;
+using test::write_bytes;
+
+std::vector<std::string> entry_names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class LeftoverTest : public ::testing::Test {
+  protected:
+    test::TempDir temp;
+    fs::path root = temp / "projects";
+    JsonProjectRepository store{root};
+    test::Family family;
+    std::string id = family.story.project_id;
+
+    fs::path file(const std::string& name) const { return root / id / name; }
+    std::string text_named(const std::string& name) const {
+        StoryProject copy = StoryProject::from_validated_dict(family.story.to_dict());
+        copy.project_name = name;
+        return JsonText::file_layout(copy.to_dict());
+    }
+    // Leaves a file (or a folder's time) as an earlier run would have, `minutes` ago.
+    static void aged(const fs::path& path, int minutes) {
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(minutes));
+    }
+    static void leave(const fs::path& path, const std::string& bytes, int minutes) {
+        write_bytes(path, bytes);
+        aged(path, minutes);
+    }
+};
+
+TEST_F(LeftoverTest, AFolderThatAFirstSaveLeftUnreadableIsOfferedForDeletionOnly) {
+    const std::string empty =
+        "Папка истории пуста: первое сохранение не завершилось, и читать в ней нечего. Её можно только "
+        "удалить.";
+    const std::string torn =
+        "В папке истории только недописанная запись первого сохранения, прочитать её нельзя. Историю можно "
+        "только удалить.";
+    const std::string half = text_named("Половина").substr(0, 200);
+    const std::vector<std::tuple<const char*, std::function<void()>, std::string>> cases = {
+        {"an empty folder", [&] { fs::create_directories(root / id); }, empty},
+        {"an empty pending file", [&] { write_bytes(file("project.json.pending"), ""); }, torn},
+        {"a torn pending file", [&] { write_bytes(file("project.json.pending"), half); }, torn},
+        {"torn writes set aside and a torn backup in the making",
+         [&] {
+             write_bytes(file("project.json.uncommitted-1"), half);
+             write_bytes(file("project.json.bak.new"), half);
+         },
+         torn},
+    };
+    for (const auto& [name, leave_behind, state] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove_all(root / id);
+        leave_behind();
+        const auto loaded = store.load_project(id);
+        EXPECT_EQ(loaded.code, "unfinished_story");
+        EXPECT_EQ(loaded.message, state);
+        const auto listed = store.list_projects();
+        ASSERT_TRUE(listed.ok) << listed.message;
+        const auto& rows = *listed.value_as<std::vector<ProjectListRow>>();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_TRUE(rows[0].unfinished);
+        EXPECT_EQ(rows[0].error, state);
+        // Its token is the empty one: a confirmation made for a readable story does not delete it.
+        EXPECT_EQ(store.delete_project(id, project_revision(family.story)).code, "stale_confirmation");
+        const auto deleted = store.delete_project(id, "");
+        ASSERT_TRUE(deleted.ok) << deleted.message;
+        EXPECT_FALSE(fs::exists(root / id));
+    }
+    // Anything that can still be read, or that is not a write of the store's, keeps the folder.
+    const std::vector<std::pair<const char*, std::function<void()>>> kept = {
+        {"a damaged main file", [&] { write_bytes(file("project.json"), "{"); }},
+        {"a whole pending file", [&] { write_bytes(file("project.json.pending"), text_named("Готово")); }},
+        {"a whole uncommitted copy",
+         [&] {
+             write_bytes(file("project.json.pending"), "");
+             write_bytes(file("project.json.uncommitted-2"), text_named("Готово"));
+         }},
+        {"a file of the user's",
+         [&] {
+             write_bytes(file("project.json.pending"), "");
+             write_bytes(file("notes.txt"), "не удалять");
+         }},
+    };
+    for (const auto& [name, leave_behind] : kept) {
+        SCOPED_TRACE(name);
+        fs::remove_all(root / id);
+        leave_behind();
+        EXPECT_NE(store.load_project(id).code, "unfinished_story");
+        EXPECT_FALSE(store.delete_project(id, "").ok);
+        EXPECT_TRUE(fs::exists(root / id));
+    }
+}
+
+TEST_F(LeftoverTest, PlainFilesAndLinksWhereStoryFoldersBelongAreNamedForWhatTheyAre) {
+    write_bytes(root / id, "a file where the story folder belongs");
+    EXPECT_EQ(store.load_project(id).message, "Файл истории не найден.");
+    EXPECT_EQ(store.save_project(family.story).message, "Не удалось создать папку истории.");
+    EXPECT_EQ(read_bytes(root / id), "a file where the story folder belongs");
+    // A link named like a story's folder but pointing at a file.
+    fs::remove(root / id);
+    write_bytes(temp / "elsewhere.json", text_named("Чужая"));
+    fs::create_symlink(temp / "elsewhere.json", root / id);
+    EXPECT_EQ(store.delete_project(id, "").message, "Папка истории недоступна для удаления.");
+    EXPECT_EQ(read_bytes(temp / "elsewhere.json"), text_named("Чужая"));
+}
+
+TEST_F(LeftoverTest, TheRootMayBeALinkOrLieBelowOne) {
+    // As when the user has moved the data folder to another disk and left a link in its place.
+    for (const bool link_above : {false, true}) {
+        SCOPED_TRACE(link_above ? "a link above the root" : "the root is a link");
+        test::TempDir place;
+        const fs::path disk = place / "disk" / "projects";
+        fs::create_directories(disk);
+        fs::path linked_root;
+        if (link_above) {
+            fs::create_directory_symlink(place / "disk", place / "moved");
+            linked_root = place / "moved" / "projects";
+        } else {
+            fs::create_directory_symlink(disk, place / "projects");
+            linked_root = place / "projects";
+        }
+        JsonProjectRepository linked(linked_root);
+        ASSERT_TRUE(linked.save_project(family.story).ok);
+        StoryProject changed = StoryProject::from_validated_dict(family.story.to_dict());
+        changed.project_name = "Вторая версия";
+        const auto saved = linked.save_project(changed);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        EXPECT_EQ(read_bytes(disk / id / "project.json.bak"), JsonText::file_layout(family.story.to_dict()));
+        const auto listed = linked.list_projects();
+        ASSERT_TRUE(listed.ok) << listed.message;
+        EXPECT_EQ(listed.value_as<std::vector<ProjectListRow>>()->size(), 1u);
+        EXPECT_TRUE(linked.restore_project(id).ok);
+        StoryProject other = StoryProject::from_validated_dict(family.story.to_dict());
+        other.project_id = ModelIdentity::uuid();
+        const auto inserted = linked.insert_project(other);
+        ASSERT_TRUE(inserted.ok) << inserted.message;
+        EXPECT_TRUE(fs::exists(disk / other.project_id / "project.json"));
+        const auto deleted = linked.delete_project(id, project_revision(changed));
+        ASSERT_TRUE(deleted.ok) << deleted.message;
+        EXPECT_FALSE(fs::exists(disk / id));
+    }
+}
+
+TEST_F(LeftoverTest, SavesAndListingsRemoveWhatEarlierWritesLeftButTheNewestWholeCopy) {
+    ASSERT_TRUE(store.save_project(family.story).ok);
+    const std::string other = ModelIdentity::uuid();
+    leave(file("project.json.uncommitted-newest-torn"), "{\"half", 10);
+    leave(file("project.json.uncommitted-newest-whole"), text_named("Проверенная копия"), 20);
+    leave(file("project.json.uncommitted-older-whole"), text_named("Старая копия"), 30);
+    leave(file("project.json.bak.new"), "{\"half", 5);
+    leave(file("project.json.corrupt-1"), "{", 40);
+    leave(root / (".import-1") / other / "project.json.pending", text_named("Импорт"), 10);
+    aged(root / ".import-1" / other, 10);
+    aged(root / ".import-1", 10);
+    leave(root / (".deleted-" + other + "-1") / "project.json", text_named("Удалённая"), 10);
+    aged(root / (".deleted-" + other + "-1"), 10);
+    // Made after the save began, as by a write still running: left alone.
+    write_bytes(root / ".import-2" / other / "project.json", text_named("Идёт импорт"));
+    fs::last_write_time(root / ".import-2", fs::file_time_type::clock::now() + std::chrono::minutes(5));
+
+    StoryProject changed = StoryProject::from_validated_dict(family.story.to_dict());
+    changed.project_name = "Новое";
+    ASSERT_TRUE(store.save_project(changed).ok);
+    EXPECT_EQ(entry_names(root / id),
+              (std::vector<std::string>{"project.json", "project.json.bak", "project.json.corrupt-1",
+                                        "project.json.uncommitted-newest-whole"}));
+    EXPECT_EQ(entry_names(root), (std::vector<std::string>{".import-2", ".lock", id}));
+
+    // A listing does the same, once there is more than one uncommitted copy to choose from.
+    leave(file("project.json.uncommitted-later-whole"), text_named("Ещё новее"), 1);
+    leave(root / (".deleted-" + other + "-2") / "project.json", text_named("Удалённая"), 10);
+    aged(root / (".deleted-" + other + "-2"), 10);
+    ASSERT_TRUE(store.list_projects().ok);
+    EXPECT_EQ(entry_names(root / id),
+              (std::vector<std::string>{"project.json", "project.json.bak", "project.json.corrupt-1",
+                                        "project.json.uncommitted-later-whole"}));
+    EXPECT_EQ(entry_names(root), (std::vector<std::string>{".import-2", ".lock", id}));
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ struct ProjectListRow {
     std::string error;                    // the load failure's message; empty when loaded
     std::vector<std::string> warnings;
     bool recovery_required = false;
+    // A first save stopped before anything readable was written: the folder can only be deleted, with
+    // an empty revision token.
+    bool unfinished = false;
 };
 
 // Where the project service keeps its stories. Every operation answers with an OperationResult; a store

@@ -158,6 +158,8 @@ OperationResult ProjectService::restore_active() {
 
 OperationResult ProjectService::project_delete_plan(const std::string& id) {
     auto loaded = _repository->load_project(id);
+    if (!loaded.ok && loaded.code == "unfinished_story")
+        return OperationResult::success(StoryDeletePlan{id, std::string(), std::string(), true});
     if (!loaded.ok) return loaded;
     const StoryProject& story = *loaded.value_as<StoryProject>();
     return OperationResult::success(

@@ -19,6 +19,8 @@ struct StoryDeletePlan {
     std::string id;
     std::string title;
     std::string revision;  // token of the story as stored
+    // The folder holds nothing readable (a first save that never finished): no title, an empty token.
+    bool unfinished = false;
 };
 
 // What a person deletion will remove and keep.

@@ -93,6 +93,16 @@ void StoriesScreen::_story_card(const ProjectListRow& row) {
         breakable.replace(QLatin1Char('-'), QStringLiteral("-\u200b"));
         paragraph(QStringLiteral("ID: ") + breakable, list, true)
             ->setAccessibleName(QStringLiteral("ID: ") + id);
+        // Nothing in the folder can ever be opened or restored: the one thing left to do is to delete it.
+        if (row.unfinished) {
+            QPushButton* remove = action_button(
+                QStringLiteral("Удалить"),
+                [this, id] {
+                    request(StageActions::DELETE_PROJECT, {{QStringLiteral("id"), id}});
+                },
+                list);
+            remove->setObjectName(QStringLiteral("DeleteUnfinished_") + id);
+        }
         return;
     }
 

@@ -850,10 +850,14 @@ void AppShell::_confirm_delete_project(const QString& id) {
         return;
     }
     const QString text =
-        QStringLiteral(
-            "Удалить «%1» вместе с людьми, событиями и сохранёнными копиями? Восстановить её "
-            "через приложение будет нельзя. Другие истории останутся.")
-            .arg(text_of(plan->title));
+        plan->unfinished
+            ? QStringLiteral(
+                  "Удалить папку истории, первое сохранение которой не завершилось? В ней нет "
+                  "ни одной читаемой копии, восстанавливать нечего. Другие истории останутся.")
+            : QStringLiteral(
+                  "Удалить «%1» вместе с людьми, событиями и сохранёнными копиями? Восстановить её "
+                  "через приложение будет нельзя. Другие истории останутся.")
+                  .arg(text_of(plan->title));
     const std::string token = plan->revision;
     show_review(
         QStringLiteral("Удаление истории"), text,
