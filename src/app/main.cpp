@@ -15,6 +15,7 @@
 
 #include "app/main_layout_loader.hpp"
 #include "app/self_check.hpp"
+#include "app/single_instance.hpp"
 #include "app/splash_screen.hpp"
 #include "application/notifications/notification_preferences.hpp"
 #include "application/ports/video_encoder_port.hpp"
@@ -182,6 +183,9 @@ int main(int argc, char** argv) {
     // are still being made; the splash's load then only waits for it.
     StartupTimes times;
     const std::string stories_root = zorvik::AppShell::default_stories_root().toStdString();
+    // A second start of the app on the same stories brings the first window forward and ends.
+    zorvik::SingleInstance instance(QString::fromStdString(stories_root));
+    if (mode == Mode::app && !instance.claim()) return 0;
     const auto prepare = [stories_root] {
         QElapsedTimer preparing;
         preparing.start();
@@ -216,6 +220,11 @@ int main(int argc, char** argv) {
                    .expandedTo(QSize(zorvik::AppShell::BASE_WIDTH, zorvik::AppShell::BASE_HEIGHT));
     }
     window.resize(size);
+    QObject::connect(&instance, &zorvik::SingleInstance::activation_requested, &window, [&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
     if (auto* desktop = dynamic_cast<zorvik::DesktopDevice*>(&zorvik::Device::current()))
         desktop->set_window(&window);
 

@@ -2,6 +2,7 @@
 
 #include "application/projects/json_text.hpp"
 #include "application/projects/project_service.hpp"
+#include "domain/models/model_identity.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
 #include "store_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -353,6 +354,29 @@ TEST(ProjectServiceWithoutStory, RefusesEditsAndRemovesListeners) {
     service.remove_changed_listener(handle);
     ASSERT_TRUE(service.rename_project("Другая").ok);
     EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+TEST_F(ServiceTest, AStoryWhoseFirstSaveNeverFinishedIsPlannedAndDeletedWithoutAToken) {
+    const std::string id = ModelIdentity::uuid();
+    test::write_bytes(store->root() / id / "project.json.pending", "{\"project_id\": ");
+    const auto planned = service.project_delete_plan(id);
+    ASSERT_TRUE(planned.ok) << planned.message;
+    const auto& plan = *planned.value_as<StoryDeletePlan>();
+    EXPECT_TRUE(plan.unfinished);
+    EXPECT_EQ(plan.id, id);
+    EXPECT_TRUE(plan.revision.empty());
+    const auto deleted = service.delete_project(id, plan.revision);
+    ASSERT_TRUE(deleted.ok) << deleted.message;
+    EXPECT_FALSE(fs::exists(store->root() / id));
+    EXPECT_EQ(changes, 1);
+    // The story that was open stays open.
+    EXPECT_EQ(active().project_id, family.story.project_id);
 }
 
 }  // namespace

@@ -86,7 +86,9 @@ void StoriesScreen::_story_card(const ProjectListRow& row) {
     if (!row.project) {
         QVBoxLayout* list = card();
         list->parentWidget()->setObjectName(QStringLiteral("StoryCard_") + id);
-        paragraph(QStringLiteral("Не удалось открыть историю"), list);
+        paragraph(row.unfinished ? QStringLiteral("История не сохранилась до конца")
+                                 : QStringLiteral("Не удалось открыть историю"),
+                  list);
         if (!row.error.empty()) paragraph(text_of(row.error), list, true);
         // Line breaks may fall after the identifier's hyphens.
         QString breakable = id;
