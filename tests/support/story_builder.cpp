@@ -97,8 +97,9 @@ bool StoryBuilder::add_event(StoryEvent event) {
     std::vector<std::string> people = event.participants;
     std::sort(people.begin(), people.end());
     std::string signature = event.event_type + "|" + event.event_date;
-    for (const auto& person : people) signature += "|" + person;
-    signature += "|" + event.relationship_category();
+    // Appended piece by piece: gcc 12 at -O3 warns falsely (-Wrestrict) on "|" + a temporary string.
+    for (const auto& person : people) signature.append("|").append(person);
+    signature.append("|").append(event.relationship_category());
     if (!_signatures.insert(signature).second) return false;
     event.event_id = make_id();
     event.created_at = _created_at;

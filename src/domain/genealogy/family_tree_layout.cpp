@@ -14,13 +14,10 @@ namespace zorvik {
 namespace {
 
 constexpr double COLUMN = FamilyTreeLayout::CARD_WIDTH + FamilyTreeLayout::H_GAP;  // 280
-constexpr double ROW = FamilyTreeLayout::CARD_HEIGHT + FamilyTreeLayout::V_GAP;    // 230
 constexpr double COMPONENT_GAP = 2.0 * FamilyTreeLayout::MARGIN;                   // 160
 constexpr int SWEEPS = 6;
 constexpr int REFINE_PASSES = 12;
 constexpr double JOINT_DROP = 30.0;
-constexpr double JOINT_STAGGER = 12.0;
-constexpr int JOINT_HEIGHTS = 5;
 constexpr double STUB = 12.0;      // straight piece at each card before routing starts
 constexpr double DETOUR = 16.0;    // how far beside a card a detour runs
 constexpr double CLEARANCE = 5.0;  // cards are grown by this much for the hit test

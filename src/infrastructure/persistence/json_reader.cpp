@@ -144,7 +144,11 @@ class Reader {
             if (end - at > 1)
                 return fail(at, "неизвестное слово «" + std::string(_text.substr(at, end - at)) + "»");
         }
-        return fail(at, std::string("неожиданный символ «") + c + "»");
+        // Built piece by piece: gcc 12 at -O3 warns falsely (-Warray-bounds) on a chain of temporaries.
+        std::string message = "неожиданный символ «";
+        message.push_back(c);
+        message.append("»");
+        return fail(at, message);
     }
 
     std::size_t depth() const { return _open.size() + _unbuilt.size(); }
