@@ -509,13 +509,14 @@ TEST(StoreCrashSafety, KilledSavesKeepAWholeBackupAndLeaveNoGrowingLitter) {
             const auto decoded = ProjectCodec::decode(backup);
             ASSERT_TRUE(decoded.ok) << decoded.message;
             EXPECT_EQ(decoded.value_as<StoryProject>()->project_id, id);
-            std::size_t files = 0;
-            for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root / id)) ++files;
-            most_files = std::max(most_files, files);
+            std::vector<std::string> files;
+            for (const auto& entry : fs::directory_iterator(root / id))
+                files.push_back(entry.path().filename().string());
+            // Main file, backup, at most one uncommitted copy kept, and what the last kill left (a pending
+            // file, a new backup in the making, one more copy set aside).
+            EXPECT_LE(files.size(), 6u) << ::testing::PrintToString(files);
+            most_files = std::max(most_files, files.size());
         });
-    // Main file, backup, at most one uncommitted copy kept, and what the last kill left (a pending file,
-    // a new backup in the making, one more copy set aside).
-    EXPECT_LE(most_files, 6u);
     std::cout << "most files in the story folder: " << most_files << "\n";
 }
 

@@ -417,6 +417,8 @@ OperationResult JsonProjectRepository::save_project(const StoryProject& project)
         if (!committed.ok) _discard_new_folder(id);
         return committed;
     }
+    // Saves that were cut off one after another leave one copy each; they go before this one adds its own.
+    _tidy_story(id, started, true);
     if (_files->exists(folder / MAIN_FILE)) {
         std::string current;
         auto checked = _read_bytes(folder / MAIN_FILE, current);
