@@ -79,9 +79,9 @@ void BM_ImportGedcom(benchmark::State& state) {
         const MappedStory& story = *mapped.value_as<MappedStory>();
         const auto was_mapped = std::chrono::steady_clock::now();
         map_peak = peak_megabytes();
-        const OperationResult stored = store.insert_project(story.project);
-        if (!stored.ok) {
-            state.SkipWithError(stored.message.c_str());
+        const auto stored = store.insert_project(story.project);
+        if (!stored.ok()) {
+            state.SkipWithError(stored.message().c_str());
             return;
         }
         const auto was_stored = std::chrono::steady_clock::now();

@@ -150,7 +150,7 @@ int read_options(int argc, char** argv, Mode& mode) {
 // reading of the story list, so the shell only has to make its widgets.
 struct PreparedShell {
     std::unique_ptr<zorvik::ProjectService> service;
-    zorvik::OperationResult listing;
+    std::optional<zorvik::Result<std::vector<zorvik::ProjectListRow>>> listing;
     long long prepare_ms = 0;
 };
 

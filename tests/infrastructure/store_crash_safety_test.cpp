@@ -15,6 +15,7 @@
 #include "infrastructure/persistence/json_project_repository.hpp"
 #include "infrastructure/persistence/project_codec.hpp"
 #include "store_fixture.hpp"
+#include "support/result_access.hpp"
 #include "support/story_generator.hpp"
 #include "support/temp_dir.hpp"
 
@@ -63,6 +64,14 @@ class FailingFileSystem final : public StoreFileSystem {
     }
 };
 
+template <class T>
+Status status_of(const Result<T>& result) {
+    return result.ok() ? Status() : Status::failed(result);
+}
+Status status_of(const Status& result) {
+    return result;
+}
+
 StoryProject named(const StoryProject& story, const std::string& name) {
     StoryProject copy = StoryProject::from_validated_dict(story.to_dict());
     copy.project_name = name;
@@ -72,59 +81,59 @@ StoryProject named(const StoryProject& story, const std::string& name) {
 struct Scenario {
     const char* name;
     std::function<void(JsonProjectRepository&, const StoryProject&)> prepare;  // on the real file system
-    std::function<OperationResult(JsonProjectRepository&, const StoryProject&)> run;
+    std::function<Status(JsonProjectRepository&, const StoryProject&)> run;
     // What a real store must see afterwards, given whether the operation reported success.
-    std::function<void(JsonProjectRepository&, const StoryProject&, const OperationResult&)> check;
+    std::function<void(JsonProjectRepository&, const StoryProject&, const Status&)> check;
 };
 
 std::string loaded_name(JsonProjectRepository& store, const std::string& id, bool expect_recovery = false) {
     const auto loaded = store.load_project(id);
-    EXPECT_TRUE(loaded.ok) << loaded.message;
-    if (!loaded.ok) return {};
-    EXPECT_EQ(loaded.details.value("recovery_required", false), expect_recovery);
-    return loaded.value_as<StoryProject>()->project_name;
+    EXPECT_TRUE(loaded.ok()) << loaded.message();
+    if (!loaded.ok()) return {};
+    EXPECT_EQ(loaded->recovery_required, expect_recovery);
+    return ptr_of<StoryProject>(loaded)->project_name;
 }
 
 TEST(StoreCrashSafety, EveryFailingStepLeavesAStoryThatLoads) {
     const std::vector<Scenario> scenarios = {
         {"first save", [](JsonProjectRepository&, const StoryProject&) {},
          [](JsonProjectRepository& store, const StoryProject& story) {
-             return store.save_project(named(story, "new"));
+             return status_of(store.save_project(named(story, "new")));
          },
-         [](JsonProjectRepository& store, const StoryProject& story, const OperationResult& result) {
+         [](JsonProjectRepository& store, const StoryProject& story, const Status& result) {
              const auto loaded = store.load_project(story.project_id);
-             if (result.ok) {
+             if (result.ok()) {
                  EXPECT_EQ(loaded_name(store, story.project_id), "new");
-             } else if (loaded.ok) {  // a verified pending file is kept as a read-only copy
-                 EXPECT_EQ(loaded.value_as<StoryProject>()->project_name, "new");
-                 EXPECT_EQ(loaded.details["recovery_required"], true);
+             } else if (loaded.ok()) {  // a verified pending file is kept as a read-only copy
+                 EXPECT_EQ(ptr_of<StoryProject>(loaded)->project_name, "new");
+                 EXPECT_EQ(loaded->recovery_required, true);
              } else {
-                 EXPECT_EQ(loaded.code, "not_found");
+                 EXPECT_EQ(loaded.code(), "not_found");
              }
          }},
         {"second save",
          [](JsonProjectRepository& store, const StoryProject& story) {
-             ASSERT_TRUE(store.save_project(named(story, "old")).ok);
+             ASSERT_TRUE(store.save_project(named(story, "old")).ok());
          },
          [](JsonProjectRepository& store, const StoryProject& story) {
-             return store.save_project(named(story, "new"));
+             return status_of(store.save_project(named(story, "new")));
          },
-         [](JsonProjectRepository& store, const StoryProject& story, const OperationResult& result) {
-             EXPECT_EQ(loaded_name(store, story.project_id), result.ok ? "new" : "old");
+         [](JsonProjectRepository& store, const StoryProject& story, const Status& result) {
+             EXPECT_EQ(loaded_name(store, story.project_id), result.ok() ? "new" : "old");
              // The store is never left wedged: the next save goes through.
-             EXPECT_TRUE(store.save_project(named(story, "after")).ok);
+             EXPECT_TRUE(store.save_project(named(story, "after")).ok());
          }},
         {"restore",
          [](JsonProjectRepository& store, const StoryProject& story) {
-             ASSERT_TRUE(store.save_project(named(story, "old")).ok);
-             ASSERT_TRUE(store.save_project(named(story, "damaged")).ok);
+             ASSERT_TRUE(store.save_project(named(story, "old")).ok());
+             ASSERT_TRUE(store.save_project(named(story, "damaged")).ok());
              test::write_bytes(store.root() / story.project_id / "project.json", "{");
          },
          [](JsonProjectRepository& store, const StoryProject& story) {
-             return store.restore_project(story.project_id);
+             return status_of(store.restore_project(story.project_id));
          },
-         [](JsonProjectRepository& store, const StoryProject& story, const OperationResult& result) {
-             EXPECT_EQ(loaded_name(store, story.project_id, !result.ok), "old");
+         [](JsonProjectRepository& store, const StoryProject& story, const Status& result) {
+             EXPECT_EQ(loaded_name(store, story.project_id, !result.ok()), "old");
          }},
         {"seed migration",
          [](JsonProjectRepository& store, const StoryProject& story) {
@@ -135,36 +144,36 @@ TEST(StoreCrashSafety, EveryFailingStepLeavesAStoryThatLoads) {
          [](JsonProjectRepository& store, const StoryProject& story) {
              StoryProject read = named(story, "old");
              read.sky_seed = ModelIdentity::sky_seed_from_id(story.project_id);
-             return store.migrate_sky_seed(read);
+             return status_of(store.migrate_sky_seed(read));
          },
-         [](JsonProjectRepository& store, const StoryProject& story, const OperationResult& result) {
+         [](JsonProjectRepository& store, const StoryProject& story, const Status& result) {
              EXPECT_EQ(loaded_name(store, story.project_id), "old");
-             EXPECT_EQ(store.load_project(story.project_id).details.contains("sky_seed_source"), !result.ok);
+             EXPECT_EQ(store.load_project(story.project_id)->sky_seed_source.has_value(), !result.ok());
          }},
         {"delete",
          [](JsonProjectRepository& store, const StoryProject& story) {
-             ASSERT_TRUE(store.save_project(named(story, "old")).ok);
+             ASSERT_TRUE(store.save_project(named(story, "old")).ok());
          },
          [](JsonProjectRepository& store, const StoryProject& story) {
-             return store.delete_project(story.project_id, project_revision(named(story, "old")));
+             return status_of(store.delete_project(story.project_id, project_revision(named(story, "old"))));
          },
-         [](JsonProjectRepository& store, const StoryProject& story, const OperationResult& result) {
-             if (result.ok) {
-                 EXPECT_EQ(store.load_project(story.project_id).code, "not_found");
+         [](JsonProjectRepository& store, const StoryProject& story, const Status& result) {
+             if (result.ok()) {
+                 EXPECT_EQ(store.load_project(story.project_id).code(), "not_found");
              } else {
                  EXPECT_EQ(loaded_name(store, story.project_id), "old");
              }
          }},
         {"insert", [](JsonProjectRepository&, const StoryProject&) {},
          [](JsonProjectRepository& store, const StoryProject& story) {
-             return store.insert_project(named(story, "new"));
+             return status_of(store.insert_project(named(story, "new")));
          },
-         [](JsonProjectRepository& store, const StoryProject& story, const OperationResult& result) {
+         [](JsonProjectRepository& store, const StoryProject& story, const Status& result) {
              const auto loaded = store.load_project(story.project_id);
-             if (result.ok) {
+             if (result.ok()) {
                  EXPECT_EQ(loaded_name(store, story.project_id), "new");
              } else {
-                 EXPECT_EQ(loaded.code, "not_found");
+                 EXPECT_EQ(loaded.code(), "not_found");
              }
          }},
     };
@@ -196,8 +205,8 @@ TEST(StoreCrashSafety, KilledSavesLeaveTheOldOrTheNewVersion) {
     const StoryProject story = generate_story(5, 10);
     JsonProjectRepository store(root);
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(store.save_project(named(story, "v0")).ok);
-    ASSERT_TRUE(store.save_project(named(story, "v0")).ok);
+    ASSERT_TRUE(store.save_project(named(story, "v0")).ok());
+    ASSERT_TRUE(store.save_project(named(story, "v0")).ok());
     const auto save_micros =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
             .count() /
@@ -218,7 +227,7 @@ TEST(StoreCrashSafety, KilledSavesLeaveTheOldOrTheNewVersion) {
             JsonProjectRepository own(root);
             const char go = 1;
             if (write(ready[1], &go, 1) != 1) _exit(4);
-            _exit(own.save_project(next).ok ? 0 : 3);
+            _exit(own.save_project(next).ok() ? 0 : 3);
         }
         close(ready[1]);
         char go = 0;
@@ -235,9 +244,9 @@ TEST(StoreCrashSafety, KilledSavesLeaveTheOldOrTheNewVersion) {
             ++finished;
         }
         const auto loaded = store.load_project(story.project_id);
-        ASSERT_TRUE(loaded.ok) << "run " << run << ": " << loaded.message;
-        ASSERT_FALSE(loaded.details.contains("recovery_required"));
-        const std::string name = loaded.value_as<StoryProject>()->project_name;
+        ASSERT_TRUE(loaded.ok()) << "run " << run << ": " << loaded.message();
+        ASSERT_FALSE(loaded->recovery_required);
+        const std::string name = ptr_of<StoryProject>(loaded)->project_name;
         const std::string old_name = "v" + std::to_string(current);
         ASSERT_TRUE(name == old_name || name == next.project_name) << name;
         if (name == next.project_name) ++current;
@@ -262,10 +271,10 @@ TEST(StoreCrashSafety, DeleteWhoseCleanupFailsStillLeavesTheList) {
     test::TempDir temp;
     JsonProjectRepository real(temp / "projects");
     test::Family family;
-    ASSERT_TRUE(real.save_project(family.story).ok);
+    ASSERT_TRUE(real.save_project(family.story).ok());
     JsonProjectRepository stuck(temp / "projects", std::make_shared<NoRemovals>());
     const auto deleted = stuck.delete_project(family.story.project_id, project_revision(family.story));
-    ASSERT_TRUE(deleted.ok) << deleted.message;
+    ASSERT_TRUE(deleted.ok()) << deleted.message();
     EXPECT_EQ(deleted.warnings, std::vector<std::string>{
                                     "История удалена из списка; очистка её служебной папки не завершена."});
     const auto moved_aside = [&] {
@@ -278,7 +287,7 @@ TEST(StoreCrashSafety, DeleteWhoseCleanupFailsStillLeavesTheList) {
     EXPECT_EQ(moved_aside(), 1);
     // The next listing that can remove files finishes the cleanup.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(real.list_projects().value_as<std::vector<ProjectListRow>>()->empty());
+    EXPECT_TRUE(ptr_of<std::vector<ProjectListRow>>(real.list_projects())->empty());
     EXPECT_EQ(moved_aside(), 0);
 }
 
@@ -379,22 +388,22 @@ TEST(StoreFullDisk, AFullOrReadOnlyDiskIsNamedAndLeavesTheFilesAsTheyWere) {
         const fs::path root = temp / "projects";
         if (c.stored_first) {
             JsonProjectRepository real(root);
-            ASSERT_TRUE(real.save_project(named(story, "old")).ok);
-            ASSERT_TRUE(real.save_project(story).ok);
+            ASSERT_TRUE(real.save_project(named(story, "old")).ok());
+            ASSERT_TRUE(real.save_project(story).ok());
         }
         const auto before = files_below(root);
         JsonProjectRepository disk(root, std::make_shared<SmallDisk>(c.room, c.read_only));
         const auto result = c.import ? disk.insert_project(story) : disk.save_project(named(story, "new"));
-        ASSERT_FALSE(result.ok);
-        EXPECT_EQ(result.message.rfind(c.message_start, 0), 0u) << result.message;
-        EXPECT_EQ(result.message.substr(result.message.size() -
-                                        std::min(result.message.size(), c.message_end.size())),
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.message().rfind(c.message_start, 0), 0u) << result.message();
+        EXPECT_EQ(result.message().substr(result.message().size() -
+                                          std::min(result.message().size(), c.message_end.size())),
                   c.message_end)
-            << result.message;
-        EXPECT_EQ(result.message.find("Предыдущая"), std::string::npos) << result.message;
+            << result.message();
+        EXPECT_EQ(result.message().find("Предыдущая"), std::string::npos) << result.message();
         if (c.room_named > 0) {
-            EXPECT_GE(named_room(result.message), c.room_named) << result.message;
-            EXPECT_LT(named_room(result.message), c.room_named * 1.1 + 1024) << result.message;
+            EXPECT_GE(named_room(result.message()), c.room_named) << result.message();
+            EXPECT_LT(named_room(result.message()), c.room_named * 1.1 + 1024) << result.message();
         }
         // The main file and the backup byte for byte, and nothing half-written left beside them. A backup
         // that was made whole before the disk filled holds the main file, as after any save that began.
@@ -453,7 +462,7 @@ TEST(StoreCrashSafety, KilledFirstSavesLeaveNoStoryThatCannotBeRemoved) {
     const StoryProject story = generate_story(5, 10);
     const long save_micros = micros_of([&] {
         test::TempDir scratch;
-        ASSERT_TRUE(JsonProjectRepository(scratch / "projects").save_project(story).ok);
+        ASSERT_TRUE(JsonProjectRepository(scratch / "projects").save_project(story).ok());
     });
     std::vector<std::string> ids;
     for (int round = 0; round < 60; ++round) ids.push_back(ModelIdentity::uuid());
@@ -463,22 +472,22 @@ TEST(StoreCrashSafety, KilledFirstSavesLeaveNoStoryThatCannotBeRemoved) {
         [&](int round) {
             StoryProject fresh = StoryProject::from_validated_dict(story.to_dict());
             fresh.project_id = ids[round];
-            return JsonProjectRepository(root).save_project(fresh).ok;
+            return JsonProjectRepository(root).save_project(fresh).ok();
         },
         [&](int round, bool) {
             JsonProjectRepository store(root);
             const auto loaded = store.load_project(ids[round]);
-            if (loaded.ok || loaded.code == "not_found") return;
+            if (loaded.ok() || loaded.code() == "not_found") return;
             // What the kill left can be removed from its card.
-            ASSERT_EQ(loaded.code, "unfinished_story") << loaded.message;
+            ASSERT_EQ(loaded.code(), "unfinished_story") << loaded.message();
             const auto deleted = store.delete_project(ids[round], "");
-            ASSERT_TRUE(deleted.ok) << deleted.message;
+            ASSERT_TRUE(deleted.ok()) << deleted.message();
             ++stuck_then_deleted;
         });
     JsonProjectRepository store(root);
     const auto listed = store.list_projects();
-    ASSERT_TRUE(listed.ok);
-    for (const auto& row : *listed.value_as<std::vector<ProjectListRow>>())
+    ASSERT_TRUE(listed.ok());
+    for (const auto& row : *ptr_of<std::vector<ProjectListRow>>(listed))
         EXPECT_TRUE(row.project.has_value()) << row.id << ": " << row.error;
     std::cout << "unfinished first saves removed: " << stuck_then_deleted << " of " << ids.size() << "\n";
 }
@@ -491,24 +500,26 @@ TEST(StoreCrashSafety, KilledSavesKeepAWholeBackupAndLeaveNoGrowingLitter) {
     long save_micros = 0;
     {
         JsonProjectRepository store(root);
-        ASSERT_TRUE(store.save_project(named(story, "v0")).ok);
-        save_micros = micros_of([&] { ASSERT_TRUE(store.save_project(named(story, "v0")).ok); });
+        ASSERT_TRUE(store.save_project(named(story, "v0")).ok());
+        save_micros = micros_of([&] { ASSERT_TRUE(store.save_project(named(story, "v0")).ok()); });
     }
     constexpr int ROUNDS = 80;
     std::size_t most_files = 0;
     kill_rounds(
         ROUNDS, save_micros * 3 / 2 + 200, 20270106,
         [&](int round) {
-            return JsonProjectRepository(root).save_project(named(story, "v" + std::to_string(round + 1))).ok;
+            return JsonProjectRepository(root)
+                .save_project(named(story, "v" + std::to_string(round + 1)))
+                .ok();
         },
         [&](int, bool) {
             JsonProjectRepository store(root);
-            ASSERT_TRUE(store.load_project(id).ok);
+            ASSERT_TRUE(store.load_project(id).ok());
             // The backup is always a whole, valid story of this folder.
             std::string backup = test::read_bytes(root / id / "project.json.bak");
             const auto decoded = ProjectCodec::decode(backup);
             ASSERT_TRUE(decoded.ok) << decoded.message;
-            EXPECT_EQ(decoded.value_as<StoryProject>()->project_id, id);
+            EXPECT_EQ(ptr_of<StoryProject>(decoded)->project_id, id);
             std::vector<std::string> files;
             for (const auto& entry : fs::directory_iterator(root / id))
                 files.push_back(entry.path().filename().string());
@@ -532,12 +543,12 @@ TEST(StoreLock, ASecondProcessIsRefusedWhileTheFirstHoldsTheStore) {
     ASSERT_GE(first, 0);
     if (first == 0) {
         JsonProjectRepository store(root);
-        const bool saved = store.save_project(named(story, "first")).ok;
+        const bool saved = store.save_project(named(story, "first")).ok();
         const char done = saved ? 1 : 0;
         if (write(held[1], &done, 1) != 1) _exit(4);
         char go = 0;
         if (read(release[0], &go, 1) != 1) _exit(5);
-        _exit(saved && store.save_project(named(story, "first again")).ok ? 0 : 3);
+        _exit(saved && store.save_project(named(story, "first again")).ok() ? 0 : 3);
     }
     char done = 0;
     ASSERT_EQ(read(held[0], &done, 1), 1);
@@ -548,11 +559,11 @@ TEST(StoreLock, ASecondProcessIsRefusedWhileTheFirstHoldsTheStore) {
     if (second == 0) {
         JsonProjectRepository store(root);
         const auto refused = store.save_project(named(story, "second"));
-        const bool told =
-            refused.code == "store_busy" && refused.message ==
-                                                "Истории сейчас открыты в другом окне Zorvik. Закрой его или "
-                                                "переключись на него и попробуй снова.";
-        const bool list_refused = store.list_projects().code == "store_busy";
+        const bool told = refused.code() == "store_busy" &&
+                          refused.message() ==
+                              "Истории сейчас открыты в другом окне Zorvik. Закрой его или "
+                              "переключись на него и попробуй снова.";
+        const bool list_refused = store.list_projects().code() == "store_busy";
         _exit(told && list_refused ? 0 : 3);
     }
     int status = 0;
@@ -565,9 +576,9 @@ TEST(StoreLock, ASecondProcessIsRefusedWhileTheFirstHoldsTheStore) {
     // Once the first has gone, the store is free again.
     JsonProjectRepository after(root);
     const auto loaded = after.load_project(story.project_id);
-    ASSERT_TRUE(loaded.ok) << loaded.message;
-    EXPECT_EQ(loaded.value_as<StoryProject>()->project_name, "first again");
-    EXPECT_TRUE(after.save_project(named(story, "after")).ok);
+    ASSERT_TRUE(loaded.ok()) << loaded.message();
+    EXPECT_EQ(ptr_of<StoryProject>(loaded)->project_name, "first again");
+    EXPECT_TRUE(after.save_project(named(story, "after")).ok());
 }
 
 }  // namespace

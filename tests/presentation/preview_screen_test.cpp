@@ -30,6 +30,7 @@
 #include "presentation/life/video_export_dialog.hpp"
 #include "presentation/screens/preview_screen.hpp"
 #include "presentation/theme/app_theme.hpp"
+#include "support/result_access.hpp"
 #include "support/story_generator.hpp"
 #include "support/temp_dir.hpp"
 #include "theme_artifacts.hpp"
@@ -100,9 +101,9 @@ class PreviewScreenTest : public ::testing::Test {
     }
 
     void open(const StoryProject& story) {
-        ASSERT_TRUE(repository->save_project(story).ok);
+        ASSERT_TRUE(repository->save_project(story).ok());
         const auto opened = service->open_project(story.project_id);
-        ASSERT_TRUE(opened.ok) << opened.message;
+        ASSERT_TRUE(opened.ok()) << opened.message();
     }
 
     static StoryProject family(int people, const std::string& theme = "dark",
@@ -336,11 +337,11 @@ TEST_F(PreviewScreenTest, SwitchingTheFormatWhilePlayingRebuildsAtTheSameSecond)
 
 TEST_F(PreviewScreenTest, AStoryAwaitingRecoveryDisablesTheFormatsAndKeepsItsFormat) {
     StoryProject story = family(4);
-    ASSERT_TRUE(repository->save_project(story).ok);
+    ASSERT_TRUE(repository->save_project(story).ok());
     story.project_name = "Второе имя";
-    ASSERT_TRUE(repository->save_project(story).ok);
+    ASSERT_TRUE(repository->save_project(story).ok());
     std::ofstream(folder / "projects" / story.project_id / "project.json", std::ios::trunc) << "{\"a\": }";
-    ASSERT_TRUE(service->open_project(story.project_id).ok);
+    ASSERT_TRUE(service->open_project(story.project_id).ok());
     ASSERT_TRUE(service->recovery_required());
     screen->bind_context(service.get());
 
@@ -364,7 +365,7 @@ TEST_F(PreviewScreenTest, StateSummaryListsPeopleAndOnlyRelationshipsThatHaveBeg
     EXPECT_TRUE(start.endsWith("\n\nОтношения на дату:\nПока нет")) << start.toStdString();
     EXPECT_FALSE(start.contains("Супружеские"));
 
-    const double wedding = *screen->player()->engine().seconds_at("1980-01-01").value_as<double>();
+    const double wedding = *ptr_of<double>(screen->player()->engine().seconds_at("1980-01-01"));
     screen->_seek(wedding);
     const QString married = summary();
     EXPECT_TRUE(married.startsWith("Состояние на 1980-01-01")) << married.toStdString();
@@ -374,7 +375,7 @@ TEST_F(PreviewScreenTest, StateSummaryListsPeopleAndOnlyRelationshipsThatHaveBeg
 
     const TimelineEngine& engine = screen->player()->engine();
     ASSERT_GT(engine.end_date, std::string("2001-02-03"));
-    const double late = *engine.seconds_at(engine.end_date).value_as<double>();
+    const double late = *ptr_of<double>(engine.seconds_at(engine.end_date));
     screen->_seek(late);
     EXPECT_TRUE(summary().contains(" — умер · память"));
     EXPECT_TRUE(summary().contains(" · память · участник умер")) << summary().toStdString();
@@ -424,11 +425,11 @@ TEST_F(PreviewScreenTest, SeekDateChecksTheMonthAndThePeriod) {
     EXPECT_TRUE(screen->seek_error()->text().isEmpty());
     EXPECT_TRUE(screen->seek_error()->isHidden());
     EXPECT_FALSE(playing());
-    EXPECT_DOUBLE_EQ(elapsed(), *engine.seconds_at("1975-06-01").value_as<double>());
+    EXPECT_DOUBLE_EQ(elapsed(), *ptr_of<double>(engine.seconds_at("1975-06-01")));
 }
 
 TEST_F(PreviewScreenTest, AStoryThatCannotPlayOffersThePeriodSettings) {
-    ASSERT_TRUE(service->create_project("Пустая").ok);
+    ASSERT_TRUE(service->create_project("Пустая").ok());
     screen->bind_context(service.get());
     EXPECT_EQ(screen->player(), nullptr);
     EXPECT_EQ(named("Animation"), nullptr);

@@ -18,6 +18,7 @@
 #include "presentation/editors/timeline_settings_editor.hpp"
 #include "presentation/editors/visual_settings_editor.hpp"
 #include "settings_test_support.hpp"
+#include "support/result_access.hpp"
 
 namespace zorvik {
 namespace {
@@ -108,16 +109,16 @@ TEST(FinaleEditorForm, LengthMustBeAWholePositiveNumberBelowTheTotal) {
     EXPECT_EQ(form.hint()->text(), "Финал входит в общие 60 с. Допустимо от 1 до 59 с.");
     for (const char* bad : {"0", "-3", "2.5", "60", "", "x"}) {
         form.duration()->setText(bad);
-        const OperationResult result = form.settings_result();
+        const auto result = form.settings_result();
         EXPECT_FALSE(result.ok) << bad;
         EXPECT_EQ(result.code, "invalid_final_duration");
         EXPECT_EQ(result.message, "Продолжительность финала должна быть целой, положительной и меньше 60 с.");
     }
     form.duration()->setText("59");
     form.names()->setChecked(false);
-    const OperationResult result = form.settings_result();
+    const auto result = form.settings_result();
     ASSERT_TRUE(result.ok);
-    EXPECT_EQ(result.value_as<Json>()->dump(),
+    EXPECT_EQ(ptr_of<Json>(result)->dump(),
               R"({"show_names":false,"show_life_years":true,"duration_seconds":59})");
     // Not embedded, the form shows its own failures and has its own buttons.
     QSignalSpy submitted(&form, &FinaleEditor::submitted);
@@ -273,7 +274,7 @@ TEST(StoryDataEditorForm, ExportsAndImportsThroughRealFiles) {
     ASSERT_NE(picker->name_field(), nullptr);
     EXPECT_EQ(picker->name_field()->text(), "Наша семья.json");
     EXPECT_EQ(picker->folder(), FilePickerDialog::documents_folder());
-    ASSERT_TRUE(story.service->rename_project("Другое имя").ok);
+    ASSERT_TRUE(story.service->rename_project("Другое имя").ok());
     form.import_story();  // a second picker is not opened
     EXPECT_EQ(form.findChildren<FilePickerDialog*>().size(), 1);
     const QString path = q((outside / "семья.json").string());
@@ -289,10 +290,10 @@ TEST(StoryDataEditorForm, ExportsAndImportsThroughRealFiles) {
     EXPECT_EQ(form.result_label()->text(), "Импортирована копия: «Наша семья (копия)». Оригинал сохранён.");
     form.import_from(path);
     EXPECT_EQ(form.result_label()->text(), "Импортирована копия: «Наша семья (копия 2)». Оригинал сохранён.");
-    const OperationResult listed = story.service->list_projects();
-    ASSERT_TRUE(listed.ok);
+    const auto listed = story.service->list_projects();
+    ASSERT_TRUE(listed.ok());
     std::set<std::string> names;
-    for (const ProjectListRow& row : *listed.value_as<std::vector<ProjectListRow>>())
+    for (const ProjectListRow& row : *ptr_of<std::vector<ProjectListRow>>(listed))
         names.insert(row.project->project_name);
     EXPECT_EQ(names, (std::set<std::string>{"Другое имя", "Наша семья (копия)", "Наша семья (копия 2)"}));
     EXPECT_EQ(form.selected->text(), "Выбранная история: «Наша семья (копия 2)»");

@@ -241,11 +241,11 @@ TEST_F(StoriesScreenTest, TheAccentFollowsTheActiveStory) {
     show(shelf.root());
     EXPECT_FALSE(accented(card_of(first)));
     EXPECT_FALSE(accented(card_of(second)));
-    ASSERT_TRUE(service->open_project(first.project_id).ok);
+    ASSERT_TRUE(service->open_project(first.project_id).ok());
     screen->refresh();
     EXPECT_TRUE(accented(card_of(first)));
     EXPECT_FALSE(accented(card_of(second)));
-    ASSERT_TRUE(service->open_project(second.project_id).ok);
+    ASSERT_TRUE(service->open_project(second.project_id).ok());
     screen->refresh();
     EXPECT_FALSE(accented(card_of(first)));
     EXPECT_TRUE(accented(card_of(second)));

@@ -40,16 +40,16 @@ class JsonProjectRepository final : public ProjectRepository {
 
     const std::filesystem::path& root() const { return _root; }
 
-    OperationResult list_projects() override;
-    OperationResult load_project(const std::string& id) override;
-    OperationResult save_project(const StoryProject& project) override;
-    OperationResult migrate_sky_seed(const StoryProject& project) override;
-    OperationResult restore_project(const std::string& id) override;
-    OperationResult delete_project(const std::string& id, const std::string& revision) override;
-    OperationResult read_project_json(const std::filesystem::path& path) override;
-    OperationResult write_project_json(const StoryProject& project,
-                                       const std::filesystem::path& path) override;
-    OperationResult insert_project(const StoryProject& project) override;
+    Result<std::vector<ProjectListRow>> list_projects() override;
+    Result<LoadedProject> load_project(const std::string& id) override;
+    Result<StoryProject> save_project(const StoryProject& project) override;
+    Result<StoryProject> migrate_sky_seed(const StoryProject& project) override;
+    Result<StoryProject> restore_project(const std::string& id) override;
+    Status delete_project(const std::string& id, const std::string& revision) override;
+    Result<LoadedProject> read_project_json(const std::filesystem::path& path) override;
+    Result<std::string> write_project_json(const StoryProject& project,
+                                           const std::filesystem::path& path) override;
+    Result<StoryProject> insert_project(const StoryProject& project) override;
 
   private:
     std::filesystem::path _root;
@@ -65,17 +65,17 @@ class JsonProjectRepository final : public ProjectRepository {
     std::string _verified_text;
 
     // Refuses, before anything is written, a story folder or one of its fixed files that is a link.
-    OperationResult _refuse_links(const std::string& id);
-    OperationResult _read(const std::filesystem::path& path, const std::string& expected_id);
-    OperationResult _read_bytes(const std::filesystem::path& path, std::string& bytes);
-    OperationResult _decode(std::string_view bytes, const std::string& expected_id);
+    Status _refuse_links(const std::string& id);
+    Result<LoadedProject> _read(const std::filesystem::path& path, const std::string& expected_id);
+    Status _read_bytes(const std::filesystem::path& path, std::string& bytes);
+    Result<LoadedProject> _decode(std::string_view bytes, const std::string& expected_id);
     // Takes the store's lock before the first operation; `writing` makes the root when it is missing.
-    OperationResult _hold_lock(bool writing);
-    OperationResult _commit(const StoryProject& project, const std::string& text, Target target);
+    Status _hold_lock(bool writing);
+    Result<StoryProject> _commit(const StoryProject& project, const std::string& text, Target target);
     // Writes the verified main file's bytes to a new backup, reads it back and puts it in place of the old
     // one, so the old backup stays whole until the new one is. `needed` is what the whole save writes.
-    OperationResult _backup(const std::string& id, const std::string& verified_main, const char* copy_failed,
-                            const char* check_failed, std::uint64_t needed);
+    Status _backup(const std::string& id, const std::string& verified_main, const char* copy_failed,
+                   const char* check_failed, std::uint64_t needed);
     // The state of a folder that holds no readable story file but only what an unfinished first save
     // left; nothing when it holds anything else.
     std::optional<std::string> _unfinished(const std::string& id);

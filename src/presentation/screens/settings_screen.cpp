@@ -186,25 +186,25 @@ void SettingsScreen::edit_settings() {
     connect(form, &TimelineEditor::submitted, this,
             [this, form, count_outside](const Json& timeline, const QString& side) {
                 const OperationResult finale = form->finale()->settings_result();
-                const OperationResult saved = service()->save_timeline_settings(
+                const auto saved = service()->save_timeline_settings(
                     timeline, side.toStdString(), finale.ok ? *finale.value_as<Json>() : Json::object());
-                if (saved.ok) {
+                if (saved.ok()) {
                     form->mark_saved();
                     count_outside();
                 } else {
-                    form->show_error(q(saved.message));
+                    form->show_error(q(saved.message()));
                 }
             });
     _mount_auto(
         form, [form] { form->submit(); },
         [this] {
-            const OperationResult reset =
+            const auto reset =
                 service()->save_timeline_settings(StoryProject::default_timeline_settings(), "left",
                                                   StoryProject::default_final_scene_settings());
-            if (reset.ok)
+            if (reset.ok())
                 edit_settings();
             else
-                _show_failure(q(reset.message));
+                _show_failure(q(reset.message()));
         });
 }
 
@@ -218,26 +218,26 @@ void SettingsScreen::edit_visuals() {
             form->mark_saved();
             return;
         }
-        const OperationResult saved = service()->save_visual_settings(changes);
-        if (saved.ok) {
+        const auto saved = service()->save_visual_settings(changes);
+        if (saved.ok()) {
             form->merge_baseline(changes);
             form->mark_saved();
         } else {
-            form->show_error(q(saved.message));
+            form->show_error(q(saved.message()));
         }
     });
     _mount_auto(
         form, [form] { form->submit(); },
         [this] {
-            const OperationResult reset = service()->save_visual_settings({{"theme", "dark"},
-                                                                           {"glow_intensity", 1.0},
-                                                                           {"line_width", 2.0},
-                                                                           {"point_size", 4.0},
-                                                                           {"label_font_size", 12}});
-            if (reset.ok)
+            const auto reset = service()->save_visual_settings({{"theme", "dark"},
+                                                                {"glow_intensity", 1.0},
+                                                                {"line_width", 2.0},
+                                                                {"point_size", 4.0},
+                                                                {"label_font_size", 12}});
+            if (reset.ok())
                 edit_visuals();
             else
-                _show_failure(q(reset.message));
+                _show_failure(q(reset.message()));
         });
 }
 

@@ -27,7 +27,7 @@ StoriesScreen::StoriesScreen(QWidget* parent) : StageScreen(parent) {
     set_screen_title(QStringLiteral("Мои истории"));
 }
 
-void StoriesScreen::use_listing_once(OperationResult listing) {
+void StoriesScreen::use_listing_once(Result<std::vector<ProjectListRow>> listing) {
     _prepared_listing = std::move(listing);
 }
 
@@ -59,14 +59,15 @@ void StoriesScreen::_render() {
     AppTheme::primary(create);
 
     if (!service()) return;
-    OperationResult listing = _prepared_listing ? std::move(*_prepared_listing) : service()->list_projects();
+    Result<std::vector<ProjectListRow>> listing =
+        _prepared_listing ? std::move(*_prepared_listing) : service()->list_projects();
     _prepared_listing.reset();
-    if (!listing.ok) {
-        paragraph(text_of(listing.message));
+    if (!listing.ok()) {
+        paragraph(text_of(listing.message()));
         return;
     }
-    const auto* rows = listing.value_as<std::vector<ProjectListRow>>();
-    if (!rows || rows->empty()) {
+    const std::vector<ProjectListRow>* rows = &*listing;
+    if (rows->empty()) {
         QVBoxLayout* empty = card();
         empty->parentWidget()->setObjectName(QStringLiteral("EmptyStories"));
         QLabel* heading = paragraph(QStringLiteral("Здесь начнётся твоя история"), empty);
