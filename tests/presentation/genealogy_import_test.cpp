@@ -17,7 +17,7 @@
 #include "presentation/editors/story_data_settings_editor.hpp"
 #include "support/result_access.hpp"
 #include "support/temp_dir.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {

@@ -4,7 +4,11 @@
 #include <QStandardPaths>
 #include <chrono>
 
-#include "presentation/life/story_build.hpp"
+#include "application/ports/audio_decoder_port.hpp"
+#include "application/ports/frame_report_port.hpp"
+#include "infrastructure/diagnostics/frame_time_report.hpp"
+#include "infrastructure/media/audio_decoder_ffmpeg.hpp"
+#include "presentation/playback/story_build.hpp"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -13,5 +17,8 @@ int main(int argc, char** argv) {
     // Screens get their story's engines as soon as they are built, as for a small story on a
     // phone; the test of the background build itself sets its own wait.
     zorvik::StoryBuild::quick_wait() = std::chrono::minutes(2);
+    // The modules the app installs at start-up.
+    zorvik::AudioDecoderModule::install(std::make_shared<zorvik::FfmpegAudioDecoderPort>());
+    zorvik::FrameReportModule::install(std::make_shared<zorvik::FrameTimeReportFiles>());
     return RUN_ALL_TESTS();
 }

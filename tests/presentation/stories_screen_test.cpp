@@ -16,7 +16,7 @@
 #include "presentation/screens/stories_screen.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "shell_test_support.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {

@@ -54,6 +54,10 @@ class ProjectRepository {
     virtual Result<std::string> write_project_json(const StoryProject& project,
                                                    const std::filesystem::path& path);
     virtual Result<StoryProject> insert_project(const StoryProject& project);
+
+    // The folder that holds one folder per story, for those who read the stories from disk (the
+    // reminders); empty for a store that is not a folder.
+    virtual std::filesystem::path stories_folder() const { return {}; }
 };
 
 }  // namespace zorvik

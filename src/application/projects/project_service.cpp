@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "application/projects/json_text.hpp"
+#include "domain/models/event_order.hpp"
 #include "domain/models/model_identity.hpp"
 #include "domain/timeline/timeline_engine.hpp"
 #include "domain/validation/project_validator.hpp"
@@ -41,26 +42,13 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 StoryProject deep_copy(const StoryProject& project) {
-    return StoryProject::from_validated_dict(project.to_dict());
+    return project;
 }
 
-// The validator and the timeline answer with results of their own kinds; these read either kind.
-template <class R>
-bool passed(const R& result) {
-    if constexpr (requires { result.ok(); })
-        return result.ok();
-    else
-        return result.ok;
-}
-
+// A failure handed on as a result of another type, with its warnings.
 template <class T, class R>
 Result<T> refused(const R& result) {
-    Result<T> out = [&] {
-        if constexpr (requires { result.error(); })
-            return Result<T>(result.error());
-        else
-            return Result<T>(Error{result.code, result.message});
-    }();
+    Result<T> out(result.error());
     out.warnings = result.warnings;
     return out;
 }
@@ -122,7 +110,7 @@ Result<StoryProject> ProjectService::_editable_copy() const {
 Result<StoryProject> ProjectService::_commit_edit(StoryProject copy) {
     copy.updated_at = stamp(copy.created_at);
     auto checked = ProjectValidator::validate_for_edit(copy.to_dict());
-    if (!passed(checked)) return refused<StoryProject>(checked);
+    if (!checked.ok()) return refused<StoryProject>(checked);
     auto stored = _repository->save_project(copy);
     if (stored.ok()) _activate(*stored, false, stored.warnings);
     return stored;
@@ -281,10 +269,10 @@ Result<StoryProject> ProjectService::save_timeline_settings(const Json& timeline
     copy.visual_settings["scale_side"] = side;
     if (!final_scene.empty()) copy.final_scene_settings = final_scene;
     auto checked = ProjectValidator::validate(copy.to_dict());
-    if (!passed(checked)) return refused<StoryProject>(checked);
+    if (!checked.ok()) return refused<StoryProject>(checked);
     if (!copy.persons.empty()) {
         auto built = TimelineEngine::build(copy);
-        if (!passed(built)) return refused<StoryProject>(built);
+        if (!built.ok()) return refused<StoryProject>(built);
     }
     return _commit_edit(std::move(copy));
 }
@@ -420,10 +408,10 @@ Result<EventDeletePlan> ProjectService::event_delete_plan(const std::string& id)
     EventDeletePlan plan;
     plan.event_ids.push_back(id);
     const std::string relationship = event->relationship_id();
-    if (!passed(ProjectValidator::validate(copy.to_dict())) && !relationship.empty()) {
+    if (!ProjectValidator::validate(copy.to_dict()).ok() && !relationship.empty()) {
         for (const auto& other : _active->events) {
             if (other.event_id == id || other.relationship_id() != relationship) continue;
-            if (!ProjectValidator::event_order(other, *event)) plan.event_ids.push_back(other.event_id);
+            if (!EventOrder::before(other, *event)) plan.event_ids.push_back(other.event_id);
         }
     }
     plan.revision = revision();

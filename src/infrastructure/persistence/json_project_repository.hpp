@@ -39,6 +39,7 @@ class JsonProjectRepository final : public ProjectRepository {
         std::shared_ptr<StoreFileSystem> files = std::make_shared<StoreFileSystem>());
 
     const std::filesystem::path& root() const { return _root; }
+    std::filesystem::path stories_folder() const override { return _root; }
 
     Result<std::vector<ProjectListRow>> list_projects() override;
     Result<LoadedProject> load_project(const std::string& id) override;
