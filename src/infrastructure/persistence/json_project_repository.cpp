@@ -483,7 +483,8 @@ Result<StoryProject> JsonProjectRepository::restore_project(const std::string& i
     auto committed = _commit(story, *encoded, Target::stored);
     if (committed.ok())
         committed.warnings.push_back(
-            "История восстановлена. Повреждённый исходник, если он существовал, сохранён отдельно.");
+            "История восстановлена из сохранённой копии. Копия на одно сохранение старше: проверь, на месте "
+            "ли последние изменения.");
     return committed;
 }
 
