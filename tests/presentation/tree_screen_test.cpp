@@ -45,9 +45,9 @@ class TreeScreenTest : public ::testing::Test {
 
     // Stores a story and makes it the active one.
     void open(StoryProject story) {
-        ASSERT_TRUE(repository->save_project(story).ok);
+        ASSERT_TRUE(repository->save_project(story).ok());
         const auto opened = service->open_project(story.project_id);
-        ASSERT_TRUE(opened.ok) << opened.message;
+        ASSERT_TRUE(opened.ok()) << opened.message();
     }
 
     static StoryProject family(int people, const std::string& theme = "dark") {
