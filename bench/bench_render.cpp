@@ -327,6 +327,19 @@ void BM_OpenCanvas(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(first - begin).count());
     }
     const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    // The set-up's two parts alone: the frame's buffers, and the renderer's set-up.
+    {
+        const auto begin = Clock::now();
+        const zorvik::OffscreenFrame frame(QSize(1080, 1920), 4);
+        const auto framed = Clock::now();
+        zorvik::LifeRenderer renderer(QSizeF(540, 960));
+        renderer.frame_mode = true;
+        renderer.setup(*story.geometry, visual_of(false));
+        const auto set_up = Clock::now();
+        using Ms = std::chrono::duration<double, std::milli>;
+        state.counters["frame_buffers_ms"] = Ms(framed - begin).count();
+        state.counters["renderer_setup_ms"] = Ms(set_up - framed).count();
+    }
     state.counters["mesh_ms"] = mesh_ms;
     state.counters["setup_ms"] = setup_ms / runs;
     state.counters["first_frame_ms"] = first_ms / runs;
