@@ -66,14 +66,14 @@ const Built& family(int people) {
                                 ? zorvik::generate_family(7, people)
                                 : zorvik::generate_recorded_family(7, people);
         } else if (const char* file = std::getenv("ZORVIK_FAMILY_FILE")) {
-            const zorvik::OperationResult read = zorvik::read_family_file(file);
-            if (!read.ok) return *slot;
+            const zorvik::Result<zorvik::FamilyTree> read = zorvik::read_family_file(file);
+            if (!read) return *slot;
             zorvik::TreeChoice choice;
             choice.everyone = true;
-            const zorvik::OperationResult mapped = zorvik::map_tree_to_story(
-                *read.value_as<zorvik::FamilyTree>(), choice, "2026-06-30T00:00:00Z");
-            if (!mapped.ok) return *slot;
-            slot->project = mapped.value_as<zorvik::MappedStory>()->project;
+            const zorvik::Result<zorvik::MappedStory> mapped =
+                zorvik::map_tree_to_story(read.value(), choice, "2026-06-30T00:00:00Z");
+            if (!mapped) return *slot;
+            slot->project = mapped.value().project;
         } else {
             return *slot;
         }
