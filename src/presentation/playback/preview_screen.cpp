@@ -260,9 +260,12 @@ void PreviewScreen::_render() {
     std::shared_ptr<const TimelineEngine> kept_timeline;
     std::unique_ptr<LifeTrajectoryEngine> kept_geometry;
     std::unique_ptr<SharedLineMesh> kept_lines;
+    // The canvas too: a new look keeps its GL programs and the mesh on the GPU.
+    std::unique_ptr<PortraitCanvas> kept_canvas;
     if (project && key == _built_key && _timeline && _geometry) {
         kept_timeline = _timeline;
         kept_lines = std::move(_shared_lines);
+        kept_canvas = std::move(_canvas);
         kept_geometry = std::move(_geometry);
     }
     double kept_second = 0.0;
@@ -347,7 +350,12 @@ void PreviewScreen::_render() {
     content_list()->addWidget(animation, 1);
     _geometry = std::move(kept_geometry);
     _shared_lines = std::move(kept_lines);
-    _canvas = std::make_unique<PortraitCanvas>(*_geometry, _visual);
+    if (kept_canvas) {
+        _canvas = std::move(kept_canvas);
+        _canvas->restyle(*_geometry, _visual);
+    } else {
+        _canvas = std::make_unique<PortraitCanvas>(*_geometry, _visual);
+    }
     _image = new PortraitImage;
     _image->set_aspect(PortraitFrame::logical_size(_visual));
     _image->setProperty("canvas", QStringLiteral("PortraitCanvas"));
