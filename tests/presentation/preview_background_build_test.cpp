@@ -190,7 +190,7 @@ TEST_F(PreviewBackgroundBuildTest, ALargeStoryBuildsOffTheUiThreadAndThenShowsIt
     watched(
         "theme",
         [&] {
-            ASSERT_TRUE(service->save_visual_settings(Json{{"theme", "light"}}).ok);
+            ASSERT_TRUE(service->save_visual_settings(Json{{"theme", "light"}}).ok());
         },
         picture_shown);
     watched(
