@@ -453,8 +453,9 @@ Result<Survey> survey(Inflater& source) {
             if (need > back) keep = back;
             break;
         }
-        carry = text.substr(text.size() - keep);
-        text.resize(text.size() - keep);
+        const auto held = text.end() - static_cast<std::ptrdiff_t>(keep);
+        carry.assign(held, text.end());
+        text.erase(held, text.end());
         if (!genealogy_text::check_text(text, false))
             found.utf8 = false;
         else if (!found.beyond_ascii && !genealogy_text::check_text(text, true))
