@@ -184,8 +184,7 @@ TEST_F(TreeScreenTest, ExportThroughTheSaveDialog) {
     screen->export_png();
     EXPECT_EQ(screen->findChildren<QDialog*>().size(), 1);
     picker->reject();
-    QTest::qWait(20);
-    EXPECT_EQ(screen->picker(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->picker() == nullptr; }, 10'000));
 
     // A name without the extension writes nothing.
     const auto plain = folder / "tree";
