@@ -82,8 +82,7 @@ void BM_Export60sPortrait(benchmark::State& state) {
     auto repository = std::make_shared<OneStory>(story);
     ProjectService service(repository);
     service.open_project(story.project_id);
-    const TimelineEngine timeline =
-        *TimelineEngine::from_result(TimelineEngine::build(*service.active_project()));
+    const TimelineEngine timeline = TimelineEngine::build(*service.active_project()).value();
     const LifeTrajectoryEngine geometry(*service.active_project(), timeline);
 
     // The decoder the app installs at start-up.
@@ -179,7 +178,7 @@ void BM_RenderFramePortrait(benchmark::State& state) {
     app();
     StoryProject story = generate_family(2026, static_cast<int>(state.range(0)));
     story.timeline_settings["duration_seconds"] = SECONDS;
-    const TimelineEngine timeline = *TimelineEngine::from_result(TimelineEngine::build(story));
+    const TimelineEngine timeline = TimelineEngine::build(story).value();
     const LifeTrajectoryEngine geometry(story, timeline);
     LifeVideoFrames frames(false);
     auto frame = frames.create(geometry, story.visual_settings, true);

@@ -82,17 +82,12 @@ void LifeRenderer::set_size(QSizeF size) {
 void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual,
                          std::shared_ptr<const LineMesh> lines) {
     geometry = &source;
-    const Json settings = visual.is_object() ? visual : Json::object();
-    auto number = [&](const char* key, double fallback) {
-        const auto it = settings.find(key);
-        return it != settings.end() && it->is_number() ? it->get<double>() : fallback;
-    };
-    const auto theme = settings.find("theme");
-    _light_theme = theme != settings.end() && theme->is_string() && theme->get<std::string>() == "light";
-    intensity = number("glow_intensity", 1.0);
-    line_width = number("line_width", 2.0);
-    point_size = number("point_size", 4.0);
-    const double font = number("label_font_size", LABEL_FONT_SIZE);
+    const VisualSettings settings = VisualSettings::from_json(visual);
+    _light_theme = settings.light();
+    intensity = settings.glow();
+    line_width = settings.line();
+    point_size = settings.point();
+    const double font = settings.font_size();
     label_font_size = std::clamp(static_cast<int>(std::isfinite(font) ? font : LABEL_FONT_SIZE), 12, 15);
 
     _sky.configure(source.sky_seed);

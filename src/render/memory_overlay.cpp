@@ -15,12 +15,6 @@ namespace zorvik {
 
 namespace {
 
-bool flag(const Json& settings, const char* key) {
-    if (!settings.is_object()) return true;
-    const auto it = settings.find(key);
-    return it == settings.end() || !it->is_boolean() || it->get<bool>();
-}
-
 // Overlap of two rectangles; touching edges do not count.
 bool overlaps(const QRectF& a, const QRectF& b) {
     return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
@@ -112,8 +106,8 @@ void MemoryOverlay::rebuild() {
     layouts.clear();
     connections.clear();
     if (_scene == nullptr) return;
-    _show_names = flag(_scene->settings, "show_names");
-    _show_life_years = flag(_scene->settings, "show_life_years");
+    _show_names = _scene->settings.show_names;
+    _show_life_years = _scene->settings.show_life_years;
     if (_scene->groups.empty()) return;
     if (!_place_all(_scene->groups)) {
         // Not every name fits at a readable size: the most important ones keep theirs.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "domain/models/story_settings.hpp"
 #include "render/gl_support.hpp"
 
 namespace zorvik {
@@ -356,15 +357,10 @@ bool PictureReader::finish_read(int slot_index, std::vector<std::uint8_t>& out) 
 }
 
 std::string PortraitFrame::format_of(const Json& visual) {
-    if (visual.is_object()) {
-        const auto it = visual.find("video_format");
-        if (it != visual.end() && it->is_string()) {
-            const std::string& name = it->get_ref<const std::string&>();
-            for (const char* format : FORMATS)
-                if (name == format) return name;
-        }
-    }
-    return "9:16";
+    const std::string name = VisualSettings::from_json(visual).format();
+    for (const char* format : FORMATS)
+        if (name == format) return name;
+    return VisualSettings::DEFAULT_VIDEO_FORMAT;
 }
 
 QSize PortraitFrame::resolution(const Json& visual) {

@@ -13,8 +13,8 @@ namespace zorvik::testing {
 
 inline FamilyTreeLayoutRecord tree_layout_of(const StoryProject& story) {
     const auto graph = FamilyGraph::build(story);
-    if (!graph.ok) return {};
-    return FamilyTreeLayout::build(*graph.value_as<FamilyGraphRecord>());
+    if (!graph.ok()) return {};
+    return FamilyTreeLayout::build(*graph);
 }
 
 // A couple and their child.

@@ -375,7 +375,7 @@ TEST_F(PreviewScreenTest, StateSummaryListsPeopleAndOnlyRelationshipsThatHaveBeg
     EXPECT_TRUE(start.endsWith("\n\nОтношения на дату:\nПока нет")) << start.toStdString();
     EXPECT_FALSE(start.contains("Супружеские"));
 
-    const double wedding = *screen->player()->engine().seconds_at("1980-01-01").value_as<double>();
+    const double wedding = screen->player()->engine().seconds_at("1980-01-01").value();
     screen->_seek(wedding);
     const QString married = summary();
     EXPECT_TRUE(married.startsWith("Состояние на 1980-01-01")) << married.toStdString();
@@ -385,7 +385,7 @@ TEST_F(PreviewScreenTest, StateSummaryListsPeopleAndOnlyRelationshipsThatHaveBeg
 
     const TimelineEngine& engine = screen->player()->engine();
     ASSERT_GT(engine.end_date, std::string("2001-02-03"));
-    const double late = *engine.seconds_at(engine.end_date).value_as<double>();
+    const double late = engine.seconds_at(engine.end_date).value();
     screen->_seek(late);
     EXPECT_TRUE(summary().contains(" — умер · память"));
     EXPECT_TRUE(summary().contains(" · память · участник умер")) << summary().toStdString();
@@ -435,7 +435,7 @@ TEST_F(PreviewScreenTest, SeekDateChecksTheMonthAndThePeriod) {
     EXPECT_TRUE(screen->seek_error()->text().isEmpty());
     EXPECT_TRUE(screen->seek_error()->isHidden());
     EXPECT_FALSE(playing());
-    EXPECT_DOUBLE_EQ(elapsed(), *engine.seconds_at("1975-06-01").value_as<double>());
+    EXPECT_DOUBLE_EQ(elapsed(), engine.seconds_at("1975-06-01").value());
 }
 
 TEST_F(PreviewScreenTest, AStoryThatCannotPlayOffersThePeriodSettings) {

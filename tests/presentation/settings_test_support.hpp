@@ -37,8 +37,8 @@ struct SettingsFiles {
 class RefusingStore final : public AudioSettingsPort {
   public:
     std::optional<SettingsDocument> load() override { return std::nullopt; }
-    OperationResult save(const SettingsDocument&) override {
-        return OperationResult::failure("storage_error", "Не удалось сохранить настройки.");
+    Status save(const SettingsDocument&) override {
+        return Status::failure("storage_error", "Не удалось сохранить настройки.");
     }
 };
 

@@ -27,8 +27,8 @@ TEST(RenderStoryFile, WritesTheChosenSeconds) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     const Json data = Json::parse(file.readAll().toStdString(), nullptr, false);
     ASSERT_FALSE(data.is_discarded()) << "not JSON";
-    const OperationResult valid = ProjectValidator::validate(data);
-    ASSERT_TRUE(valid.ok) << valid.message;
+    const Status valid = ProjectValidator::validate(data);
+    ASSERT_TRUE(valid.ok()) << valid.message();
     const auto story = render_testing::build_story(StoryProject::from_validated_dict(data));
     ASSERT_TRUE(story.geometry) << "the story has no timeline";
     const QString stem = QFileInfo(path).completeBaseName();

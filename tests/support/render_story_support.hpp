@@ -17,8 +17,8 @@ struct BuiltStory {
 
 inline BuiltStory build_story(StoryProject project) {
     BuiltStory built{std::move(project), nullptr, nullptr};
-    const OperationResult result = TimelineEngine::build(built.project);
-    if (const TimelineEngine* engine = TimelineEngine::from_result(result)) {
+    const Result<TimelineEngine> result = TimelineEngine::build(built.project);
+    if (const TimelineEngine* engine = result.get_if()) {
         built.timeline = std::make_unique<TimelineEngine>(*engine);
         built.geometry = std::make_unique<LifeTrajectoryEngine>(built.project, *built.timeline);
     }

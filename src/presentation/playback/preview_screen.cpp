@@ -291,8 +291,7 @@ void PreviewScreen::_render() {
     _preview_project_id = project->project_id;
     _set_title(q(project->project_name));
     _visual = project->visual_settings;
-    _theme = _visual.is_object() && _visual.value("theme", Json("dark")) == "light" ? QStringLiteral("light")
-                                                                                    : QStringLiteral("dark");
+    _theme = project->visual().light() ? QStringLiteral("light") : QStringLiteral("dark");
     _people = static_cast<int>(project->persons.size());
 
     // 5. The clock and the geometry come from a worker thread; until they are there the screen
@@ -308,8 +307,8 @@ void PreviewScreen::_render() {
             return;
         }
         const std::unique_ptr<StoryBuild::Engines> engines = _build->take();
-        if (!engines->timeline_result.ok) {
-            paragraph(q(engines->timeline_result.message));
+        if (!engines->timeline_result.ok()) {
+            paragraph(q(engines->timeline_result.message()));
             action_button(QStringLiteral("Настроить период"), [this] {
                 request(StageActions::NAVIGATE, {{QStringLiteral("screen"), "settings"}});
             });
@@ -749,16 +748,16 @@ void PreviewScreen::seek_date() {
         _show_error(QString::fromUtf8(SEEK_DATE_ERROR));
         return;
     }
-    const OperationResult second = _timeline->seconds_at(value.toStdString());
-    if (!second.ok) {
-        _show_error(q(second.message));
+    const Result<double> second = _timeline->seconds_at(value.toStdString());
+    if (!second) {
+        _show_error(q(second.message()));
         return;
     }
     _show_error(QString());
     Device::current().hide_keyboard();
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
-    _seek(*second.value_as<double>());
+    _seek(*second);
 }
 
 }  // namespace zorvik

@@ -41,9 +41,10 @@ struct StoryBuild::Job {
 
     void run() {
         auto engines = std::make_unique<Engines>();
-        engines->timeline_result = TimelineEngine::build(project);
-        if (const TimelineEngine* timeline = TimelineEngine::from_result(engines->timeline_result)) {
-            engines->timeline = std::make_shared<const TimelineEngine>(*timeline);
+        Result<TimelineEngine> built = TimelineEngine::build(project);
+        if (!built) engines->timeline_result = Status::failed(built);
+        if (built) {
+            engines->timeline = std::make_shared<const TimelineEngine>(std::move(built).value());
             // The geometry takes most of the time, the polylines and the line mesh the rest.
             const auto part = [this](double from, double to) {
                 BuildControl control;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "domain/models/operation_result.hpp"
 #include "domain/models/story_project.hpp"
+#include "domain/support/result.hpp"
 
 namespace zorvik {
 
@@ -22,8 +22,8 @@ class StoryBuild final : public QObject {
     Q_OBJECT
   public:
     struct Engines {
-        // TimelineEngine::build's result: on failure its message says why, and there is no geometry.
-        OperationResult timeline_result;
+        // Whether TimelineEngine::build succeeded: on failure its message says why, and there is no geometry.
+        Status timeline_result;
         std::shared_ptr<const TimelineEngine> timeline;
         std::unique_ptr<LifeTrajectoryEngine> geometry;
         // The geometry's life-line mesh, laid on the worker too: it is the costly part of a

@@ -1,4 +1,4 @@
-#include "domain/trajectories/trajectory_records.hpp"
+#include "domain/support/picture_records.hpp"
 
 #include <algorithm>
 #include <cmath>
