@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "domain/support/json.hpp"
+#include "presentation/screens/screen_roles.hpp"
 #include "presentation/screens/stage_screen.hpp"
 
 class QDialog;
@@ -77,7 +78,7 @@ class SeekDateInput final : public QWidget {
 
 // The route "preview": plays the active story live at its output resolution with its soundtrack,
 // with the transport, the output formats, full screen and the MP4 export.
-class PreviewScreen final : public StageScreen {
+class PreviewScreen final : public StageScreen, public PlaybackScreen {
     Q_OBJECT
   public:
     static constexpr int TITLE_FONT = 22;
@@ -108,7 +109,7 @@ class PreviewScreen final : public StageScreen {
     void set_clock(Clock clock) { _clock = std::move(clock); }
 
     // ---- Read by the shell, full-screen playback and the export.
-    TimelinePlayer* player() const { return _player.get(); }
+    TimelinePlayer* player() const override { return _player.get(); }
     LifeRenderer* life_renderer() const;
     const LifeTrajectoryEngine* geometry() const { return _geometry.get(); }
     const TimelineEngine* timeline() const { return _timeline.get(); }
@@ -131,12 +132,12 @@ class PreviewScreen final : public StageScreen {
     QProgressBar* build_progress() const { return _build_progress; }
 
     void _toggle_play();
-    void _seek(double seconds);
+    void _seek(double seconds) override;
     void _update_frame();
     void _select_format(const QString& format);
     void _show_export();
     void _show_portrait();
-    void enter_fullscreen(QWidget* editor_root);
+    void enter_fullscreen(QWidget* editor_root) override;
     void seek_date();
     // Pauses and updates the frame (every pause path of others: export, full screen closing).
     void pause();
