@@ -35,6 +35,7 @@ class StoryAudioPlayer;
 class StoryBuild;
 class TimelineEngine;
 class TimelinePlayer;
+struct StoryProject;
 struct TimelineFrame;
 
 // Shows a picture of a given aspect, fitted into the widget and centred.
@@ -155,6 +156,30 @@ class PreviewScreen final : public StageScreen, public PlaybackScreen {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // What a rebuild keeps from the screen before it: the engines while the story they were built
+    // from stays the same, the position and playing state for the same story.
+    struct Kept {
+        std::string key;
+        std::shared_ptr<const TimelineEngine> timeline;
+        std::unique_ptr<LifeTrajectoryEngine> geometry;
+        std::unique_ptr<SharedLineMesh> lines;
+        double second = 0.0;
+        bool playing = false;
+    };
+    // The steps of a rebuild, in their order.
+    Kept _keep_for(const StoryProject* project);
+    void _leave_controls();
+    void _take_story(const StoryProject& project);
+    // False while the story is still being built or could not be (the screen then says so).
+    bool _take_built_engines(const StoryProject& project, Kept& kept);
+    void _start_playback(const StoryProject& project, double second, bool playing);
+    // Takes the geometry and its line mesh from `kept`.
+    void _build_picture(Kept& kept);
+    void _build_transport();
+    void _build_playback_row();
+    void _build_tools_row();
+    void _build_seek_and_state();
+
     void _discard_playback();
     void _show_building();
     void _play_from_anchor();
