@@ -428,6 +428,10 @@ TEST(ProjectValidator, EachBrokenRuleGivesItsMessage) {
         {"theme", [](Json& d) { visual(d)["theme"] = "sepia"; }, "Неизвестная тема или сторона шкалы."},
         {"scale side", [](Json& d) { visual(d)["scale_side"] = "top"; },
          "Неизвестная тема или сторона шкалы."},
+        {"historical background unknown", [](Json& d) { visual(d)["historical_background"] = "europe"; },
+         "Неизвестный исторический фон. Поддерживаются russia и world."},
+        {"historical background none as text", [](Json& d) { visual(d)["historical_background"] = "none"; },
+         "Неизвестный исторический фон. Поддерживаются russia и world."},
         {"label size 11", [](Json& d) { visual(d)["label_font_size"] = 11; }, LABELS},
         {"label size 16", [](Json& d) { visual(d)["label_font_size"] = 16; }, LABELS},
         {"label size 13.5", [](Json& d) { visual(d)["label_font_size"] = 13.5; }, LABELS},
@@ -502,6 +506,7 @@ TEST(ProjectValidator, AcceptedVariants) {
              visual(d)["glow_intensity"] = 2.5;
              visual(d)["line_width"] = 6;
              visual(d)["point_size"] = 2;
+             visual(d)["historical_background"] = "russia";
          }},
     };
     for (const auto& [name, mutate] : cases) {

@@ -212,6 +212,12 @@ TEST(StorySettings, ReadTypedValuesAndWriteTheStoredForm) {
     EXPECT_EQ(look.format(), "1:1");
     EXPECT_EQ(look.font_size(), 14.0);
     EXPECT_EQ(look.to_json().dump(), visual.dump());
+    // A story written before the historical background had one reads as none, and writes none back.
+    EXPECT_FALSE(look.historical_background);
+    const Json with_times =
+        Json::parse(R"({"theme":"dark","scale_side":"left","historical_background":"world"})");
+    EXPECT_EQ(VisualSettings::from_json(with_times).historical_background, "world");
+    EXPECT_EQ(VisualSettings::from_json(with_times).to_json().dump(), with_times.dump());
 
     const Json finale = Json::parse(R"({"show_names":false,"show_life_years":true,"duration_seconds":12})");
     EXPECT_FALSE(FinalSceneSettings::from_json(finale).show_names);

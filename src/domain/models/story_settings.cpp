@@ -95,6 +95,7 @@ VisualSettings VisualSettings::from_json(const Json& data) {
     read(data, "point_size", settings.point_size);
     read(data, "video_format", settings.video_format);
     read(data, "label_font_size", settings.label_font_size);
+    read(data, "historical_background", settings.historical_background);
     return settings;
 }
 
@@ -107,6 +108,7 @@ Json VisualSettings::to_json() const {
     write_set(out, "point_size", point_size);
     write_set(out, "video_format", video_format);
     if (label_font_size) out["label_font_size"] = number(*label_font_size);
+    write_set(out, "historical_background", historical_background);
     return out;
 }
 

@@ -42,6 +42,8 @@ struct VisualSettings {
     std::optional<double> point_size;
     std::optional<std::string> video_format;
     std::optional<double> label_font_size;
+    // The times drawn behind the story: a set of assets/history ("russia", "world"); none when absent.
+    std::optional<std::string> historical_background;
 
     bool light() const { return theme == "light"; }
     double glow() const { return glow_intensity.value_or(DEFAULT_GLOW_INTENSITY); }

@@ -204,13 +204,16 @@ std::optional<std::string> settings_error(const Json& data,
             *timeline,
             {"start_mode", "start_year", "start_person_id", "end_mode", "end_year", "duration_seconds"}, {}))
         return error;
-    if (auto error =
-            fields_error(*visual, {"theme", "scale_side"},
-                         {"glow_intensity", "line_width", "point_size", "video_format", "label_font_size"}))
+    if (auto error = fields_error(*visual, {"theme", "scale_side"},
+                                  {"glow_intensity", "line_width", "point_size", "video_format",
+                                   "label_font_size", "historical_background"}))
         return error;
     if (const Json* format = member(*visual, "video_format");
         format && !is_one_of(format, {"9:16", "1:1", "16:9"}))
         return std::string("Неизвестный формат видео. Поддерживаются 9:16, 1:1 и 16:9.");
+    if (const Json* background = member(*visual, "historical_background");
+        background && !is_one_of(background, {"russia", "world"}))
+        return std::string("Неизвестный исторический фон. Поддерживаются russia и world.");
     if (auto error = fields_error(*final_scene, {"show_names", "show_life_years", "duration_seconds"}, {}))
         return error;
 
