@@ -104,6 +104,8 @@ class PreviewScreen final : public StageScreen, public PlaybackScreen {
 
     // The live audio of new screens (default: the device's output); tests put a fake output here.
     static AudioFactory& audio_factory();
+    // Whether the user was told this run that there is no audio device (it is said once).
+    static bool& silent_output_told();
     // What "Экспорт" opens: the export dialog over the installed encoder module (tests replace it).
     static ExportOpener& export_opener();
     // The monotonic clock of this screen (tests replace it).
@@ -178,6 +180,7 @@ class PreviewScreen final : public StageScreen, public PlaybackScreen {
     void _build_transport();
     void _build_playback_row();
     void _build_tools_row();
+    void _build_notes(const StoryProject& project);
     void _build_seek_and_state();
 
     void _discard_playback();

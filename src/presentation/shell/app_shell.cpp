@@ -136,7 +136,10 @@ AppShell::AppShell(Options options, QWidget* parent) : QWidget(parent), _options
 
     ShellDialogs::Hooks hooks;
     hooks.show_message = [this](const QString& text) { _set_status(text); };
-    hooks.story_created = [this] { navigate(PEOPLE); };
+    hooks.story_created = [this] {
+        _notice_follows = true;
+        navigate(PEOPLE);
+    };
     hooks.hold_screen_refresh = [this](bool hold) { _suspend_screen_refresh += hold ? 1 : -1; };
     hooks.close_editor = [this] {
         if (StageScreen* screen = _router->screen()) screen->close_editor();
@@ -350,6 +353,8 @@ void AppShell::back_request() {
 }
 
 void AppShell::_show_route(const QString& route) {
+    if (!_notice_follows) _dismissed_notice = text_of(_service->notice());
+    _notice_follows = false;
     _clear_editor_actions();
     _router->enter(route, *_service);
     _scroll->verticalScrollBar()->setValue(0);
@@ -400,7 +405,9 @@ void AppShell::_refresh_top_bar() {
     const StoryProject* active = _service->active_project();
     _context->setText(active ? text_of(active->project_name) : QString());
     _restore->setVisible(_service->recovery_required());
-    _status->setText(text_of(_service->notice()));
+    const QString notice = text_of(_service->notice());
+    if (notice != _dismissed_notice) _dismissed_notice.clear();
+    _status->setText(notice == _dismissed_notice ? QString() : notice);
     _apply_bar_visibility();
 }
 
@@ -447,6 +454,7 @@ void AppShell::handle_action(const QString& action, const QVariantMap& payload) 
         const OperationResult result = _service->open_project(std_of(id));
         --_suspend_screen_refresh;
         if (result.ok) {
+            _notice_follows = true;
             navigate(PEOPLE);
         } else {
             _set_status(text_of(result.message));
@@ -479,6 +487,14 @@ void AppShell::handle_action(const QString& action, const QVariantMap& payload) 
 
 void AppShell::_pin_editor_actions(QObject* form) {
     _clear_editor_actions();
+    // An editor needs the room: a notice read on the list is put away (unless the story is still
+    // read-only, which the restore button keeps saying).
+    if (!_service->recovery_required() && !_status->text().isEmpty() &&
+        _status->text() == text_of(_service->notice())) {
+        _dismissed_notice = _status->text();
+        _status->clear();
+        _apply_bar_visibility();
+    }
     auto* widget = qobject_cast<QWidget*>(form);
     if (!widget) return;
     QWidget* save = nullptr;

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "application/projects/project_service.hpp"
+#include "domain/calendar/calendar_date.hpp"
 #include "domain/models/story_chronology.hpp"
 #include "presentation/device/device.hpp"
 #include "presentation/shell/shell_support.hpp"
@@ -81,7 +82,8 @@ QString ShellDialogs::_event_summary(const std::vector<std::string>& ids) const 
         if (!event) continue;
         const auto name = StoryChronology::NAMES.find(event->event_type);
         summary +=
-            QStringLiteral("\n• ") + text_of(event->event_date) + QStringLiteral(" · ") +
+            QStringLiteral("\n• ") + text_of(CalendarDate::russian(event->event_date)) +
+            QStringLiteral(" · ") +
             (name != StoryChronology::NAMES.end() ? text_of(name->second) : text_of(event->event_type));
     }
     return summary;
@@ -306,6 +308,9 @@ void ShellDialogs::submit_project_dialog() {
     if (create) _hooks.hold_screen_refresh(false);
     if (!result.ok) {
         _project_error->setText(text_of(result.message));
+        // The name is what has to change: the next key the user presses goes there.
+        _project_name->setFocus(Qt::OtherFocusReason);
+        _project_name->selectAll();
         return;
     }
     _project_dialog->accept();

@@ -76,10 +76,9 @@ void ShellNavigation::back_request() {
     StageScreen* screen = router.screen();
     if (screen) {
         QWidget* exporting = screen->findChild<QWidget*>(QStringLiteral("Mp4Export"));
-        if (exporting && exporting->isVisible()) {
-            QMetaObject::invokeMethod(exporting, "request_close");
+        // A dialog that cannot be asked is passed over rather than swallowing the press.
+        if (exporting && exporting->isVisible() && QMetaObject::invokeMethod(exporting, "request_close"))
             return;
-        }
     }
     QWidget* fullscreen = _shell.findChild<QWidget*>(QStringLiteral("FullscreenPlayback"));
     if (fullscreen && fullscreen->isVisible()) {
