@@ -426,8 +426,8 @@ void AppShell::_set_status(const QString& text) {
 }
 
 void AppShell::_restore_pressed() {
-    const OperationResult result = _service->restore_active();
-    if (!result.ok) _set_status(text_of(result.message));
+    const auto result = _service->restore_active();
+    if (!result.ok()) _set_status(text_of(result.message()));
 }
 
 // ---- Actions of the screens
@@ -451,13 +451,13 @@ void AppShell::handle_action(const QString& action, const QVariantMap& payload) 
     } else if (action == StageActions::OPEN) {
         // The list is left at once; rebuilding it first would only cost time.
         ++_suspend_screen_refresh;
-        const OperationResult result = _service->open_project(std_of(id));
+        const auto result = _service->open_project(std_of(id));
         --_suspend_screen_refresh;
-        if (result.ok) {
+        if (result.ok()) {
             _notice_follows = true;
             navigate(PEOPLE);
         } else {
-            _set_status(text_of(result.message));
+            _set_status(text_of(result.message()));
         }
     } else if (action == StageActions::CLOSE_EDITOR) {
         _moves->close_editor();
@@ -556,7 +556,7 @@ void AppShell::submit_project_dialog() {
     _dialogs->submit_project_dialog();
 }
 
-void AppShell::show_review(const QString& title, const QString& text, std::function<OperationResult()> action,
+void AppShell::show_review(const QString& title, const QString& text, std::function<Status()> action,
                            const QString& confirm, const QString& keep) {
     _dialogs->show_review(title, text, std::move(action), confirm, keep);
 }

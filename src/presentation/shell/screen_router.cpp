@@ -27,7 +27,8 @@ QString text_of(const std::string& text) {
 
 }  // namespace
 
-ScreenRouter::ScreenRouter(ScreenRoutes routes, std::optional<OperationResult> first_listing,
+ScreenRouter::ScreenRouter(ScreenRoutes routes,
+                           std::optional<Result<std::vector<ProjectListRow>>> first_listing,
                            std::function<void(StageScreen*)> wire)
     : _routes(std::move(routes)), _first_listing(std::move(first_listing)), _wire(std::move(wire)) {}
 

@@ -6,7 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "domain/models/operation_result.hpp"
+#include "application/ports/project_repository.hpp"
+#include "domain/support/result.hpp"
 #include "presentation/shell/screen_routes.hpp"
 
 class QObject;
@@ -32,7 +33,7 @@ class ScreenRouter final {
     static const QString HELP;
 
     // `wire` connects a new screen to the shell before it is bound to the service.
-    ScreenRouter(ScreenRoutes routes, std::optional<OperationResult> first_listing,
+    ScreenRouter(ScreenRoutes routes, std::optional<Result<std::vector<ProjectListRow>>> first_listing,
                  std::function<void(StageScreen*)> wire);
     ~ScreenRouter();
 
@@ -64,7 +65,7 @@ class ScreenRouter final {
 
   private:
     ScreenRoutes _routes;
-    std::optional<OperationResult> _first_listing;
+    std::optional<Result<std::vector<ProjectListRow>>> _first_listing;
     std::function<void(StageScreen*)> _wire;
     QVBoxLayout* _host = nullptr;
     QObject* _shell = nullptr;

@@ -30,6 +30,15 @@ std::string std_of(const QString& text) {
     return text.toStdString();
 }
 
+// What a confirmed action came to, for the review dialog.
+template <class T>
+Status status_of(const Result<T>& result) {
+    if (!result.ok()) return Status::failed(result);
+    Status done;
+    done.warnings = result.warnings;
+    return done;
+}
+
 }  // namespace
 
 ShellDialogs::ShellDialogs(QWidget& shell, ProjectService& service, Hooks hooks)
@@ -53,7 +62,7 @@ void ShellDialogs::ask_to_leave_edits(const QString& question, const QString& co
         QStringLiteral("Несохранённые изменения"), question,
         [leave = std::move(leave)] {
             leave();
-            return OperationResult::success();
+            return Status();
         },
         confirm, QStringLiteral("Остаться"));
 }
@@ -90,12 +99,12 @@ QString ShellDialogs::_event_summary(const std::vector<std::string>& ids) const 
 }
 
 void ShellDialogs::confirm_delete_person(const QString& id) {
-    const OperationResult planned = _service.person_delete_plan(std_of(id));
-    const auto* plan = planned.value_as<PersonDeletePlan>();
-    if (!planned.ok || !plan) {
-        _hooks.show_message(text_of(planned.message));
+    const auto planned = _service.person_delete_plan(std_of(id));
+    if (!planned.ok()) {
+        _hooks.show_message(text_of(planned.message()));
         return;
     }
+    const PersonDeletePlan* plan = &*planned;
     const Person* person = _service.person_by_id(std_of(id));
     QString text = QStringLiteral(
                        "Удалить «%1»?\nБудут удалены связанные события: %2.%3\nОстальные люди останутся. При "
@@ -113,17 +122,17 @@ void ShellDialogs::confirm_delete_person(const QString& id) {
     const std::string token = plan->revision;
     show_review(
         QStringLiteral("Удаление человека"), text,
-        [this, id, token] { return _service.delete_person(std_of(id), token); },
+        [this, id, token] { return status_of(_service.delete_person(std_of(id), token)); },
         QStringLiteral("Удалить человека"), QStringLiteral("Не удалять"));
 }
 
 void ShellDialogs::confirm_delete_event(const QString& id) {
-    const OperationResult planned = _service.event_delete_plan(std_of(id));
-    const auto* plan = planned.value_as<EventDeletePlan>();
-    if (!planned.ok || !plan) {
-        _hooks.show_message(text_of(planned.message));
+    const auto planned = _service.event_delete_plan(std_of(id));
+    if (!planned.ok()) {
+        _hooks.show_message(text_of(planned.message()));
         return;
     }
+    const EventDeletePlan* plan = &*planned;
     QString text = QStringLiteral("Удалить событие?\nЗаписей к удалению: %1.%2")
                        .arg(plan->event_ids.size())
                        .arg(_event_summary(plan->event_ids));
@@ -141,27 +150,31 @@ void ShellDialogs::confirm_delete_event(const QString& id) {
     const bool parenthood = event && event->is_childbirth();
     show_review(
         QStringLiteral("Удаление события"), text,
-        [this, id, token] { return _service.delete_event(std_of(id), token); },
+        [this, id, token] { return status_of(_service.delete_event(std_of(id), token)); },
         parenthood ? QStringLiteral("Убрать связь") : QStringLiteral("Удалить событие"),
         QStringLiteral("Не удалять"));
 }
 
 void ShellDialogs::confirm_delete_project(const QString& id) {
-    const OperationResult planned = _service.project_delete_plan(std_of(id));
-    const auto* plan = planned.value_as<StoryDeletePlan>();
-    if (!planned.ok || !plan) {
-        _hooks.show_message(text_of(planned.message));
+    const auto planned = _service.project_delete_plan(std_of(id));
+    if (!planned.ok()) {
+        _hooks.show_message(text_of(planned.message()));
         return;
     }
+    const StoryDeletePlan* plan = &*planned;
     const QString text =
-        QStringLiteral(
-            "Удалить «%1» вместе с людьми, событиями и сохранёнными копиями? Восстановить её "
-            "через приложение будет нельзя. Другие истории останутся.")
-            .arg(text_of(plan->title));
+        plan->unfinished
+            ? QStringLiteral(
+                  "Удалить папку истории, первое сохранение которой не завершилось? В ней нет "
+                  "ни одной читаемой копии, восстанавливать нечего. Другие истории останутся.")
+            : QStringLiteral(
+                  "Удалить «%1» вместе с людьми, событиями и сохранёнными копиями? Восстановить её "
+                  "через приложение будет нельзя. Другие истории останутся.")
+                  .arg(text_of(plan->title));
     const std::string token = plan->revision;
     show_review(
         QStringLiteral("Удаление истории"), text,
-        [this, id, token] { return _service.delete_project(std_of(id), token); },
+        [this, id, token] { return status_of(_service.delete_project(std_of(id), token)); },
         QStringLiteral("Удалить историю"), QStringLiteral("Не удалять"));
 }
 
@@ -174,7 +187,7 @@ void ShellDialogs::confirm_clear_death(const QString& id) {
         QStringLiteral("Убрать дату смерти у «%1»? Человек останется в истории. Событие смерти и его "
                        "звезда памяти исчезнут.")
             .arg(text_of(person->name)),
-        [this, id, token] { return _service.clear_death_date(std_of(id), token); },
+        [this, id, token] { return status_of(_service.clear_death_date(std_of(id), token)); },
         QStringLiteral("Убрать дату"), QStringLiteral("Оставить"));
 }
 
@@ -184,13 +197,11 @@ void ShellDialogs::confirm_clear_death_edit(const Person& person, const QString&
         QStringLiteral("Сохранить карточку «%1» без даты смерти? Событие смерти и звезда памяти исчезнут.")
             .arg(text_of(person.name)),
         [this, person, revision] {
-            if (text_of(_service.revision()) != revision) {
-                return OperationResult::failure("stale_confirmation",
-                                                "История изменилась. Проверь карточку заново.");
-            }
-            OperationResult saved = _service.save_person(person);
-            if (saved.ok) _hooks.close_editor();
-            return saved;
+            if (text_of(_service.revision()) != revision)
+                return Status(Error{"stale_confirmation", "История изменилась. Проверь карточку заново."});
+            const auto saved = _service.save_person(person);
+            if (saved.ok()) _hooks.close_editor();
+            return status_of(saved);
         },
         QStringLiteral("Сохранить без даты"), QStringLiteral("Вернуться"));
 }
@@ -254,15 +265,13 @@ void ShellDialogs::open_project_dialog(const QString& mode, const QString& id) {
     const QString title = rename ? QStringLiteral("Название истории") : QStringLiteral("Новая история");
     QString name;
     if (rename) {
-        const OperationResult listed = _service.list_projects();
-        if (!listed.ok) {
-            _hooks.show_message(text_of(listed.message));
+        const auto listed = _service.list_projects();
+        if (!listed.ok()) {
+            _hooks.show_message(text_of(listed.message()));
             return;
         }
-        if (const auto* rows = listed.value_as<std::vector<ProjectListRow>>()) {
-            for (const ProjectListRow& row : *rows) {
-                if (text_of(row.id) == id && row.project) name = text_of(row.project->project_name);
-            }
+        for (const ProjectListRow& row : *listed) {
+            if (text_of(row.id) == id && row.project) name = text_of(row.project->project_name);
         }
     }
     _dialog_mode = rename ? QStringLiteral("rename") : QStringLiteral("create");
@@ -303,11 +312,11 @@ void ShellDialogs::submit_project_dialog() {
     const bool create = _dialog_mode == QStringLiteral("create");
     // A new story is left for its people screen at once; the list need not be rebuilt first.
     if (create) _hooks.hold_screen_refresh(true);
-    const OperationResult result =
+    const auto result =
         create ? _service.create_project(text) : _service.rename_project(text, std_of(_dialog_story_id));
     if (create) _hooks.hold_screen_refresh(false);
-    if (!result.ok) {
-        _project_error->setText(text_of(result.message));
+    if (!result.ok()) {
+        _project_error->setText(text_of(result.message()));
         // The name is what has to change: the next key the user presses goes there.
         _project_name->setFocus(Qt::OtherFocusReason);
         _project_name->selectAll();
@@ -371,9 +380,8 @@ void ShellDialogs::_build_review_dialog() {
     connect(_review_dialog, &QDialog::finished, this, [this] { _review_action = nullptr; });
 }
 
-void ShellDialogs::show_review(const QString& title, const QString& text,
-                               std::function<OperationResult()> action, const QString& confirm,
-                               const QString& keep) {
+void ShellDialogs::show_review(const QString& title, const QString& text, std::function<Status()> action,
+                               const QString& confirm, const QString& keep) {
     Device& device = Device::current();
     if (device.is_android()) device.hide_keyboard();
     ++_review_generation;
@@ -429,11 +437,11 @@ void ShellDialogs::confirm_review() {
     if (!_review_dialog->isVisible() || !_review_action) return;
     const int generation = _review_generation;
     // A copy: the action may open another review, which replaces the stored one.
-    const std::function<OperationResult()> action = _review_action;
-    const OperationResult result = action();
+    const std::function<Status()> action = _review_action;
+    const Status result = action();
     if (generation != _review_generation) return;
-    if (!result.ok) {
-        _review_text->setText(text_of(result.message));
+    if (!result.ok()) {
+        _review_text->setText(text_of(result.message()));
         return;
     }
     _review_dialog->accept();

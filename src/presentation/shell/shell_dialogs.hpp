@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/models/operation_result.hpp"
 #include "domain/models/person.hpp"
+#include "domain/support/result.hpp"
 
 class QDialog;
 class QLabel;
@@ -56,7 +56,7 @@ class ShellDialogs final : public QObject {
     // "create", or "rename" with the story's id.
     void open_project_dialog(const QString& mode, const QString& id = {});
     void submit_project_dialog();
-    void show_review(const QString& title, const QString& text, std::function<OperationResult()> action,
+    void show_review(const QString& title, const QString& text, std::function<Status()> action,
                      const QString& confirm, const QString& keep);
     void confirm_review();
     // The question before unsaved edits are left behind; `leave` leaves them.
@@ -85,7 +85,7 @@ class ShellDialogs final : public QObject {
     QString _dialog_mode = QStringLiteral("create");
     QString _dialog_story_id;
     int _dialog_keyboard_height = -1;
-    std::function<OperationResult()> _review_action;
+    std::function<Status()> _review_action;
     int _review_generation = 0;
 
     QDialog* _project_dialog = nullptr;
