@@ -1,8 +1,9 @@
-// Video export targets for a 60-second 1080 x 1920 story of a generated deep family, measured in one
-// run against the encoder alone (the ffmpeg command, same settings, same number and size of frames):
-// 50 people within 1.25 x the encoder alone and faster than real time (also on two cores, under
-// `taskset -c 0,1`); 400 people within 1.5 x, with the whole process's peak memory under 600 MiB
-// (run one size per process for a clean peak: --benchmark_filter='/400').
+// Video export targets for a 60-second 1080 x 1920 story of a generated family shaped as imported
+// genealogy files are (generate_recorded_family), measured in one run against the encoder alone (the
+// ffmpeg command, same settings, same number and size of frames): 50 people within 1.25 x the encoder
+// alone and faster than real time (also on two cores, under `taskset -c 0,1`); 400 people within
+// 1.25 x and 1,150 within 1.5 x, each with the whole process's peak memory under 600 MiB (run one size
+// per process for a clean peak: --benchmark_filter='/400').
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <stdexcept>
@@ -78,7 +79,7 @@ test::TempDir& movies() {
 void BM_Export60sPortrait(benchmark::State& state) {
     app();
     const int people = static_cast<int>(state.range(0));
-    StoryProject story = generate_family(2026, people);
+    StoryProject story = generate_recorded_family(2026, people);
     story.project_name = "Бенчмарк";
     story.timeline_settings["duration_seconds"] = SECONDS;
     story.visual_settings["video_format"] = "9:16";
@@ -131,6 +132,7 @@ void BM_Export60sPortrait(benchmark::State& state) {
 BENCHMARK(BM_Export60sPortrait)
     ->Args({50, 1})
     ->Args({400, 1})
+    ->Args({1150, 1})
     ->Args({50, 0})
     ->UseManualTime()
     ->Iterations(1)
@@ -171,6 +173,7 @@ void BM_EncoderOnly60sPortrait(benchmark::State& state) {
 BENCHMARK(BM_EncoderOnly60sPortrait)
     ->Arg(50)
     ->Arg(400)
+    ->Arg(1150)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
@@ -179,7 +182,7 @@ BENCHMARK(BM_EncoderOnly60sPortrait)
 // other on one thread (the pipeline overlaps these steps with the next picture and the encoder).
 void BM_RenderFramePortrait(benchmark::State& state) {
     app();
-    StoryProject story = generate_family(2026, static_cast<int>(state.range(0)));
+    StoryProject story = generate_recorded_family(2026, static_cast<int>(state.range(0)));
     story.timeline_settings["duration_seconds"] = SECONDS;
     const TimelineEngine timeline = TimelineEngine::build(story).value();
     const LifeTrajectoryEngine geometry(story, timeline);

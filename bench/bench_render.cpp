@@ -1,6 +1,11 @@
 // Frame time of the life renderer on this machine's GL: show_time + draw + read-back of a 1080 x 1920
-// frame, for generated deep families of 50, 400 and 1,150 people (the story geometry is built once,
-// outside the timed region). Frames are spread over the whole story, not its first second.
+// frame, for generated families of 50, 400 and 1,150 people shaped as imported genealogy files are
+// (generate_recorded_family; the story geometry is built once, outside the timed region). Frames are
+// spread over the whole story, not its first second.
+//
+// "people" 0 is the family file named by ZORVIK_FAMILY_FILE (GEDCOM or Gramps XML), imported as the
+// app imports one (everyone chosen), to compare a real family with a generated one of its size.
+// ZORVIK_FAMILY_SHAPE=deep draws the first generator's families instead.
 //
 // "cull" 0 draws the whole line mesh every frame, as before the mesh was banded by story height.
 //
@@ -17,14 +22,22 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "application/genealogy/family_tree.hpp"
+#include "application/genealogy/story_mapping.hpp"
 #include "domain/timeline/timeline_engine.hpp"
+#include "infrastructure/genealogy/family_file_reader.hpp"
 #include "render/gl_support.hpp"
 #include "render/life_renderer.hpp"
+#include "render/portrait_frame.hpp"
 #include "render/story_geometry.hpp"
 #include "support/family_generator.hpp"
 #include "support/label_audit.hpp"
@@ -54,7 +67,24 @@ const Built& family(int people) {
     auto& slot = built[people];
     if (!slot) {
         slot = std::make_unique<Built>();
-        slot->project = zorvik::generate_family(7, people);
+        if (people > 0) {
+            // ZORVIK_FAMILY_SHAPE=deep: the first generator's families, for comparison.
+            const char* shape = std::getenv("ZORVIK_FAMILY_SHAPE");
+            slot->project = shape != nullptr && std::string(shape) == "deep"
+                                ? zorvik::generate_family(7, people)
+                                : zorvik::generate_recorded_family(7, people);
+        } else if (const char* file = std::getenv("ZORVIK_FAMILY_FILE")) {
+            const zorvik::Result<zorvik::FamilyTree> read = zorvik::read_family_file(file);
+            if (!read) return *slot;
+            zorvik::TreeChoice choice;
+            choice.everyone = true;
+            const zorvik::Result<zorvik::MappedStory> mapped =
+                zorvik::map_tree_to_story(read.value(), choice, "2026-06-30T00:00:00Z");
+            if (!mapped) return *slot;
+            slot->project = mapped.value().project;
+        } else {
+            return *slot;
+        }
         const auto result = zorvik::TimelineEngine::build(slot->project);
         if (const auto* engine = result.get_if()) {
             slot->timeline = std::make_unique<zorvik::TimelineEngine>(*engine);
@@ -84,7 +114,19 @@ std::unique_ptr<zorvik::LifeViewport> viewport_for(benchmark::State& state, cons
 
 using Clock = std::chrono::steady_clock;
 
-// The line mesh's size, and the share of it in the round joins at sharp turns.
+// The share of a line mesh's vertices on sideways runs: where the line goes more across the 9:16
+// frame than down it.
+double sideways_share(const zorvik::LineMesh& mesh) {
+    const zorvik::LineArea area = zorvik::LineArea::of(QSizeF(540, 960));
+    const double across = area.width / area.story_height;
+    std::size_t sideways = 0;
+    for (const zorvik::LineVertex& v : mesh.vertices)
+        if (std::abs(static_cast<double>(v.slope)) * across > 1.0) ++sideways;
+    return static_cast<double>(sideways) /
+           static_cast<double>(std::max<std::size_t>(mesh.vertices.size(), 1));
+}
+
+// The line mesh's size, the share of it in the round joins at sharp turns and on sideways runs.
 void line_counters(benchmark::State& state, const zorvik::LifeLineLayer& lines) {
     state.counters["line_vertices"] = static_cast<double>(lines.vertex_count());
     if (!lines.mesh()) return;
@@ -93,7 +135,98 @@ void line_counters(benchmark::State& state, const zorvik::LifeLineLayer& lines) 
         if (v.side == 0.0F || std::abs(v.side) > 1.5F) ++joins;
     state.counters["join_vertex_share"] =
         static_cast<double>(joins) / static_cast<double>(std::max<std::size_t>(lines.vertex_count(), 1));
+    state.counters["sideways_vertex_share"] = sideways_share(*lines.mesh());
 }
+
+// Laying the line mesh of a story, and what the story is made of: people, the years its lines are
+// shown in all, the mesh's vertices and their share on sideways runs.
+void BM_LineMesh(benchmark::State& state) {
+    const Built& story = family(static_cast<int>(state.range(0)));
+    if (!story.geometry) {
+        state.SkipWithError("story did not build (people 0 needs ZORVIK_FAMILY_FILE)");
+        return;
+    }
+    std::shared_ptr<const zorvik::LineMesh> mesh;
+    for (auto _ : state) mesh = zorvik::LifeRenderer::line_mesh(*story.geometry);
+    double years = 0.0;
+    for (const zorvik::Track& track : story.geometry->tracks) {
+        const double end = std::min(track.death_day, story.geometry->timeline.end_day);
+        years += std::max(0.0, end - track.birth_day) / 365.2425;
+    }
+    state.counters["people"] = static_cast<double>(story.project.persons.size());
+    state.counters["mean_life_years"] =
+        years / static_cast<double>(std::max<std::size_t>(story.geometry->tracks.size(), 1));
+    state.counters["line_vertices"] = static_cast<double>(mesh->vertices.size());
+    state.counters["vertices_per_person"] =
+        static_cast<double>(mesh->vertices.size()) /
+        static_cast<double>(std::max<std::size_t>(story.project.persons.size(), 1));
+    state.counters["sideways_vertex_share"] = sideways_share(*mesh);
+}
+BENCHMARK(BM_LineMesh)
+    ->Arg(0)
+    ->Arg(60)
+    ->Arg(400)
+    ->Arg(419)
+    ->Arg(1150)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Every frame of the whole story (story part and finale), one in every FRAME_STRIDE at 30 per second,
+// played in order as playback meets them, timed one by one (show_time, labels, draw, read-back):
+// the frame time's median, 90th and 99th percentile. "size" 0: the 9:16 output frame (1080 x 1920);
+// 1: the preview's own size (420 x 860 logical pixels, drawn at scale 2).
+constexpr int FRAME_STRIDE = 6;
+void BM_WholeStory(benchmark::State& state) {
+    application();
+    const Built& story = family(static_cast<int>(state.range(0)));
+    if (!story.geometry) {
+        state.SkipWithError("story did not build (people 0 needs ZORVIK_FAMILY_FILE)");
+        return;
+    }
+    const bool preview = state.range(1) != 0;
+    const QSizeF logical = preview ? QSizeF(420, 860) : QSizeF(540, 960);
+    zorvik::OffscreenFrame frame(
+        QSize(static_cast<int>(logical.width() * 2), static_cast<int>(logical.height() * 2)));
+    if (!frame.valid()) {
+        state.SkipWithError("no OpenGL (run under xvfb-run)");
+        return;
+    }
+    zorvik::LifeRenderer renderer(logical);
+    renderer.frame_mode = true;
+    renderer.setup(*story.geometry, visual_of(false));
+    const double step = FRAME_STRIDE / 30.0;
+    const int frames = static_cast<int>(story.timeline->total_seconds / step);
+    std::vector<double> times;
+    for (auto _ : state) {
+        times.clear();
+        for (int i = 0; i <= frames; ++i) {
+            const auto begin = Clock::now();
+            renderer.show_time(i * step);
+            frame.render(renderer);
+            QImage image = frame.image();
+            benchmark::DoNotOptimize(image.constBits());
+            times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+        }
+    }
+    std::sort(times.begin(), times.end());
+    const auto at = [&](double q) {
+        return times[static_cast<std::size_t>(q * static_cast<double>(times.size() - 1))];
+    };
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p90_ms"] = at(0.9);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["frames"] = static_cast<double>(times.size());
+}
+BENCHMARK(BM_WholeStory)
+    ->ArgNames({"people", "preview"})
+    ->Args({0, 0})
+    ->Args({400, 0})
+    ->Args({400, 1})
+    ->Args({419, 0})
+    ->Args({1150, 0})
+    ->Args({1150, 1})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 // Steady playback anywhere in the story: clips of CLIP frames at 30 per second, the clips spread evenly
 // over the story part. Each clip is entered untimed (as playback would have reached it), then its
@@ -202,6 +335,19 @@ void BM_OpenCanvas(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(first - begin).count());
     }
     const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    // The set-up's two parts alone: the frame's buffers, and the renderer's set-up.
+    {
+        const auto begin = Clock::now();
+        const zorvik::OffscreenFrame frame(QSize(1080, 1920), 4);
+        const auto framed = Clock::now();
+        zorvik::LifeRenderer renderer(QSizeF(540, 960));
+        renderer.frame_mode = true;
+        renderer.setup(*story.geometry, visual_of(false));
+        const auto set_up = Clock::now();
+        using Ms = std::chrono::duration<double, std::milli>;
+        state.counters["frame_buffers_ms"] = Ms(framed - begin).count();
+        state.counters["renderer_setup_ms"] = Ms(set_up - framed).count();
+    }
     state.counters["mesh_ms"] = mesh_ms;
     state.counters["setup_ms"] = setup_ms / runs;
     state.counters["first_frame_ms"] = first_ms / runs;

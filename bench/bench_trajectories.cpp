@@ -34,7 +34,7 @@ const StoryProject& story_of(int people) {
 const StoryProject& family_of(int people) {
     static std::map<int, StoryProject> stories;
     auto it = stories.find(people);
-    if (it == stories.end()) it = stories.emplace(people, generate_family(2026, people)).first;
+    if (it == stories.end()) it = stories.emplace(people, generate_recorded_family(2026, people)).first;
     return it->second;
 }
 

@@ -12,8 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zorvik;
     const auto parsed = JsonReader::parse(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (!parsed.ok) return 0;
-    const Json& value = *parsed.value_as<Json>();
+    if (!parsed.ok()) return 0;
+    const Json& value = *parsed;
     const auto stored = ProjectValidator::validate(value);
     const auto edit = ProjectValidator::validate_for_edit(value);
     if (edit.ok() && !stored.ok()) std::abort();

@@ -201,6 +201,8 @@ std::shared_ptr<const LineMesh> LifeRenderer::line_mesh(const LifeTrajectoryEngi
 
 void LifeRenderer::_build_lines(std::shared_ptr<const LineMesh> lines) {
     if (!lines) lines = SharedLineMesh::find(*geometry);
+    // Set up again around the same mesh (a new look): what is on the GPU stays.
+    if (lines && lines == _lines.mesh()) return;
     _lines.update(lines ? std::move(lines) : line_mesh(*geometry));
 }
 

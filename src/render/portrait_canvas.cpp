@@ -14,17 +14,35 @@ namespace zorvik {
 
 PortraitCanvas::PortraitCanvas(const LifeTrajectoryEngine& geometry, const Json& visual, int samples)
     : _resolution(PortraitFrame::resolution(visual)),
-      _renderer(std::make_unique<LifeRenderer>(PortraitFrame::logical_size(visual))) {
+      _renderer(std::make_unique<LifeRenderer>(PortraitFrame::logical_size(visual))),
+      _samples(samples) {
     _renderer->frame_mode = true;
     _renderer->show_playback_timer = true;
     _renderer->setup(geometry, visual);
+    _make_frame();
+}
+
+void PortraitCanvas::_make_frame() {
+    _valid = false;
     gl::OffscreenContext* context = gl::OffscreenContext::instance();
     if (context == nullptr || !context->make_current()) return;
-    _frame = gl::make_frame_buffer(_resolution, samples, true);
+    _steps.clear();
+    _device.reset();
+    _frame.reset();
+    _frame = gl::make_frame_buffer(_resolution, _samples, true);
     if (!_frame) return;
     _device = std::make_unique<QOpenGLPaintDevice>(_resolution);
     _device->setDevicePixelRatio(2.0);
     _valid = true;
+}
+
+void PortraitCanvas::restyle(const LifeTrajectoryEngine& geometry, const Json& visual) {
+    _renderer->set_size(PortraitFrame::logical_size(visual));
+    _renderer->setup(geometry, visual);
+    const QSize resolution = PortraitFrame::resolution(visual);
+    if (resolution == _resolution && _valid) return;
+    _resolution = resolution;
+    _make_frame();
 }
 
 PortraitCanvas::~PortraitCanvas() {

@@ -27,6 +27,11 @@ class PortraitCanvas final {
     PortraitCanvas(const PortraitCanvas&) = delete;
     PortraitCanvas& operator=(const PortraitCanvas&) = delete;
 
+    // Takes a new look (theme, format, sizes) for the same geometry, keeping the renderer's GL programs
+    // and the line mesh already on the GPU; the frame's buffers are made anew only when the output
+    // resolution changes. Draws as a new canvas of `visual` would.
+    void restyle(const LifeTrajectoryEngine& geometry, const Json& visual);
+
     bool valid() const { return _valid; }
     QSize resolution() const { return _resolution; }
     LifeRenderer& renderer() { return *_renderer; }
@@ -44,7 +49,10 @@ class PortraitCanvas final {
     std::unique_ptr<QOpenGLFramebufferObject> _frame;
     std::unique_ptr<QOpenGLPaintDevice> _device;
     std::vector<std::unique_ptr<QOpenGLFramebufferObject>> _steps;
+    int _samples = 0;
     bool _valid = false;
+
+    void _make_frame();
 };
 
 }  // namespace zorvik

@@ -175,9 +175,13 @@ std::shared_ptr<const SkyGeometry> SeededStarSky::build(std::int64_t seed, const
 }
 
 void SeededStarSky::configure(std::int64_t value) {
+    // The same sky again (a renderer set up anew for a new look) keeps its layers and what they hold.
+    if (_threads && _stars && value == _sky_seed) return;
     _sky_seed = value;
     _threads = std::make_unique<SkyThreadLayer>();
     _stars = std::make_unique<SkyStarLayer>();
+    // New layers are filled by the next frame.
+    _geometry.reset();
 }
 
 void SeededStarSky::update_frame(QSizeF field_size, QPointF world_origin, double seconds) {

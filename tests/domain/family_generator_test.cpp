@@ -117,6 +117,35 @@ TEST(FamilyGenerator, DeepRealisticFamiliesOfEverySize) {
     }
 }
 
+// The recorded shape: as sound and as exact in size as the deep one, and against it, of the same
+// seeds and sizes, more couples part and more lines run on to the story's end.
+TEST(FamilyGenerator, RecordedFamiliesPartMoreAndLiveLonger) {
+    EXPECT_EQ(crypto::sha256_hex(generate_recorded_family(1, 60).to_dict().dump()),
+              "6104e42a6f21ced978fe8dfe9f663fba113b61767059ff8dd9cbba46bf21c82e");
+    const auto open_lives = [](const StoryProject& story) {
+        int open = 0;
+        for (const auto& person : story.persons)
+            open += !person.death_date && CalendarDate::year_of(person.birth_date) < 1900 ? 1 : 0;
+        return open;
+    };
+    int separations[2] = {0, 0};
+    int open[2] = {0, 0};
+    for (const int people : {50, 400, 1150}) {
+        const StoryProject recorded = generate_recorded_family(5, people);
+        ASSERT_EQ(static_cast<int>(recorded.persons.size()), people);
+        const auto result = ProjectValidator::validate_for_edit(recorded.to_dict());
+        ASSERT_TRUE(result.ok()) << people << " people: " << result.message();
+        EXPECT_LE(shape_of(recorded).loose, people / 50) << people;
+        const StoryProject deep = generate_family(5, people);
+        separations[0] += shape_of(deep).separations;
+        separations[1] += shape_of(recorded).separations;
+        open[0] += open_lives(deep);
+        open[1] += open_lives(recorded);
+    }
+    EXPECT_GT(separations[1], separations[0] * 2);
+    EXPECT_GT(open[1], open[0] + 100);
+}
+
 TEST(FamilyGenerator, SmallSizesAndNoMainFlags) {
     for (const int people : {0, 1, 2, 3, 7, 20}) {
         const StoryProject story = generate_family(3, people);

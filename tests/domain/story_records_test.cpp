@@ -3,29 +3,10 @@
 #include <set>
 
 #include "domain/models/model_identity.hpp"
-#include "domain/models/operation_result.hpp"
 #include "domain/models/story_project.hpp"
 
 namespace zorvik {
 namespace {
-
-TEST(OperationResult, SuccessAndFailureConstructors) {
-    const auto empty = OperationResult::success();
-    EXPECT_TRUE(empty.ok);
-    EXPECT_FALSE(empty.has_value());
-
-    const auto with_value = OperationResult::success(std::string("x"));
-    ASSERT_NE(with_value.value_as<std::string>(), nullptr);
-    EXPECT_EQ(*with_value.value_as<std::string>(), "x");
-    EXPECT_EQ(with_value.value_as<int>(), nullptr);
-
-    const auto failed = OperationResult::failure("storage_error", "Не удалось сохранить.");
-    EXPECT_FALSE(failed.ok);
-    EXPECT_EQ(failed.code, "storage_error");
-    EXPECT_EQ(failed.message, "Не удалось сохранить.");
-    EXPECT_FALSE(failed.has_value());
-    EXPECT_TRUE(failed.details.is_object());
-}
 
 TEST(ModelIdentity, UuidShapeAndVersionBits) {
     std::set<std::string> seen;

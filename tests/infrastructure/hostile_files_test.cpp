@@ -116,10 +116,10 @@ TEST_F(HostileFileTest, AMillionNestedArraysAreRefusedOnASmallStackEverywhereThe
         const std::size_t allowed = ProjectValidator::MAX_DEPTH - 3;
         const auto fits =
             ProjectCodec::decode(with_parameter(std::string(allowed, '[') + std::string(allowed, ']')));
-        ASSERT_TRUE(fits.ok) << fits.message;
+        ASSERT_TRUE(fits.ok()) << fits.message();
         const auto one_more = ProjectCodec::decode(
             with_parameter(std::string(allowed + 1, '[') + std::string(allowed + 1, ']')));
-        EXPECT_EQ(one_more.message, JSON_VALUES_MESSAGE);
+        EXPECT_EQ(one_more.message(), JSON_VALUES_MESSAGE);
     });
     EXPECT_EQ(snapshot(root), before);
 }

@@ -29,8 +29,8 @@ TEST(ProjectCodec, SyntaxErrorsNameTheLineInRussian) {
     };
     for (const auto& [text, message] : cases) {
         const auto result = ProjectCodec::decode(text);
-        EXPECT_EQ(result.code, "invalid_json") << text;
-        EXPECT_EQ(result.message, message) << text;
+        EXPECT_EQ(result.code(), "invalid_json") << text;
+        EXPECT_EQ(result.message(), message) << text;
     }
 }
 
@@ -39,15 +39,15 @@ TEST(ProjectCodec, EncodeDecodeRoundTripKeepsLargeParameterNumbers) {
     family.story.events[0].parameters["note_id"] = std::uint64_t{18446744073709551615ULL};
     family.story.events[0].parameters["ratio"] = 0.1;
     const auto encoded = ProjectCodec::encode(family.story);
-    ASSERT_TRUE(encoded.ok) << encoded.message;
-    const std::string& text = *encoded.value_as<std::string>();
+    ASSERT_TRUE(encoded.ok()) << encoded.message();
+    const std::string& text = *encoded;
     EXPECT_EQ(text, JsonText::file_layout(family.story.to_dict()));
     const auto decoded = ProjectCodec::decode(text);
-    ASSERT_TRUE(decoded.ok) << decoded.message;
-    const StoryProject& back = *decoded.value_as<StoryProject>();
+    ASSERT_TRUE(decoded.ok()) << decoded.message();
+    const StoryProject& back = decoded->story;
     EXPECT_EQ(back.events[0].parameters["note_id"].get<std::uint64_t>(), 18446744073709551615ULL);
     EXPECT_EQ(project_revision(back), project_revision(family.story));
-    EXPECT_FALSE(decoded.details.contains("sky_seed_source"));
+    EXPECT_FALSE(decoded->sky_seed_source);
 }
 
 TEST(ProjectCodec, MissingSeedIsDerivedFromTheIdAndTheSourceKept) {
@@ -55,24 +55,24 @@ TEST(ProjectCodec, MissingSeedIsDerivedFromTheIdAndTheSourceKept) {
     Json data = family.story.to_dict();
     data.erase("sky_seed");
     const auto decoded = ProjectCodec::decode(JsonText::file_layout(data));
-    ASSERT_TRUE(decoded.ok) << decoded.message;
-    EXPECT_EQ(decoded.value_as<StoryProject>()->sky_seed,
-              ModelIdentity::sky_seed_from_id(family.story.project_id));
-    EXPECT_EQ(JsonText::compact_sorted(decoded.details["sky_seed_source"]), JsonText::compact_sorted(data));
+    ASSERT_TRUE(decoded.ok()) << decoded.message();
+    EXPECT_EQ(decoded->story.sky_seed, ModelIdentity::sky_seed_from_id(family.story.project_id));
+    ASSERT_TRUE(decoded->sky_seed_source);
+    EXPECT_EQ(JsonText::compact_sorted(*decoded->sky_seed_source), JsonText::compact_sorted(data));
 }
 
 TEST(ProjectCodec, RuleFailuresPassThrough) {
     test::Family family;
     Json data = family.story.to_dict();
     data["schema_version"] = 2;
-    EXPECT_EQ(ProjectCodec::decode(data.dump()).code, "unsupported_version");
+    EXPECT_EQ(ProjectCodec::decode(data.dump()).code(), "unsupported_version");
     data["schema_version"] = 1;
     data["notes"] = "x";
     const auto unknown = ProjectCodec::decode(data.dump());
-    EXPECT_EQ(unknown.code, "invalid_data");
-    EXPECT_EQ(unknown.message, "Неизвестное поле: notes. Файл не будет перезаписан с потерей данных.");
+    EXPECT_EQ(unknown.code(), "invalid_data");
+    EXPECT_EQ(unknown.message(), "Неизвестное поле: notes. Файл не будет перезаписан с потерей данных.");
     family.story.project_name = "  ";
-    EXPECT_EQ(ProjectCodec::encode(family.story).message, "Введи название истории.");
+    EXPECT_EQ(ProjectCodec::encode(family.story).message(), "Введи название истории.");
 }
 
 }  // namespace
@@ -100,11 +100,11 @@ TEST(JsonReader, ReadsStrictJson) {
     };
     for (const auto& [text, expected] : cases) {
         const auto result = JsonReader::parse(text);
-        ASSERT_TRUE(result.ok) << text << ": " << result.message;
-        EXPECT_EQ(*result.value_as<Json>(), expected) << text;
+        ASSERT_TRUE(result.ok()) << text << ": " << result.message();
+        EXPECT_EQ(*result, expected) << text;
     }
     // Exact integers keep their kind: a large count in parameters survives a round trip.
-    EXPECT_TRUE(JsonReader::parse("[18446744073709551615]").value_as<Json>()->at(0).is_number_unsigned());
+    EXPECT_TRUE(JsonReader::parse("[18446744073709551615]")->at(0).is_number_unsigned());
 }
 
 TEST(JsonReader, RefusesWhatIsNotJson) {
@@ -127,19 +127,19 @@ TEST(JsonReader, RefusesWhatIsNotJson) {
     };
     for (const auto& [text, description] : cases) {
         const auto result = JsonReader::parse(text);
-        EXPECT_EQ(result.code, "invalid_json") << text;
-        EXPECT_EQ(result.message, std::string("Повреждён JSON (строка 1): ") + description) << text;
+        EXPECT_EQ(result.code(), "invalid_json") << text;
+        EXPECT_EQ(result.message(), std::string("Повреждён JSON (строка 1): ") + description) << text;
     }
 }
 
 TEST(JsonReader, DeepNestingNeitherCrashesNorPassesTheRules) {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     const auto parsed = JsonReader::parse(deep);
-    ASSERT_TRUE(parsed.ok);
-    EXPECT_EQ(JsonReader::parse(std::string(100000, '[')).message,
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(JsonReader::parse(std::string(100000, '[')).message(),
               "Повреждён JSON (строка 1): неожиданный конец текста");
     const auto decoded = ProjectCodec::decode(deep);
-    EXPECT_EQ(decoded.code, "invalid_data");
+    EXPECT_EQ(decoded.code(), "invalid_data");
 }
 
 }  // namespace

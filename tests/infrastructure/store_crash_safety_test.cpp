@@ -518,8 +518,8 @@ TEST(StoreCrashSafety, KilledSavesKeepAWholeBackupAndLeaveNoGrowingLitter) {
             // The backup is always a whole, valid story of this folder.
             std::string backup = test::read_bytes(root / id / "project.json.bak");
             const auto decoded = ProjectCodec::decode(backup);
-            ASSERT_TRUE(decoded.ok) << decoded.message;
-            EXPECT_EQ(ptr_of<StoryProject>(decoded)->project_id, id);
+            ASSERT_TRUE(decoded.ok()) << decoded.message();
+            EXPECT_EQ(decoded->story.project_id, id);
             std::vector<std::string> files;
             for (const auto& entry : fs::directory_iterator(root / id))
                 files.push_back(entry.path().filename().string());

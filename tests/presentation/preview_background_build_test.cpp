@@ -17,13 +17,21 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "application/audio/story_audio_player.hpp"
+#include "application/ports/audio_decoder_port.hpp"
 #include "application/projects/project_service.hpp"
+#include "application/video/video_export.hpp"
+#include "infrastructure/media/audio_decoder_ffmpeg.hpp"
+#include "infrastructure/media/video_encoder_ffmpeg.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
+#include "presentation/playback/fullscreen_playback.hpp"
 #include "presentation/playback/preview_screen.hpp"
 #include "presentation/playback/story_build.hpp"
+#include "presentation/playback/video_export_host.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "render/life_renderer.hpp"
 #include "render/story_geometry.hpp"
@@ -103,7 +111,7 @@ class PreviewBackgroundBuildTest : public ::testing::Test {
 TEST_F(PreviewBackgroundBuildTest, ALargeStoryBuildsOffTheUiThreadAndThenShowsItsPicture) {
     ASSERT_TRUE(render_testing::gl_available());
     const int people = large_story_people();
-    open(generate_family(18, people));
+    open(generate_recorded_family(18, people));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
@@ -157,6 +165,60 @@ TEST_F(PreviewBackgroundBuildTest, ALargeStoryBuildsOffTheUiThreadAndThenShowsIt
         static_cast<long long>(stall), static_cast<long long>(remade_ms));
     RecordProperty("people", people);
     RecordProperty("longest_stall_ms", static_cast<int>(stall));
+
+    // What the user does next around the ready engines: each step is watched from the moment it is
+    // asked until its first picture is shown and the event loop has run on for a while. Reported
+    // too; every step keeps the engines and the one line mesh they came with.
+    const LifeTrajectoryEngine* engines = screen->geometry();
+    const auto watched = [&](const char* what, const std::function<void()>& step,
+                             const std::function<bool()>& shown) {
+        StallWatch step_watch;
+        step();
+        EXPECT_TRUE(QTest::qWaitFor(shown, 60'000)) << what;
+        QTest::qWait(300);
+        const qint64 longest = step_watch.longest_ms();
+        std::printf("%d people, %s: longest event-loop stall %lld ms\n", people, what,
+                    static_cast<long long>(longest));
+        RecordProperty(std::string("stall_ms_") + what, static_cast<int>(longest));
+        EXPECT_EQ(screen->geometry(), engines) << what;
+        ASSERT_NE(screen->life_renderer(), nullptr) << what;
+        EXPECT_EQ(screen->life_renderer()->line_layer().mesh(), lines) << what;
+    };
+    const auto picture_shown = [this] {
+        return screen->portrait_image() != nullptr && !screen->portrait_image()->image().isNull();
+    };
+    watched(
+        "theme",
+        [&] {
+            ASSERT_TRUE(service->save_visual_settings(Json{{"theme", "light"}}).ok());
+        },
+        picture_shown);
+    watched(
+        "format", [&] { screen->_select_format(QStringLiteral("1:1")); }, picture_shown);
+    QWidget root(&window);
+    root.resize(window.size());
+    watched(
+        "full_screen", [&] { screen->enter_fullscreen(&root); },
+        [this] { return screen->fullscreen() != nullptr && screen->fullscreen()->isVisible(); });
+    if (FullscreenPlayback* overlay = screen->fullscreen()) overlay->close();
+    QTest::qWait(50);
+
+    // Starting an export: the drawing threads set up while the window keeps answering.
+    if (!AudioDecoderModule::find()) AudioDecoderModule::install(std::make_shared<FfmpegAudioDecoderPort>());
+    VideoExport::Parts parts = desktop_video_parts();
+    FfmpegVideoEncoderOptions encoder;
+    encoder.movies_folder = (folder / "movies").string();
+    parts.backend = std::make_shared<FfmpegVideoEncoder>(std::move(encoder));
+    VideoExport job(parts);
+    int encoded = 0;
+    bool ended = false;
+    job.on_progress = [&](const Json& progress) { encoded = progress.value("frames", 0); };
+    job.on_finished = [&](const Json&) { ended = true; };
+    watched(
+        "export_start", [&] { ASSERT_EQ(job.start(*service, *screen->geometry()), ""); },
+        [&] { return encoded > 0; });
+    job.cancel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 60'000));
 }
 
 TEST_F(PreviewBackgroundBuildTest, AStoryChangedWhileBuildingGetsThePictureOfTheChangedStory) {

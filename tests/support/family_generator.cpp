@@ -19,6 +19,37 @@ constexpr std::int64_t GENERATION = 28 * YEAR;
 // childless marriages and second spouses around them. Sizes the number of lines per generation.
 constexpr double PEOPLE_PER_LINE = 5.4;
 
+// What tells the shapes apart; a shape's draws happen in the same order whatever the figures.
+struct Tuning {
+    std::int64_t shortest_adult_life = 38 * YEAR;
+    std::int64_t longest_adult_life = 94 * YEAR;
+    // Chance that a death goes unrecorded (the line then runs to the end of the story); drawn only
+    // when above zero.
+    double unrecorded_death = 0.0;
+    double childless_marriage = 0.25;  // of the adults who do not continue a line
+    double separation_modern = 0.12;   // after 1900
+    double separation_early = 0.03;
+    double reconciliation = 0.25;
+    double remarriage = 0.6;
+    std::int64_t latest_remarriage_age = 55 * YEAR;
+};
+
+Tuning tuning_of(FamilyShape shape) {
+    Tuning t;
+    if (shape == FamilyShape::recorded) {
+        t.shortest_adult_life = 50 * YEAR;
+        t.longest_adult_life = 97 * YEAR;
+        t.unrecorded_death = 0.3;
+        t.childless_marriage = 0.5;
+        t.separation_modern = 0.3;
+        t.separation_early = 0.1;
+        t.reconciliation = 0.15;
+        t.remarriage = 0.8;
+        t.latest_remarriage_age = 65 * YEAR;
+    }
+    return t;
+}
+
 struct Couple {
     std::size_t a = 0;
     std::size_t b = 0;
@@ -29,7 +60,10 @@ struct Couple {
 class FamilyBuilder : StoryBuilder {
   public:
     FamilyBuilder(std::uint64_t seed, int people, FamilyOptions options)
-        : StoryBuilder(seed), _people(std::max(people, 0)), _options(options) {
+        : StoryBuilder(seed),
+          _people(std::max(people, 0)),
+          _options(options),
+          _tuning(tuning_of(options.shape)) {
         _generations =
             std::clamp(3 + static_cast<int>(std::lround(0.45 * std::sqrt(double(_people)))), 3, 18);
         _clans = std::clamp(1 + _people / 180, 1, 7);
@@ -77,7 +111,7 @@ class FamilyBuilder : StoryBuilder {
                 const std::size_t keep = std::min(adults.size(), static_cast<std::size_t>(per_clan));
                 lines[c].assign(adults.begin(), adults.begin() + static_cast<std::ptrdiff_t>(keep));
                 for (std::size_t i = keep; i < adults.size(); ++i) {
-                    if (room() && chance(0.25)) {
+                    if (room() && chance(_tuning.childless_marriage)) {
                         marry(adults[i], 0);  // a marriage without children
                     } else {
                         _singles.push_back(adults[i]);
@@ -108,7 +142,7 @@ class FamilyBuilder : StoryBuilder {
         if (chance(infant)) {
             Life life{birth, NO_DEATH, male, surname};
             const std::int64_t age = span(0, 5 * YEAR);
-            if (birth + age <= _end) life.death = birth + age;
+            if (birth + age <= _end && recorded()) life.death = birth + age;
             return life;
         }
         return adult_life(birth, male, surname);
@@ -116,10 +150,13 @@ class FamilyBuilder : StoryBuilder {
 
     Life adult_life(std::int64_t birth, bool male, std::size_t surname) {
         Life life{birth, NO_DEATH, male, surname};
-        const std::int64_t age = span(38 * YEAR, 94 * YEAR);
-        if (birth + age <= _end) life.death = birth + age;
+        const std::int64_t age = span(_tuning.shortest_adult_life, _tuning.longest_adult_life);
+        if (birth + age <= _end && recorded()) life.death = birth + age;
         return life;
     }
+
+    // Whether a death is written down; draws only where deaths may go unrecorded.
+    bool recorded() { return _tuning.unrecorded_death <= 0.0 || !chance(_tuning.unrecorded_death); }
 
     // A marriage of `person` with up to `most_children` children, to an unmarried adult of another
     // clan now and then, else to someone from outside; returns the couple's index in `_couples`, or -1
@@ -204,10 +241,10 @@ class FamilyBuilder : StoryBuilder {
         }
 
         const double year = 2026.0 - double(_end - last) / 365.2425;
-        if (chance(year > 1900 ? 0.12 : 0.03) && last + 1 <= high) {
+        if (chance(year > 1900 ? _tuning.separation_modern : _tuning.separation_early) && last + 1 <= high) {
             const std::int64_t parting = span(last + 1, std::min(high, last + 12 * YEAR));
             add_pair("separation", parting, person, spouse, relationship, "marital");
-            if (chance(0.25) && parting + 1 <= high) {
+            if (chance(_tuning.reconciliation) && parting + 1 <= high) {
                 add_pair("reconciliation", span(parting + 1, std::min(high, parting + 5 * YEAR)), person,
                          spouse, relationship, "marital");
             } else if (free_from) {
@@ -227,7 +264,8 @@ class FamilyBuilder : StoryBuilder {
             couple = marry(person, 7, &children, _lives[person].birth + 18 * YEAR + span(0, 8 * YEAR),
                            founder && _options.main_flags, &free_from);
         if (couple < 0 || free_from == NO_DEATH) return;
-        if (free_from + YEAR < limit(person) && free_from - _lives[person].birth < 55 * YEAR && chance(0.6))
+        if (free_from + YEAR < limit(person) &&
+            free_from - _lives[person].birth < _tuning.latest_remarriage_age && chance(_tuning.remarriage))
             marry(person, 4, &children, free_from + span(180, 3 * YEAR));
     }
 
@@ -250,6 +288,7 @@ class FamilyBuilder : StoryBuilder {
 
     int _people;
     FamilyOptions _options;
+    Tuning _tuning;
     int _generations = 3;
     int _clans = 1;
     std::vector<int> _clan_of;  // parallel to `_lives`; -1 for people from outside
@@ -261,6 +300,12 @@ class FamilyBuilder : StoryBuilder {
 
 StoryProject generate_family(std::uint64_t seed, int people, FamilyOptions options) {
     return FamilyBuilder(seed, people, options).build();
+}
+
+StoryProject generate_recorded_family(std::uint64_t seed, int people) {
+    FamilyOptions options;
+    options.shape = FamilyShape::recorded;
+    return generate_family(seed, people, options);
 }
 
 }  // namespace zorvik

@@ -6,11 +6,23 @@
 
 namespace zorvik {
 
+// How the families are made. `deep`: the first generator's families, kept for the pictures and
+// digests pinned on them. `recorded`: families as real genealogy files turn out to be once imported,
+// which cost more to draw: lives are longer (and more of them reach the present), more couples part
+// and the one without another story leaves the family's lines, more people who do not continue a
+// line still marry someone from outside (whose line comes in from the side), and the widowed and the
+// parted marry again more often and later in life.
+enum class FamilyShape { deep, recorded };
+
 struct FamilyOptions {
     // The founding couple of each clan is marked main (its descendants are shown from birth, spouses
     // who marry in from the day they join). Without main flags everyone is shown from birth.
     bool main_flags = true;
+    FamilyShape shape = FamilyShape::deep;
 };
+
+// A `recorded` family (see FamilyShape): what the benchmarks measure.
+StoryProject generate_recorded_family(std::uint64_t seed, int people);
 
 // Families as genealogy files bring them: deep rather than wide. Up to seven clans (about one more
 // per 180 people) founded over the first half of the story, each growing through few continuing

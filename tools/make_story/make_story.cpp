@@ -56,13 +56,12 @@ int main(int argc, char** argv) {
                                                  static_cast<int>(events))
                         : zorvik::generate_story(static_cast<std::uint64_t>(seed), static_cast<int>(people));
     const auto encoded = zorvik::ProjectCodec::encode(story);
-    if (!encoded.ok) {
-        std::fprintf(stderr, "make_story: %s\n", encoded.message.c_str());
+    if (!encoded.ok()) {
+        std::fprintf(stderr, "make_story: %s\n", encoded.message().c_str());
         return 1;
     }
     zorvik::StoreFileSystem files;
-    if (files.write_file(out, *encoded.value_as<std::string>(), true) !=
-        zorvik::StoreFileSystem::WriteOutcome::ok) {
+    if (files.write_file(out, *encoded, true) != zorvik::StoreFileSystem::WriteOutcome::ok) {
         std::fprintf(stderr, "make_story: cannot write %s\n", out.c_str());
         return 1;
     }

@@ -207,13 +207,17 @@ void print_story(const std::string& name, const StoryProject& story, const std::
     // The story file as written, and the same file read back and written again.
     Digest file;
     const auto encoded = ProjectCodec::encode(story);
-    const auto decoded = encoded.ok ? ProjectCodec::decode(*encoded.value_as<std::string>()) : encoded;
-    if (!decoded.ok) {
-        std::printf("%s file-refused %s\n", name.c_str(), decoded.message.c_str());
+    if (!encoded.ok()) {
+        std::printf("%s file-refused %s\n", name.c_str(), encoded.message().c_str());
         return;
     }
-    file.text(*encoded.value_as<std::string>());
-    file.text(JsonText::file_layout(decoded.value_as<StoryProject>()->to_dict()));
+    const auto decoded = ProjectCodec::decode(*encoded);
+    if (!decoded.ok()) {
+        std::printf("%s file-refused %s\n", name.c_str(), decoded.message().c_str());
+        return;
+    }
+    file.text(*encoded);
+    file.text(JsonText::file_layout(decoded->story.to_dict()));
 
     std::printf("%s file %s\n", name.c_str(), file.hex().c_str());
     std::printf("%s timeline %s\n", name.c_str(), timeline.hex().c_str());

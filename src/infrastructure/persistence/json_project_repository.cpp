@@ -41,8 +41,8 @@ static_assert(StoreFileSystem::MAX_FILE_BYTES == 16ull * 1024 * 1024, "the size 
 // back: a story written beyond the read limit would be lost to the user.
 Result<std::string> encode_readable(const StoryProject& project) {
     auto encoded = ProjectCodec::encode(project);
-    if (!encoded.ok) return Error{encoded.code, encoded.message};
-    std::string text = std::move(*encoded.value_as<std::string>());
+    if (!encoded.ok()) return encoded.error();
+    std::string text = std::move(encoded).value();
     if (text.size() > StoreFileSystem::MAX_FILE_BYTES) return Error{"file_too_large", TOO_LARGE_TO_WRITE};
     return text;
 }
@@ -56,15 +56,10 @@ Result<T> failed(const Result<U>& failure) {
 }
 
 // The codec's decoded story, with the file's missing seed as a field.
-Result<LoadedProject> loaded_of(OperationResult decoded) {
-    if (!decoded.ok) {
-        Result<LoadedProject> result(Error{decoded.code, decoded.message});
-        result.warnings = decoded.warnings;
-        return result;
-    }
-    LoadedProject loaded{std::move(*decoded.value_as<StoryProject>()), false, {}, std::nullopt};
-    if (const auto source = decoded.details.find("sky_seed_source"); source != decoded.details.end())
-        loaded.sky_seed_source = *source;
+Result<LoadedProject> loaded_of(Result<DecodedStory> decoded) {
+    if (!decoded.ok()) return failed<LoadedProject>(decoded);
+    DecodedStory& story = decoded.value();
+    LoadedProject loaded{std::move(story.story), false, {}, std::move(story.sky_seed_source)};
     Result<LoadedProject> result(std::move(loaded));
     result.warnings = decoded.warnings;
     return result;

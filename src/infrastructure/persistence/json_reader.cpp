@@ -84,10 +84,10 @@ class Reader {
         if (_text.substr(0, 3) == BYTE_ORDER_MARK) _at = 3;
     }
 
-    OperationResult run() {
+    Result<Json> run() {
         Json root;
         if (!read_all(root)) return failure();
-        return OperationResult::success(std::move(root));
+        return Result<Json>(std::move(root));
     }
 
   private:
@@ -118,12 +118,11 @@ class Reader {
         return false;
     }
 
-    OperationResult failure() const {
+    Error failure() const {
         const std::size_t end = std::min(_error_at, _text.size());
         const long line = 1 + static_cast<long>(std::count(
                                   _text.begin(), _text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
-        return OperationResult::failure("invalid_json",
-                                        "Повреждён JSON (строка " + std::to_string(line) + "): " + _error);
+        return Error{"invalid_json", "Повреждён JSON (строка " + std::to_string(line) + "): " + _error};
     }
 
     bool at_end() const { return _at >= _text.size(); }
@@ -481,7 +480,7 @@ class Reader {
 
 }  // namespace
 
-OperationResult JsonReader::parse(std::string_view text) {
+Result<Json> JsonReader::parse(std::string_view text) {
     return Reader(text).run();
 }
 

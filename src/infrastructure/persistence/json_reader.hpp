@@ -2,7 +2,8 @@
 
 #include <string_view>
 
-#include "domain/models/operation_result.hpp"
+#include "domain/support/json.hpp"
+#include "domain/support/result.hpp"
 
 namespace zorvik {
 
@@ -11,10 +12,10 @@ namespace zorvik {
 // number below the smallest double as zero, and one beyond the largest is an error. Strings must be valid
 // UTF-8. Nesting is read without recursion; containers more than ProjectValidator::MAX_DEPTH + 1 levels
 // deep are checked for syntax but kept as one discarded value, which no story rule accepts, so a
-// hostile file can neither exhaust the stack nor make later copies deep. Success value: Json. A syntax
+// hostile file can neither exhaust the stack nor make later copies deep. A syntax
 // error fails with "invalid_json" and "Повреждён JSON (строка N): <what is wrong>".
 struct JsonReader {
-    static OperationResult parse(std::string_view text);
+    static Result<Json> parse(std::string_view text);
 };
 
 }  // namespace zorvik

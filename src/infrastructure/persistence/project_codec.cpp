@@ -6,30 +6,29 @@
 
 namespace zorvik {
 
-OperationResult ProjectCodec::parse(std::string_view text) {
+Result<Json> ProjectCodec::parse(std::string_view text) {
     return JsonReader::parse(text);
 }
 
-OperationResult ProjectCodec::decode(std::string_view text) {
+Result<DecodedStory> ProjectCodec::decode(std::string_view text) {
     auto parsed = parse(text);
-    if (!parsed.ok) return parsed;
-    Json& data = *parsed.value_as<Json>();
+    if (!parsed.ok()) return parsed.error();
+    Json& data = parsed.value();
     auto checked = ProjectValidator::validate(data);
-    if (!checked.ok()) return OperationResult(checked);
+    if (!checked.ok()) return checked.error();
     // The dictionary as read is kept only for a file without a seed (the seed migration rewrites it);
     // otherwise the story takes its values over instead of copying them.
     if (data.contains("sky_seed"))
-        return OperationResult::success(StoryProject::from_validated_dict(std::move(data)));
-    auto result = OperationResult::success(StoryProject::from_validated_dict(data));
-    result.details["sky_seed_source"] = std::move(data);
-    return result;
+        return DecodedStory{StoryProject::from_validated_dict(std::move(data)), std::nullopt};
+    StoryProject story = StoryProject::from_validated_dict(data);
+    return DecodedStory{std::move(story), std::move(data)};
 }
 
-OperationResult ProjectCodec::encode(const StoryProject& project) {
+Result<std::string> ProjectCodec::encode(const StoryProject& project) {
     const Json data = project.to_dict();
     auto checked = ProjectValidator::validate(data);
-    if (!checked.ok()) return OperationResult(checked);
-    return OperationResult::success(JsonText::file_layout(data));
+    if (!checked.ok()) return checked.error();
+    return JsonText::file_layout(data);
 }
 
 }  // namespace zorvik

@@ -285,6 +285,7 @@ PreviewScreen::Kept PreviewScreen::_keep_for(const StoryProject* project) {
     if (project && kept.key == _built_key && _timeline && _geometry) {
         kept.timeline = _timeline;
         kept.lines = std::move(_shared_lines);
+        kept.canvas = std::move(_canvas);
         kept.geometry = std::move(_geometry);
     }
     if (same_story && _player) {
@@ -367,7 +368,12 @@ void PreviewScreen::_build_picture(Kept& kept) {
     content_list()->addWidget(animation, 1);
     _geometry = std::move(kept.geometry);
     _shared_lines = std::move(kept.lines);
-    _canvas = std::make_unique<PortraitCanvas>(*_geometry, _visual);
+    if (kept.canvas) {
+        _canvas = std::move(kept.canvas);
+        _canvas->restyle(*_geometry, _visual);
+    } else {
+        _canvas = std::make_unique<PortraitCanvas>(*_geometry, _visual);
+    }
     _image = new PortraitImage;
     _image->set_aspect(PortraitFrame::logical_size(_visual));
     _image->setProperty("canvas", QStringLiteral("PortraitCanvas"));

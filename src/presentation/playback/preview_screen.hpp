@@ -165,6 +165,8 @@ class PreviewScreen final : public StageScreen, public PlaybackScreen {
         std::shared_ptr<const TimelineEngine> timeline;
         std::unique_ptr<LifeTrajectoryEngine> geometry;
         std::unique_ptr<SharedLineMesh> lines;
+        // The canvas too: a new look keeps its GL programs and the mesh on the GPU.
+        std::unique_ptr<PortraitCanvas> canvas;
         double second = 0.0;
         bool playing = false;
     };
@@ -175,7 +177,7 @@ class PreviewScreen final : public StageScreen, public PlaybackScreen {
     // False while the story is still being built or could not be (the screen then says so).
     bool _take_built_engines(const StoryProject& project, Kept& kept);
     void _start_playback(const StoryProject& project, double second, bool playing);
-    // Takes the geometry and its line mesh from `kept`.
+    // Takes the geometry, its line mesh and the canvas from `kept`.
     void _build_picture(Kept& kept);
     void _build_transport();
     void _build_playback_row();
