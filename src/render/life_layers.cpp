@@ -107,27 +107,6 @@ bool strip_keeps_full_reach(float ax, float ay, float a_slope, float bx, float b
     return false;
 }
 
-// Shared by the three quad layers: load once, then upload on change and draw in one call.
-bool initialize_quads(std::unique_ptr<QOpenGLShaderProgram>& program, gl::QuadMesh& mesh, bool& failed,
-                      const char* name) {
-    if (program) return true;
-    if (failed) return false;
-    program = gl::load_program(QString::fromLatin1(name));
-    if (!program || !mesh.initialize(*program)) {
-        program.reset();
-        failed = true;
-        return false;
-    }
-    return true;
-}
-
-void upload_quads(gl::QuadMesh& mesh, std::vector<QuadVertex>& vertices, std::vector<quint32>& indices,
-                  bool& dirty) {
-    if (!dirty) return;
-    mesh.upload(vertices, indices);
-    dirty = false;
-}
-
 }  // namespace
 
 const std::vector<LineArea>& format_line_areas() {
@@ -571,70 +550,36 @@ void LifeLineLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
         _mesh = std::make_shared<const LineMesh>(_mesh->outline());
 }
 
-bool LifeHeadLayer::initialize() {
-    return initialize_quads(_program, _mesh, _failed, "life_head");
+bool QuadLayer::initialize() {
+    if (_program) return true;
+    if (_failed) return false;
+    _program = gl::load_program(QString::fromLatin1(_kind.shader));
+    if (!_program || !_mesh.initialize(*_program)) {
+        _program.reset();
+        _failed = true;
+        return false;
+    }
+    return true;
 }
 
-void LifeHeadLayer::update(std::vector<QuadVertex> vertices, std::vector<quint32> indices) {
+void QuadLayer::update(std::vector<QuadVertex> vertices, std::vector<quint32> indices) {
     _vertices = std::move(vertices);
     _indices = std::move(indices);
     _dirty = true;
 }
 
-void LifeHeadLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
+void QuadLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
     if (!initialize()) return;
-    upload_quads(_mesh, _vertices, _indices, _dirty);
-    if (_mesh.index_count() == 0) return;
+    if (_dirty) {
+        _mesh.upload(_vertices, _indices);
+        _dirty = false;
+    }
+    if (_mesh.index_count() == 0 || (_kind.takes_opacity && opacity <= 0.0F)) return;
     _program->bind();
     gl::set_view_size(*_program, view);
-    _program->setUniformValue("intensity", intensity);
+    if (_kind.takes_intensity) _program->setUniformValue("intensity", intensity);
     _program->setUniformValue("light_theme", light_theme);
-    gl::use_premultiplied_blending(f);
-    _mesh.draw(f);
-    _program->release();
-}
-
-bool EventPulseLayer::initialize() {
-    return initialize_quads(_program, _mesh, _failed, "event_pulse");
-}
-
-void EventPulseLayer::update(std::vector<QuadVertex> vertices, std::vector<quint32> indices) {
-    _vertices = std::move(vertices);
-    _indices = std::move(indices);
-    _dirty = true;
-}
-
-void EventPulseLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
-    if (!initialize()) return;
-    upload_quads(_mesh, _vertices, _indices, _dirty);
-    if (_mesh.index_count() == 0 || opacity <= 0.0F) return;
-    _program->bind();
-    gl::set_view_size(*_program, view);
-    _program->setUniformValue("light_theme", light_theme);
-    _program->setUniformValue("layer_opacity", opacity);
-    gl::use_premultiplied_blending(f);
-    _mesh.draw(f);
-    _program->release();
-}
-
-bool MemoryStarLayer::initialize() {
-    return initialize_quads(_program, _mesh, _failed, "memory_star");
-}
-
-void MemoryStarLayer::update(std::vector<QuadVertex> vertices, std::vector<quint32> indices) {
-    _vertices = std::move(vertices);
-    _indices = std::move(indices);
-    _dirty = true;
-}
-
-void MemoryStarLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
-    if (!initialize()) return;
-    upload_quads(_mesh, _vertices, _indices, _dirty);
-    if (_mesh.index_count() == 0) return;
-    _program->bind();
-    gl::set_view_size(*_program, view);
-    _program->setUniformValue("intensity", intensity);
-    _program->setUniformValue("light_theme", light_theme);
+    if (_kind.takes_opacity) _program->setUniformValue("layer_opacity", opacity);
     gl::use_premultiplied_blending(f);
     _mesh.draw(f);
     _program->release();

@@ -225,28 +225,25 @@ class LifeLineLayer final {
     bool _failed = false;
 };
 
-// Glowing heads at the current ends of the lines: one quad each, rebuilt every shown second.
-class LifeHeadLayer final {
+// A layer of quads drawn by one shader, rebuilt whenever its quads change: the glowing heads at the
+// current ends of the lines, the expanding rings of the events that are playing, and the four-ray
+// memory stars of the dead. A kind names the shader and the layer's own uniforms.
+class QuadLayer final {
   public:
+    struct Kind {
+        const char* shader = "";
+        bool takes_intensity = false;
+        // The whole layer fades (uniform layer_opacity); fully transparent, it draws nothing.
+        bool takes_opacity = false;
+    };
+    static constexpr Kind HEADS{"life_head", true, false};
+    // Fades with the finale's lines.
+    static constexpr Kind PULSES{"event_pulse", false, true};
+    static constexpr Kind STARS{"memory_star", true, false};
+
+    explicit QuadLayer(Kind kind) : _kind(kind) {}
+
     float intensity = 1.0F;
-    bool light_theme = false;
-
-    bool initialize();
-    void update(std::vector<QuadVertex> vertices, std::vector<quint32> indices);
-    void draw(QOpenGLExtraFunctions& f, const LayerView& view);
-
-  private:
-    std::unique_ptr<QOpenGLShaderProgram> _program;
-    gl::QuadMesh _mesh;
-    std::vector<QuadVertex> _vertices;
-    std::vector<quint32> _indices;
-    bool _dirty = false;
-    bool _failed = false;
-};
-
-// Expanding rings of the events that are playing; the whole layer fades with the finale's lines.
-class EventPulseLayer final {
-  public:
     bool light_theme = false;
     float opacity = 1.0F;
 
@@ -255,25 +252,7 @@ class EventPulseLayer final {
     void draw(QOpenGLExtraFunctions& f, const LayerView& view);
 
   private:
-    std::unique_ptr<QOpenGLShaderProgram> _program;
-    gl::QuadMesh _mesh;
-    std::vector<QuadVertex> _vertices;
-    std::vector<quint32> _indices;
-    bool _dirty = false;
-    bool _failed = false;
-};
-
-// Four-ray memory stars of the dead.
-class MemoryStarLayer final {
-  public:
-    float intensity = 1.0F;
-    bool light_theme = false;
-
-    bool initialize();
-    void update(std::vector<QuadVertex> vertices, std::vector<quint32> indices);
-    void draw(QOpenGLExtraFunctions& f, const LayerView& view);
-
-  private:
+    Kind _kind;
     std::unique_ptr<QOpenGLShaderProgram> _program;
     gl::QuadMesh _mesh;
     std::vector<QuadVertex> _vertices;

@@ -179,9 +179,9 @@ class LifeRenderer final : public FrameContent {
     bool _paper_visible = false;
     QRectF _paper_rect;
     LifeLineLayer _lines;
-    LifeHeadLayer _heads;
-    EventPulseLayer _pulses;
-    MemoryStarLayer _stars;
+    QuadLayer _heads{QuadLayer::HEADS};
+    QuadLayer _pulses{QuadLayer::PULSES};
+    QuadLayer _stars{QuadLayer::STARS};
     MemoryOverlay _overlay{*this};
     gl::StrokeLayer _stroke_layer;
     // While a frame is painted: its view and the framebuffer the painter draws into.

@@ -25,6 +25,7 @@
 #include "domain/timeline/timeline_engine.hpp"
 #include "infrastructure/store_fixture.hpp"
 #include "presentation/device/fake_device.hpp"
+#include "presentation/screens/screen_roles.hpp"
 #include "presentation/screens/stage_screen.hpp"
 #include "presentation/screens/stories_screen.hpp"
 #include "presentation/shell/app_shell.hpp"
@@ -61,7 +62,7 @@ class FakeForm : public QWidget {
 };
 
 // A screen that opens an editor on request, as the people and events screens do.
-class EditingScreen : public StageScreen {
+class EditingScreen : public StageScreen, public PersonEditingScreen {
     Q_OBJECT
   public:
     QString edited_person;
@@ -84,7 +85,7 @@ class EditingScreen : public StageScreen {
 };
 
 // A preview with a player over the active story.
-class PlayerScreen : public StageScreen {
+class PlayerScreen : public StageScreen, public PlaybackScreen {
     Q_OBJECT
   public:
     static inline double last_seek = -1;
@@ -96,6 +97,7 @@ class PlayerScreen : public StageScreen {
             _player->pause();
         }
     }
+    void enter_fullscreen(QWidget*) override {}
     TimelinePlayer* live_player() { return _player.get(); }
 
   protected:
@@ -617,7 +619,7 @@ TEST_F(AppShellTest, ReturnRoutesAndTheRememberedPreviewTime) {
     back();
     EXPECT_EQ(shell.current_route(), QStringLiteral("preview"));
     EXPECT_DOUBLE_EQ(PlayerScreen::last_seek, -1);
-    EXPECT_DOUBLE_EQ(shell.current_screen()->player()->elapsed(), 0.0);
+    EXPECT_DOUBLE_EQ(qobject_cast<PlayerScreen*>(shell.current_screen())->player()->elapsed(), 0.0);
 
     // Events, then settings, then the tree, then the tree's back: the events screen.
     shell.navigate(QStringLiteral("events"));

@@ -68,8 +68,7 @@ TEST_F(EditorFormTest, ErrorsAreBroughtIntoViewAndTheButtonsDoTheirJobs) {
     form->show_error(QStringLiteral("Проверь дату события: день, месяц и год."));
     EXPECT_EQ(form->error_text(), QStringLiteral("Проверь дату события: день, месяц и год."));
     EXPECT_FALSE(form->fields[0]->hasFocus());  // the keyboard is released
-    QTest::qWait(30);
-    EXPECT_TRUE(in_view(form->error_label()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return in_view(form->error_label()); }, 10'000));
 
     // A field that gains focus far up the form is scrolled back into view.
     form->fields[1]->setFocus(Qt::TabFocusReason);
@@ -104,7 +103,11 @@ TEST_F(EditorFormTest, AWrappedErrorIsWhollyInViewAndGoesOnceTheInputChanges) {
         "«Оля» (1990-05-06 – жив(а)).\nДата события должна быть не раньше рождения и не позже смерти "
         "участника.");
     form->show_error(message);
-    QTest::qWait(80);
+    const auto shown_whole = [&] {
+        return form->error_label()->height() > 3 * form->error_label()->fontMetrics().height() &&
+               in_view(form->error_label());
+    };
+    EXPECT_TRUE(QTest::qWaitFor(shown_whole, 10'000));
     EXPECT_GT(form->error_label()->height(), 3 * form->error_label()->fontMetrics().height());
     EXPECT_TRUE(in_view(form->error_label()));  // every line, not only the first
 

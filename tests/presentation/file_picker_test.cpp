@@ -99,7 +99,7 @@ TEST_F(FilePickerTest, SavingAddsTheSuffixAndAsksBeforeWritingOverAFile) {
     EXPECT_EQ(rows_of(picker->list()), (QStringList{"Папка выше", "старая.JSON"}));
     picker->name_field()->setText(QStringLiteral("новая"));
     picker->accept();
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !chosen.isEmpty(); }, 10'000));
     EXPECT_EQ(chosen, root + "/Архив/новая.json");
     EXPECT_EQ(FilePickerDialog::last_folder(), root + "/Архив");
 }
@@ -131,7 +131,7 @@ TEST_F(FilePickerTest, OpeningNeedsAFileAndStartsWhereTheLastOneWas) {
     tap(picker->list(), row_named(picker->list(), "семья.json"));
     EXPECT_TRUE(picker->error_line()->text().isEmpty());
     picker->accept();
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !chosen.isEmpty(); }, 10'000));
     EXPECT_EQ(chosen, root + "/семья.json");
 }
 

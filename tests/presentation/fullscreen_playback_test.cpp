@@ -145,8 +145,7 @@ TEST_F(FullscreenPlaybackTest, CoversTheWindowHidesTheShellAndShowsThePreviewSec
     screen->enter_fullscreen(root);
     EXPECT_EQ(window->findChildren<FullscreenPlayback*>().size(), 1);
     overlay->close();
-    QTest::qWait(20);
-    EXPECT_EQ(window->windowState(), before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->windowState() == before; }, 10'000));
 }
 
 TEST_F(FullscreenPlaybackTest, ControlsStepAsideWhilePlayingAndComeBackOnATouch) {
@@ -207,7 +206,7 @@ TEST_F(FullscreenPlaybackTest, EveryWayOutPausesRestoresTheWindowOnceAndShowsThe
         ASSERT_TRUE(screen->player()->playing());
         const int restored = FullscreenPlayback::restorations();
         leave(overlay);
-        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FullscreenPlayback::restorations() != restored; }, 10'000));
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(FullscreenPlayback::restorations(), restored + 1);
         EXPECT_EQ(window->windowState(), before);
@@ -302,7 +301,11 @@ TEST_F(FullscreenPlaybackTest, ScreenshotsOfEachFormatInAPortraitWindow) {
         screen->_seek(screen->player()->engine().total_seconds * 0.55);
         FullscreenPlayback* overlay = enter();
         ASSERT_NE(overlay, nullptr);
-        QTest::qWait(60);
+        const auto drawn = [&] {
+            return render_testing::mean_luma(window->grab().toImage(), overlay->display_image()->geometry()) >
+                   3.0;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(drawn, 20'000));
         const QImage shot = window->grab().toImage();
         EXPECT_EQ(shot.size(), QSize(450, 800));
         // The picture is drawn, not left empty.

@@ -165,8 +165,7 @@ TEST_F(PickerTest, ASwipeOverTheListScrollsWithoutChoosing) {
     ASSERT_TRUE(picker->popup_open());
     auto* scroll = picker->get_popup()->findChild<QScrollArea*>(QStringLiteral("PeopleScroll"));
     ASSERT_NE(scroll, nullptr);
-    QTest::qWait(20);
-    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 10'000));
     auto* row = picker->get_popup()->findChild<QPushButton*>(QStringLiteral("PersonRow_2"));
     QTest::mousePress(row, Qt::LeftButton);
     // The finger moves the list; the release lands on the same row.
@@ -189,10 +188,13 @@ TEST_F(PickerTest, OpensUpwardNearTheBottomAndScrollsTheChoiceIntoView) {
     ASSERT_TRUE(picker->popup_open());
     QFrame* popup = picker->get_popup();
     EXPECT_LE(popup->geometry().bottom(), picker->mapToGlobal(QPoint(0, 0)).y());
-    QTest::qWait(20);
     auto* scroll = popup->findChild<QScrollArea*>(QStringLiteral("PeopleScroll"));
     auto* row = popup->findChild<QPushButton*>(QStringLiteral("PersonRow_18"));
-    const QRect shown = QRect(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(row, nullptr);
+    const auto row_rect = [&] { return QRect(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size()); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->viewport()->rect().contains(row_rect()); }, 10'000));
+    const QRect shown = row_rect();
     EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << shown.y();
     popup->hide();
 }

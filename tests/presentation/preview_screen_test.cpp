@@ -318,7 +318,17 @@ TEST_F(PreviewScreenTest, SwitchingTheFormatWhilePlayingRebuildsAtTheSameSecond)
     EXPECT_EQ(screen->life_renderer()->size(), QSizeF(960, 540));
     frame(100.0);
     EXPECT_NEAR(elapsed(), second + 0.1, 1e-9);
-    QTest::qWait(60);
+    const auto shown_aspect = [&] {
+        const QSize shown = screen->portrait_image()->image().size();
+        return shown.isEmpty() ? 0.0 : shown.width() / static_cast<double>(shown.height());
+    };
+    // The canvas takes its new size and draws again once control is back in the event loop.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return screen->canvas()->resolution() == QSize(1920, 1080) &&
+                   std::abs(shown_aspect() - 16.0 / 9.0) <= 0.02;
+        },
+        20'000));
     EXPECT_EQ(screen->canvas()->resolution(), QSize(1920, 1080));
     const QSize shown = screen->portrait_image()->image().size();
     EXPECT_NEAR(shown.width() / static_cast<double>(shown.height()), 16.0 / 9.0, 0.02);
@@ -467,14 +477,14 @@ TEST_F(PreviewScreenTest, TheDisplayLoopDrawsOncePerFrameAndRestsWhenPaused) {
     screen->bind_context(service.get());
     show();
     screen->set_clock(&PreviewMetrics::monotonic_usec);
-    QTest::qWait(80);
-    EXPECT_FALSE(screen->display_loop_running());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->display_loop_running(); }, 20'000));
     const int resting = screen->rendered_frames();
     QTest::qWait(200);
     EXPECT_EQ(screen->rendered_frames(), resting);
 
     // A seek while paused draws once and rests again.
     screen->_seek(5.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->rendered_frames() != resting; }, 20'000));
     QTest::qWait(120);
     EXPECT_EQ(screen->rendered_frames(), resting + 1);
     EXPECT_FALSE(screen->display_loop_running());
@@ -484,6 +494,7 @@ TEST_F(PreviewScreenTest, TheDisplayLoopDrawsOncePerFrameAndRestsWhenPaused) {
     screen->_toggle_play();
     timer.start();
     QTest::qWait(400);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->rendered_frames() > resting + 1; }, 20'000));
     const double frames_possible = timer.elapsed() * 60.0 / 1000.0 + 2.0;
     EXPECT_TRUE(screen->display_loop_running());
     EXPECT_GT(screen->rendered_frames(), resting + 1);
@@ -575,8 +586,9 @@ TEST_F(PreviewScreenTest, ScreenshotsOfEachFormatAndTheme) {
             open(family(9, theme, format));
             screen->bind_context(service.get());
             show();
+            const int drawn = screen->rendered_frames();
             screen->_seek(screen->player()->engine().total_seconds * 0.5);
-            QTest::qWait(80);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return screen->rendered_frames() > drawn; }, 20'000));
             const QImage shot = window.grab().toImage();
             const QRectF picture = screen->portrait_image()->picture_rect();
             const QPoint origin = screen->portrait_image()->mapTo(&window, QPoint(0, 0));

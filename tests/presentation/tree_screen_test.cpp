@@ -181,15 +181,13 @@ TEST_F(TreeScreenTest, ExportThroughTheSaveDialog) {
     ASSERT_NE(picker->name_field(), nullptr);
     EXPECT_EQ(picker->name_field()->text(), QStringLiteral("Никитины_ 1915_2026 — древо.png"));
     EXPECT_EQ(picker->folder(), FilePickerDialog::documents_folder());
-    QTest::qWait(20);
-    EXPECT_LE(picker->width(), window.width());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picker->width() <= window.width(); }, 10'000));
 
     // A second press while the picker is open does nothing; cancelling closes it.
     screen->export_png();
     EXPECT_EQ(screen->findChildren<QDialog*>().size(), 1);
     picker->reject();
-    QTest::qWait(20);
-    EXPECT_EQ(screen->picker(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->picker() == nullptr; }, 10'000));
 
     // A name without the extension writes nothing.
     const auto plain = folder / "tree";

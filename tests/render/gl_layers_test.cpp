@@ -130,9 +130,9 @@ class Showcase final : public FrameContent {
     bool light;
     SeededStarSky sky;
     LifeLineLayer lines;
-    LifeHeadLayer heads;
-    EventPulseLayer pulses;
-    MemoryStarLayer stars;
+    QuadLayer heads{QuadLayer::HEADS};
+    QuadLayer pulses{QuadLayer::PULSES};
+    QuadLayer stars{QuadLayer::STARS};
 };
 
 // Distance of a pixel's colour from the background colour.

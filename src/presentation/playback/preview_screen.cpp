@@ -252,30 +252,52 @@ void PreviewScreen::_show_building() {
 }
 
 void PreviewScreen::_render() {
-    // 1–2. Keep the position and playing state only for the same story.
     const StoryProject* project = service() ? service()->active_project() : nullptr;
+    Kept kept = _keep_for(project);
+    _leave_controls();
+    if (!require_project()) {
+        _build->cancel();
+        _built_key.clear();
+        set_screen_title(QStringLiteral("Просмотр"));
+        return;
+    }
+    _take_story(*project);
+    if (!kept.geometry && !_take_built_engines(*project, kept)) return;
+    _timeline = std::move(kept.timeline);
+    _built_key = kept.key;
+
+    _start_playback(*project, kept.second, kept.playing);
+    _build_picture(kept);
+    _build_transport();
+    _build_playback_row();
+    _build_tools_row();
+    _build_notes(*project);
+    _build_seek_and_state();
+    _update_frame();
+}
+
+PreviewScreen::Kept PreviewScreen::_keep_for(const StoryProject* project) {
+    // The position and playing state are kept only for the same story; the engines while the story
+    // they were built from stays the same.
+    Kept kept;
     const bool same_story = project && project->project_id == _preview_project_id;
-    // The engines are kept while the story they were built from stays the same.
-    const std::string key = project ? engines_key(*project) : std::string();
-    std::shared_ptr<const TimelineEngine> kept_timeline;
-    std::unique_ptr<LifeTrajectoryEngine> kept_geometry;
-    std::unique_ptr<SharedLineMesh> kept_lines;
-    // The canvas too: a new look keeps its GL programs and the mesh on the GPU.
-    std::unique_ptr<PortraitCanvas> kept_canvas;
-    if (project && key == _built_key && _timeline && _geometry) {
-        kept_timeline = _timeline;
-        kept_lines = std::move(_shared_lines);
-        kept_canvas = std::move(_canvas);
-        kept_geometry = std::move(_geometry);
+    kept.key = project ? engines_key(*project) : std::string();
+    if (project && kept.key == _built_key && _timeline && _geometry) {
+        kept.timeline = _timeline;
+        kept.lines = std::move(_shared_lines);
+        kept.canvas = std::move(_canvas);
+        kept.geometry = std::move(_geometry);
     }
-    double kept_second = 0.0;
-    bool kept_playing = false;
     if (same_story && _player) {
-        kept_second = _player->elapsed();
-        kept_playing = _player->playing();
+        kept.second = _player->elapsed();
+        kept.playing = _player->playing();
     }
-    if (_metrics && !kept_playing) _metrics->finish();
-    if (!kept_playing) _metrics.reset();
+    if (_metrics && !kept.playing) _metrics->finish();
+    if (!kept.playing) _metrics.reset();
+    return kept;
+}
+
+void PreviewScreen::_leave_controls() {
     delete _fullscreen.data();
     _discard_playback();
     _last_date.clear();
@@ -288,59 +310,55 @@ void PreviewScreen::_render() {
     _formats = nullptr;
     _fullscreen_button = nullptr;
     _build_progress = nullptr;
+}
 
-    // 3.
-    if (!require_project()) {
-        _build->cancel();
-        _built_key.clear();
-        set_screen_title(QStringLiteral("Просмотр"));
-        return;
+void PreviewScreen::_take_story(const StoryProject& project) {
+    _preview_project_id = project.project_id;
+    _set_title(q(project.project_name));
+    _visual = project.visual_settings;
+    _theme = project.visual().light() ? QStringLiteral("light") : QStringLiteral("dark");
+    _people = static_cast<int>(project.persons.size());
+}
+
+bool PreviewScreen::_take_built_engines(const StoryProject& project, Kept& kept) {
+    // The clock and the geometry come from a worker thread; until they are there the screen says
+    // so, and a changed story starts a new build.
+    _built_key.clear();
+    if (!_build->ready(kept.key)) _build->start(kept.key, project);
+    if (!_build->ready(kept.key)) {
+        _show_building();
+        // While the story builds, the GL's scaling is made ready (once), on a turn of its own after
+        // the waiting state is drawn, so the first picture does not pay for it.
+        QTimer::singleShot(WARM_UP_DELAY_MS, this, [] { PortraitCanvas::warm_up(); });
+        return false;
     }
-    // 4.
-    _preview_project_id = project->project_id;
-    _set_title(q(project->project_name));
-    _visual = project->visual_settings;
-    _theme = project->visual().light() ? QStringLiteral("light") : QStringLiteral("dark");
-    _people = static_cast<int>(project->persons.size());
-
-    // 5. The clock and the geometry come from a worker thread; until they are there the screen
-    // says so, and a changed story starts a new build.
-    if (!kept_geometry) {
-        _built_key.clear();
-        if (!_build->ready(key)) _build->start(key, *project);
-        if (!_build->ready(key)) {
-            _show_building();
-            // While the story builds, the GL's scaling is made ready (once), on a turn of its own
-            // after the waiting state is drawn, so the first picture does not pay for it.
-            QTimer::singleShot(WARM_UP_DELAY_MS, this, [] { PortraitCanvas::warm_up(); });
-            return;
-        }
-        const std::unique_ptr<StoryBuild::Engines> engines = _build->take();
-        if (!engines->timeline_result.ok()) {
-            paragraph(q(engines->timeline_result.message()));
-            action_button(QStringLiteral("Настроить период"), [this] {
-                request(StageActions::NAVIGATE, {{QStringLiteral("screen"), "settings"}});
-            });
-            return;
-        }
-        kept_timeline = engines->timeline;
-        kept_geometry = std::move(engines->geometry);
-        if (engines->lines) kept_lines = std::make_unique<SharedLineMesh>(*kept_geometry, engines->lines);
+    const std::unique_ptr<StoryBuild::Engines> engines = _build->take();
+    if (!engines->timeline_result.ok()) {
+        paragraph(q(engines->timeline_result.message()));
+        action_button(QStringLiteral("Настроить период"), [this] {
+            request(StageActions::NAVIGATE, {{QStringLiteral("screen"), "settings"}});
+        });
+        return false;
     }
-    _timeline = std::move(kept_timeline);
-    _built_key = key;
+    kept.timeline = engines->timeline;
+    kept.geometry = std::move(engines->geometry);
+    if (engines->lines) kept.lines = std::make_unique<SharedLineMesh>(*kept.geometry, engines->lines);
+    return true;
+}
 
-    // 6.
+void PreviewScreen::_start_playback(const StoryProject& project, double second, bool playing) {
     _player = std::make_unique<TimelinePlayer>(_timeline);
     if (audio_factory()) _soundtrack = audio_factory()();
-    if (_soundtrack) _soundtrack->setup(*project, *_timeline);
-    _player->seek(kept_second);
-    if (kept_playing) {
+    if (_soundtrack) _soundtrack->setup(project, *_timeline);
+    _player->seek(second);
+    if (playing) {
         _player->play();
         _play_from_anchor();
     }
+}
 
-    // 7. The picture at the full output resolution, shown scaled.
+// The picture at the full output resolution, shown scaled.
+void PreviewScreen::_build_picture(Kept& kept) {
     PanelStyle style = AppTheme::panel(ANIMATION_BACKGROUND);
     style.content_margins = QMargins(4, 4, 4, 4);
     auto* animation = new Panel(style);
@@ -348,10 +366,10 @@ void PreviewScreen::_render() {
     animation->setMinimumHeight(MIN_ANIMATION_HEIGHT);
     animation->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     content_list()->addWidget(animation, 1);
-    _geometry = std::move(kept_geometry);
-    _shared_lines = std::move(kept_lines);
-    if (kept_canvas) {
-        _canvas = std::move(kept_canvas);
+    _geometry = std::move(kept.geometry);
+    _shared_lines = std::move(kept.lines);
+    if (kept.canvas) {
+        _canvas = std::move(kept.canvas);
         _canvas->restyle(*_geometry, _visual);
     } else {
         _canvas = std::make_unique<PortraitCanvas>(*_geometry, _visual);
@@ -360,8 +378,9 @@ void PreviewScreen::_render() {
     _image->set_aspect(PortraitFrame::logical_size(_visual));
     _image->setProperty("canvas", QStringLiteral("PortraitCanvas"));
     animation->list()->addWidget(_image, 1);
+}
 
-    // 8. The transport.
+void PreviewScreen::_build_transport() {
     auto* transport = new QSlider(Qt::Horizontal);
     transport->setObjectName(QStringLiteral("Transport"));
     transport->setRange(0, static_cast<int>(std::llround(_timeline->total_seconds * 1000.0)));
@@ -373,8 +392,9 @@ void PreviewScreen::_render() {
         if (!_setting_transport) _seek(value / 1000.0);
     });
     _transport = transport;
+}
 
-    // 9. The playback row.
+void PreviewScreen::_build_playback_row() {
     auto* row = new QHBoxLayout;
     row->setSpacing(AppTheme::SPACING);
     content_list()->addLayout(row);
@@ -395,8 +415,10 @@ void PreviewScreen::_render() {
     action_button(
         QStringLiteral("↦"), [this] { _seek(_timeline ? _timeline->total_seconds : 0.0); }, row)
         ->setObjectName(QStringLiteral("ToEnd"));
+}
 
-    // 10. The tools row.
+// The formats, full screen and the export.
+void PreviewScreen::_build_tools_row() {
     auto* tools_widget = new QWidget;
     tools_widget->setObjectName(QStringLiteral("PreviewActions"));
     auto* tools = new QHBoxLayout(tools_widget);
@@ -433,9 +455,11 @@ void PreviewScreen::_render() {
     QToolButton* export_button = _tool_button(QStringLiteral("Экспорт"), QStringLiteral("ExportMp4"));
     connect(export_button, &QToolButton::clicked, this, [this] { _show_export(); });
     tools->addWidget(export_button, 28);  // 1.4 shares
+}
 
-    // Who the film leaves out, and that it will be silent, are said below the controls.
-    const std::vector<UnseenPerson> unseen = unseen_people(*project);
+// Who the film leaves out, and that it will be silent, are said below the controls.
+void PreviewScreen::_build_notes(const StoryProject& project) {
+    const std::vector<UnseenPerson> unseen = unseen_people(project);
     if (!unseen.empty()) {
         QLabel* note = paragraph(unseen_summary(unseen), nullptr, true);
         note->setObjectName(QStringLiteral("UnseenPeople"));
@@ -447,8 +471,10 @@ void PreviewScreen::_render() {
                   nullptr, true)
             ->setObjectName(QStringLiteral("NoAudioDevice"));
     }
+}
 
-    // 11. The hidden month input, error line and state summary.
+// The hidden month input, the error line and the state summary.
+void PreviewScreen::_build_seek_and_state() {
     auto* seek = new SeekDateInput;
     seek->setObjectName(QStringLiteral("InternalSeekDate"));
     seek->set_iso(q(_timeline->start_date));
@@ -466,9 +492,6 @@ void PreviewScreen::_render() {
     _state_label = paragraph(QString());
     _state_label->setObjectName(QStringLiteral("InternalHistoryState"));
     _state_label->hide();
-
-    // 12.
-    _update_frame();
 }
 
 QToolButton* PreviewScreen::_tool_button(const QString& caption, const QString& name) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "domain/support/json.hpp"
+#include "presentation/screens/screen_roles.hpp"
 #include "presentation/screens/stage_screen.hpp"
 
 class QDialog;
@@ -34,6 +35,7 @@ class StoryAudioPlayer;
 class StoryBuild;
 class TimelineEngine;
 class TimelinePlayer;
+struct StoryProject;
 struct TimelineFrame;
 
 // Shows a picture of a given aspect, fitted into the widget and centred.
@@ -77,7 +79,7 @@ class SeekDateInput final : public QWidget {
 
 // The route "preview": plays the active story live at its output resolution with its soundtrack,
 // with the transport, the output formats, full screen and the MP4 export.
-class PreviewScreen final : public StageScreen {
+class PreviewScreen final : public StageScreen, public PlaybackScreen {
     Q_OBJECT
   public:
     static constexpr int TITLE_FONT = 22;
@@ -110,7 +112,7 @@ class PreviewScreen final : public StageScreen {
     void set_clock(Clock clock) { _clock = std::move(clock); }
 
     // ---- Read by the shell, full-screen playback and the export.
-    TimelinePlayer* player() const { return _player.get(); }
+    TimelinePlayer* player() const override { return _player.get(); }
     LifeRenderer* life_renderer() const;
     const LifeTrajectoryEngine* geometry() const { return _geometry.get(); }
     const TimelineEngine* timeline() const { return _timeline.get(); }
@@ -133,12 +135,12 @@ class PreviewScreen final : public StageScreen {
     QProgressBar* build_progress() const { return _build_progress; }
 
     void _toggle_play();
-    void _seek(double seconds);
+    void _seek(double seconds) override;
     void _update_frame();
     void _select_format(const QString& format);
     void _show_export();
     void _show_portrait();
-    void enter_fullscreen(QWidget* editor_root);
+    void enter_fullscreen(QWidget* editor_root) override;
     void seek_date();
     // Pauses and updates the frame (every pause path of others: export, full screen closing).
     void pause();
@@ -156,6 +158,33 @@ class PreviewScreen final : public StageScreen {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // What a rebuild keeps from the screen before it: the engines while the story they were built
+    // from stays the same, the position and playing state for the same story.
+    struct Kept {
+        std::string key;
+        std::shared_ptr<const TimelineEngine> timeline;
+        std::unique_ptr<LifeTrajectoryEngine> geometry;
+        std::unique_ptr<SharedLineMesh> lines;
+        // The canvas too: a new look keeps its GL programs and the mesh on the GPU.
+        std::unique_ptr<PortraitCanvas> canvas;
+        double second = 0.0;
+        bool playing = false;
+    };
+    // The steps of a rebuild, in their order.
+    Kept _keep_for(const StoryProject* project);
+    void _leave_controls();
+    void _take_story(const StoryProject& project);
+    // False while the story is still being built or could not be (the screen then says so).
+    bool _take_built_engines(const StoryProject& project, Kept& kept);
+    void _start_playback(const StoryProject& project, double second, bool playing);
+    // Takes the geometry, its line mesh and the canvas from `kept`.
+    void _build_picture(Kept& kept);
+    void _build_transport();
+    void _build_playback_row();
+    void _build_tools_row();
+    void _build_notes(const StoryProject& project);
+    void _build_seek_and_state();
+
     void _discard_playback();
     void _show_building();
     void _play_from_anchor();

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "presentation/screens/screen_roles.hpp"
 #include "presentation/screens/stage_screen.hpp"
 
 namespace zorvik {
@@ -11,7 +12,7 @@ class PersonEditor;
 struct Person;
 
 // The story's people, one card each, and the person editor for a new or an existing person.
-class PeopleScreen : public StageScreen {
+class PeopleScreen : public StageScreen, public PersonEditingScreen {
     Q_OBJECT
   public:
     explicit PeopleScreen(QWidget* parent = nullptr);

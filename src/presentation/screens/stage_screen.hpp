@@ -21,7 +21,6 @@ class QVBoxLayout;
 namespace zorvik {
 
 class ProjectService;
-class TimelinePlayer;
 
 // The requests a screen sends to the shell through `action_requested`: the whole vocabulary
 // between screens and shell. Payload keys are given beside each.
@@ -134,16 +133,6 @@ class StageScreen : public QWidget {
     virtual void mount_editor(QWidget* form);
     virtual void close_editor();
 
-    // ---- What the shell asks of particular screens; every other screen keeps these defaults.
-    // The people screen opens the editor of that person.
-    virtual void edit_person(const QString& id) { Q_UNUSED(id); }
-    // The preview screen's playback cursor, or null.
-    virtual const TimelinePlayer* player() const { return nullptr; }
-    // The preview screen moves playback there, paused.
-    virtual void _seek(double seconds) { Q_UNUSED(seconds); }
-    // The preview screen starts full-screen playback inside `root`.
-    virtual void enter_fullscreen(QWidget* root) { Q_UNUSED(root); }
-
     // Runs the details dialog's fitting now (it also runs by itself on the next frames and on
     // every change of the window's size).
     void fit_details();
@@ -152,8 +141,8 @@ class StageScreen : public QWidget {
     void action_requested(const QString& action, const QVariantMap& payload);
 
   protected:
-    // The screen's own content; the base renders nothing.
-    virtual void _render() {}
+    // The screen's own content, built anew on every refresh.
+    virtual void _render() = 0;
     void request(const QString& action, const QVariantMap& payload = {});
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -21,7 +21,11 @@
 #include "domain/models/person.hpp"
 #include "domain/support/result.hpp"
 #include "presentation/screens/stage_screen.hpp"
+#include "presentation/shell/navigation_button.hpp"
+#include "presentation/shell/screen_router.hpp"
 #include "presentation/shell/screen_routes.hpp"
+#include "presentation/shell/shell_dialogs.hpp"
+#include "presentation/shell/shell_navigation.hpp"
 
 class QVBoxLayout;
 
@@ -31,41 +35,11 @@ class Device;
 class ProjectRepository;
 class ProjectService;
 
-// A navigation bar button: the route's icon above its caption, the caption's font shrinking (down
-// to NAV_MIN_FONT) until it fits the button's width.
-class NavigationButton : public QPushButton {
-    Q_OBJECT
-  public:
-    NavigationButton(const QString& route, const QString& caption, const QString& icon,
-                     QWidget* parent = nullptr);
-    QString route() const { return _route; }
-    QWidget* caption_stack() const { return _stack; }
-    QLabel* caption_label() const { return _caption; }
-    QColor tint() const { return _tint; }
-    void set_tint(const QColor& tint);
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-    // The largest caption size, from NAV_FONT down, at which this caption fits the button.
-    int fitting_caption_size() const;
-    void set_caption_size(int pixels);
-
-  private:
-    void _fit_caption();
-
-    QString _route;
-    QString _icon_key;
-    QWidget* _stack = nullptr;
-    QLabel* _icon = nullptr;
-    QLabel* _caption = nullptr;
-    QColor _tint;
-};
-
 // The root of the running app: the one project service, one screen at a time in a scrolling host,
-// the top bar, the navigation bar, the app-wide dialogs (naming a story, reviewing a deletion or
-// the loss of unsaved edits), the status line, and the back request with its fixed order of
-// precedence.
+// the top bar, the navigation bar, the status line and the information page. Its parts: moving
+// between screens and the back request with its fixed order of precedence (ShellNavigation), which
+// screen is shown and where the ways back lead (ScreenRouter), and the app-wide dialogs
+// (ShellDialogs).
 //
 // Named parts: Margin, Margin/Layout, Margin/Layout/Brand (with Settings and Help),
 // Margin/Layout/Context, Margin/Layout/Restore, Margin/Layout/Scroll/ScreenHost,
@@ -116,25 +90,25 @@ class AppShell : public QWidget {
 
     ProjectService* service() const { return _service; }
     QString stories_root() const { return _stories_root; }
-    QString current_route() const { return _current_route; }
-    StageScreen* current_screen() const { return _screen; }
-    QString settings_return_route() const { return _settings_return_route; }
-    QString tree_return_route() const { return _tree_return_route; }
-    double remembered_preview_time() const { return _remembered_preview_time; }
-    QString remembered_story_id() const { return _remembered_story_id; }
+    QString current_route() const { return _router->current_route(); }
+    StageScreen* current_screen() const { return _router->screen(); }
+    QString settings_return_route() const { return _router->settings_return_route(); }
+    QString tree_return_route() const { return _router->tree_return_route(); }
+    double remembered_preview_time() const { return _router->remembered_preview_time(); }
+    QString remembered_story_id() const { return _router->remembered_story_id(); }
     int keyboard_height() const { return _keyboard_height; }
     QWidget* information_page() const { return _information; }
 
     // A named part by its path, such as "Margin/Layout/Status".
     QWidget* part(const QString& path) const;
-    QDialog* project_dialog() const { return _project_dialog; }
-    QLineEdit* project_name_field() const { return _project_name; }
-    QLabel* project_error_line() const { return _project_error; }
-    QString project_dialog_mode() const { return _dialog_mode; }
-    QDialog* review_dialog() const { return _review_dialog; }
-    QLabel* review_text() const { return _review_text; }
-    QPushButton* review_confirm_button() const { return _review_confirm; }
-    QPushButton* review_cancel_button() const { return _review_cancel; }
+    QDialog* project_dialog() const { return _dialogs->project_dialog(); }
+    QLineEdit* project_name_field() const { return _dialogs->project_name_field(); }
+    QLabel* project_error_line() const { return _dialogs->project_error_line(); }
+    QString project_dialog_mode() const { return _dialogs->project_dialog_mode(); }
+    QDialog* review_dialog() const { return _dialogs->review_dialog(); }
+    QLabel* review_text() const { return _dialogs->review_text(); }
+    QPushButton* review_confirm_button() const { return _dialogs->review_confirm_button(); }
+    QPushButton* review_cancel_button() const { return _dialogs->review_cancel_button(); }
     QLabel* status_line() const { return _status; }
     QPushButton* restore_button() const { return _restore; }
     NavigationButton* navigation_button(const QString& route) const;
@@ -175,17 +149,17 @@ class AppShell : public QWidget {
     void _close_information_slot() { _close_information(); }
 
   private:
+    friend class ShellNavigation;
+
     void _build_layout();
     void _build_navigation(QWidget* bar);
-    void _build_project_dialog();
-    void _build_review_dialog();
     void _setup_scrolling();
 
-    void _navigate(const QString& route, bool discard, std::function<void()> then);
+    // Leaves the current screen for a new one of `route` (no questions asked).
+    void _show_route(const QString& route);
     void _refresh_top_bar();
     void _apply_bar_visibility();
     void _tint_navigation();
-    void _settings_pressed();
     void _set_status(const QString& text);
     void _restore_pressed();
 
@@ -193,22 +167,11 @@ class AppShell : public QWidget {
     void _clear_editor_actions();
     void _open_information(const QString& page);
     void _close_information();
-    void _close_editor();
-
-    void _confirm_delete_person(const QString& id);
-    void _confirm_delete_event(const QString& id);
-    void _confirm_delete_project(const QString& id);
-    void _confirm_clear_death(const QString& id);
-    void _confirm_clear_death_edit(const Person& person, const QString& revision);
-    QString _event_summary(const std::vector<std::string>& ids) const;
 
     // Reminder hookup (the reminder module's two entry points).
     void _reminders_initialize();
     void _reminders_sync();
 
-    bool _owns(const QObject* object) const;
-    bool _back_key(const QEvent* event) const;
-    bool _foreign_modal_open() const;
     void _update_scrim();
     qint64 _now() const;
     Device& _device() const;
@@ -219,19 +182,10 @@ class AppShell : public QWidget {
     QString _stories_root;
     int _changed_listener = 0;
 
-    QString _current_route = QStringLiteral("stories");
-    QString _settings_return_route = QStringLiteral("stories");
-    QString _tree_return_route = QStringLiteral("stories");
-    double _remembered_preview_time = 0.0;
-    QString _remembered_story_id;
-    QPointer<StageScreen> _screen;
-    QString _dialog_mode = QStringLiteral("create");
-    QString _dialog_story_id;
-    int _dialog_keyboard_height = -1;
+    std::unique_ptr<ScreenRouter> _router;
+    std::unique_ptr<ShellNavigation> _moves;
+    std::unique_ptr<ShellDialogs> _dialogs;
     int _keyboard_height = 0;
-    qint64 _last_back_request = -1000;
-    std::function<Status()> _review_action;
-    int _review_generation = 0;
     QPointer<QWidget> _information;
     int _suspend_screen_refresh = 0;
     bool _touch_was_synthesized = false;
@@ -258,17 +212,6 @@ class AppShell : public QWidget {
     QWidget* _navigation = nullptr;
     QList<NavigationButton*> _nav_buttons;
     QWidget* _scrim = nullptr;
-
-    QDialog* _project_dialog = nullptr;
-    QWidget* _project_body = nullptr;
-    QLineEdit* _project_name = nullptr;
-    QLabel* _project_error = nullptr;
-    QDialog* _review_dialog = nullptr;
-    QWidget* _review_body = nullptr;
-    QScrollArea* _review_scroll = nullptr;
-    QLabel* _review_text = nullptr;
-    QPushButton* _review_confirm = nullptr;
-    QPushButton* _review_cancel = nullptr;
 
     QTimer _frame_timer;
 };
