@@ -10,6 +10,12 @@
 
 namespace zorvik::render_testing {
 
+// Whether this run draws with OpenGL ES 3.0 (the test binary's `--gles`) instead of desktop GL.
+inline bool& gles_run() {
+    static bool gles = false;
+    return gles;
+}
+
 // GL tests need a display; scripts/test runs them under xvfb-run with Mesa's software renderer.
 inline ::testing::AssertionResult gl_available() {
     gl::OffscreenContext* context = gl::OffscreenContext::instance();
@@ -20,7 +26,8 @@ inline ::testing::AssertionResult gl_available() {
 
 // Writes a picture into $ZORVIK_ARTIFACTS (when set) so a person can look at it.
 inline void save_frame(const QImage& image, const QString& name) {
-    testing_artifacts::save_artifact(image, name + QStringLiteral(".png"));
+    testing_artifacts::save_artifact(
+        image, (gles_run() ? QStringLiteral("gles_") : QString()) + name + QStringLiteral(".png"));
 }
 
 // Mean brightness (0..255) of a rectangle of the picture.

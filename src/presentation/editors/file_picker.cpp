@@ -55,7 +55,7 @@ QString folder_caption(const QString& folder) {
 QPushButton* place_button(const QString& caption) {
     auto* button = new QPushButton(caption);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setMinimumHeight(std::max(44, AppTheme::touch_height() - 10));
+    button->setMinimumHeight(std::max(AppTheme::MIN_TOUCH, AppTheme::touch_height() - 6));
     QFont font = button->font();
     font.setPixelSize(AppTheme::SECONDARY_FONT);
     button->setFont(font);

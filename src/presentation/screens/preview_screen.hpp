@@ -115,7 +115,7 @@ class PreviewScreen final : public StageScreen {
   public:
     static constexpr int TITLE_FONT = 22;
     static constexpr int MIN_ANIMATION_HEIGHT = 240;
-    static constexpr int TRANSPORT_HEIGHT = 32;
+    static constexpr int TRANSPORT_HEIGHT = 48;  // a finger's size
     static constexpr int WARM_UP_DELAY_MS = 100;
     static constexpr int TOOL_FONT = 14;
     static constexpr int TOOL_MIN_WIDTH = 48;
@@ -141,7 +141,7 @@ class PreviewScreen final : public StageScreen {
     void set_clock(Clock clock) { _clock = std::move(clock); }
 
     // ---- Read by the shell, full-screen playback and the export.
-    TimelinePlayer* player() const { return _player.get(); }
+    TimelinePlayer* player() const override { return _player.get(); }
     LifeRenderer* life_renderer() const;
     const LifeTrajectoryEngine* geometry() const { return _geometry.get(); }
     const TimelineEngine* timeline() const { return _timeline.get(); }
@@ -164,12 +164,12 @@ class PreviewScreen final : public StageScreen {
     QProgressBar* build_progress() const { return _build_progress; }
 
     void _toggle_play();
-    void _seek(double seconds);
+    void _seek(double seconds) override;
     void _update_frame();
     void _select_format(const QString& format);
     void _show_export();
     void _show_portrait();
-    void enter_fullscreen(QWidget* editor_root);
+    void enter_fullscreen(QWidget* editor_root) override;
     void seek_date();
     // Pauses and updates the frame (every pause path of others: export, full screen closing).
     void pause();

@@ -26,6 +26,7 @@
 #include "presentation/device/device.hpp"
 #include "presentation/screens/stage_screen.hpp"
 #include "presentation/screens/stories_screen.hpp"
+#include "presentation/shell/life_cycle.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "presentation/theme/brand_art.hpp"
 #include "presentation/theme/safe_area.hpp"
@@ -307,6 +308,7 @@ AppShell::AppShell(Options options, QWidget* parent) : QWidget(parent), _options
         _frame_timer.start(16);
     }
     navigate(STORIES);
+    _life_cycle = new LifeCycle(*this, _options.state_file);
     // Focus starts on the shell itself: no control shows a focus frame until the keyboard moves it.
     setFocusPolicy(Qt::StrongFocus);
     setFocus(Qt::OtherFocusReason);
@@ -1025,6 +1027,7 @@ void AppShell::_build_review_dialog() {
     body->setSpacing(12);
     _review_scroll = new QScrollArea;
     _review_scroll->setObjectName(QStringLiteral("ReviewScroll"));
+    AppTheme::touch_scrolling(_review_scroll);
     _review_scroll->setWidgetResizable(true);
     _review_scroll->setFrameShape(QFrame::NoFrame);
     _review_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScrollArea>
+#include <QScroller>
 #include <QStyleFactory>
 #include <QSvgRenderer>
 #include <QTimer>
@@ -336,6 +337,17 @@ int AppTheme::touch_height(const Device& device) {
     const double visible_height = std::max(1.0, device.visible_size().height());
     const double p = device.window_pixel_size().height() / visible_height;
     return std::max(ACTION_HEIGHT, dp_touch_height(p, device.screen_dpi()));
+}
+
+void AppTheme::touch_scrolling(QAbstractScrollArea* area) {
+    if (!area) return;
+    QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
+    QScroller* scroller = QScroller::scroller(area->viewport());
+    QScrollerProperties properties = scroller->scrollerProperties();
+    properties.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.0);
+    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
+                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    scroller->setScrollerProperties(properties);
 }
 
 void AppTheme::accessible_button(QAbstractButton* button, const QString& caption) {
