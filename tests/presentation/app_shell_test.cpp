@@ -357,22 +357,34 @@ TEST_F(AppShellTest, ASwipeOverTheListScrollsItAndOpensNothing) {
     // Through the window, as the platform delivers a real drag.
     QWindow* handle = window->windowHandle();
     const QPoint start = card->mapTo(window.get(), QPoint(40, card->height() / 2));
-    QTest::mousePress(handle, Qt::LeftButton, {}, start);
-    for (int step = 1; step <= 12; ++step) {
-        QTest::mouseMove(handle, start - QPoint(0, step * 10), 10);
-    }
-    // Back close to where it began, yet a swipe.
-    QTest::mouseMove(handle, start + QPoint(0, 4), 10);
-    QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(0, 4), 10);
-    settle(100);
+    QScroller* scroller = QScroller::scroller(scroll->viewport());
+    const auto swipe = [&](QPoint end) {
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 12; ++step) QTest::mouseMove(handle, start - QPoint(0, step * 10), 10);
+        QTest::mouseMove(handle, end, 10);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, end, 10);
+        settle(100);
+    };
+    const auto rest_at_top = [&] {
+        scroller->stop();
+        scroll->verticalScrollBar()->setValue(0);
+        settle(100);
+    };
+    // Released where the finger went: the list follows it.
+    swipe(start - QPoint(0, 120));
     EXPECT_EQ(shell.current_route(), QStringLiteral("stories"));
     EXPECT_EQ(service().active_project(), nullptr);
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    rest_at_top();
+
+    // Back close to where it began, yet a swipe: still no tap. (Where the list ends up then depends on
+    // the fling the scroller reads from the event times, so only the tap is checked.)
+    swipe(start + QPoint(0, 4));
+    EXPECT_EQ(shell.current_route(), QStringLiteral("stories"));
+    EXPECT_EQ(service().active_project(), nullptr);
 
     // A plain tap still opens.
-    QScroller::scroller(scroll->viewport())->stop();
-    scroll->verticalScrollBar()->setValue(0);
-    settle(100);
+    rest_at_top();
     const QPoint tap = shell.current_screen()->findChild<QWidget*>(name)->mapTo(window.get(), QPoint(40, 20));
     QTest::mouseClick(handle, Qt::LeftButton, {}, tap);
     settle();
