@@ -24,6 +24,12 @@ inline ::testing::AssertionResult gl_available() {
            << (context ? context->failure() : QStringLiteral("no application")).toStdString();
 }
 
+// Where the desktop half of the ES comparison writes its stills (the binary's `--stills=`).
+inline QString& stills_folder() {
+    static QString folder;
+    return folder;
+}
+
 // Writes a picture into $ZORVIK_ARTIFACTS (when set) so a person can look at it.
 inline void save_frame(const QImage& image, const QString& name) {
     testing_artifacts::save_artifact(

@@ -12,8 +12,11 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // `--gles`: every GL context of the run is OpenGL ES 3.0, as on a phone (the GL tests run twice).
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--gles") == 0) zorvik::render_testing::gles_run() = true;
+        if (std::strncmp(argv[i], "--stills=", 9) == 0)
+            zorvik::render_testing::stills_folder() = QString::fromLocal8Bit(argv[i] + 9);
+    }
     if (zorvik::render_testing::gles_run()) {
         // ES contexts come from the X11 platform through EGL, and Mesa is held to ES 3.0 itself, so
         // a call or a shader line that needs a later ES fails here as on a phone that has only 3.0.
