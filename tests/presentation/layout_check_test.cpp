@@ -5,11 +5,13 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScroller>
 #include <QStyleOptionSpinBox>
 #include <QTest>
@@ -18,9 +20,12 @@
 
 #include "editor_test_support.hpp"
 #include "presentation/editors/file_picker.hpp"
+#include "presentation/editors/genealogy_import_dialog.hpp"
 #include "presentation/editors/person_editor.hpp"
+#include "presentation/editors/story_data_settings_editor.hpp"
 #include "presentation/screens/events_screen.hpp"
 #include "presentation/screens/settings_screen.hpp"
+#include "presentation/screens/stage_screen.hpp"
 #include "shell_test_support.hpp"
 #include "theme_artifacts.hpp"
 
@@ -45,6 +50,14 @@ QString describe(const QWidget* widget) {
 }
 
 // Whether every ancestor up to the window is visible: a widget in a hidden branch is not on screen.
+// The part of the widget on screen now, every ancestor's edge cutting it (a scroll area's too).
+QRect on_screen_part(const QWidget* widget) {
+    QRect area(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    for (const QWidget* up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        area &= QRect(up->mapTo(widget->window(), QPoint(0, 0)), up->size());
+    return area;
+}
+
 bool shown(const QWidget* widget) {
     return widget->isVisible() && widget->width() > 0 && widget->height() > 0;
 }
@@ -85,10 +98,10 @@ QStringList problems_in(QWidget* window, const QSize& screen) {
                          .arg(global.left())
                          .arg(global.right() + 1)
                          .arg(screen.width());
-        if (widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus &&
-            (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
-             qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSlider*>(widget) ||
-             qobject_cast<QAbstractSpinBox*>(widget))) {
+        if (widget->isEnabled() && !qobject_cast<QScrollBar*>(widget) &&
+            (qobject_cast<QAbstractButton*>(widget) || qobject_cast<TapCard*>(widget) ||
+             qobject_cast<QComboBox*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+             qobject_cast<QAbstractSlider*>(widget) || qobject_cast<QAbstractSpinBox*>(widget))) {
             if (widget->width() < TOUCH || widget->height() < TOUCH)
                 found << QStringLiteral("%1 is %2 × %3, under a finger's %4")
                              .arg(describe(widget))
@@ -124,7 +137,8 @@ QStringList problems_in(QWidget* window, const QSize& screen) {
         if (auto* scroll = qobject_cast<QAbstractScrollArea*>(widget);
             scroll && !QScroller::hasScroller(scroll->viewport()) && !qobject_cast<QLineEdit*>(widget))
             found << QStringLiteral("%1 does not scroll by dragging").arg(describe(scroll));
-        if (auto* button = qobject_cast<QPushButton*>(widget); button && !button->text().isEmpty()) {
+        if (auto* button = qobject_cast<QPushButton*>(widget);
+            button && !button->text().isEmpty() && !button->property("caption_wraps").toBool()) {
             // The style's padding is at least a few pixels each side.
             int needed = 0;
             for (const QString& line : button->text().split(QChar('\n')))
@@ -153,6 +167,13 @@ QStringList problems_in(QWidget* window, const QSize& screen) {
                                  .arg(needed)
                                  .arg(inside.width());
             }
+            // A form's error line is brought into view when it is shown: all of it.
+            if (label->objectName() == QStringLiteral("Error") &&
+                on_screen_part(label).height() < label->height())
+                found << QStringLiteral("%1 is shown %2 of %3 px high")
+                             .arg(describe(label))
+                             .arg(on_screen_part(label).height())
+                             .arg(label->height());
             if (visible.height() + 1 < label->height() && widget->window() == window &&
                 visible_part(widget).height() < label->height())
                 found << QStringLiteral("%1 is cut: %2 of %3 px shown")
@@ -221,7 +242,18 @@ class LayoutCheckTest : public ::testing::TestWithParam<QSize>, public shell_tes
         for (const QString& problem : found)
             ADD_FAILURE() << what.toStdString() << ": " << problem.toStdString();
         if (size.width() == 360)
-            testing_artifacts::save_artifact(picture(), QStringLiteral("layout_%1.png").arg(what));
+            testing_artifacts::save_artifact(everything(), QStringLiteral("layout_%1.png").arg(what));
+    }
+
+    // The window with every other window of the app drawn over it where it stands.
+    QImage everything() const {
+        QImage shot = window->grab().toImage();
+        QPainter painter(&shot);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != window.get() && top->isVisible())
+                painter.drawImage(window->mapFromGlobal(top->mapToGlobal(QPoint(0, 0))),
+                                  top->grab().toImage());
+        return shot;
     }
 
     QSize size;
@@ -270,7 +302,8 @@ TEST_P(LayoutCheckTest, ScreensAndTheirEditors) {
         {"timeline_settings", &SettingsScreen::edit_settings},
         {"visual_settings", &SettingsScreen::edit_visuals},
         {"audio_settings", &SettingsScreen::edit_audio},
-        {"notification_settings", &SettingsScreen::edit_notifications}};
+        {"notification_settings", &SettingsScreen::edit_notifications},
+        {"story_data", &SettingsScreen::edit_story_data}};
     for (const auto& [name, open] : editors) {
         shell->navigate(QStringLiteral("settings"), true);
         settings = qobject_cast<SettingsScreen*>(shell->current_screen());
@@ -285,6 +318,58 @@ TEST_P(LayoutCheckTest, ScreensAndTheirEditors) {
         shell->back_request();
         now_ms += 500;
     }
+}
+
+TEST_P(LayoutCheckTest, GenealogyImportAndVideoExportDialogs) {
+    story();
+    // A family file with long names and a few generations.
+    QString family = QStringLiteral("0 HEAD\n1 CHAR UTF-8\n");
+    const QStringList names = {QStringLiteral("Александр Константинович /Преображенский-Верхнеднепровский/"),
+                               QStringLiteral("Елизавета Всеволодовна /Добровольская-Запорожская/"),
+                               QStringLiteral("Святослав Александрович /Преображенский-Верхнеднепровский/"),
+                               QStringLiteral("Анастасия Святославовна /Преображенская-Верхнеднепровская/")};
+    for (int i = 0; i < names.size(); ++i)
+        family += QStringLiteral("0 @I%1@ INDI\n1 NAME %2\n1 BIRT\n2 DATE %3\n")
+                      .arg(i + 1)
+                      .arg(names[i])
+                      .arg(1850 + 25 * i);
+    family += QStringLiteral(
+        "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 MARR\n2 DATE 1872\n"
+        "0 @F2@ FAM\n1 HUSB @I3@\n1 CHIL @I4@\n0 TRLR\n");
+    const std::filesystem::path trees = folder / "trees";
+    std::filesystem::create_directories(trees);
+    const QString file = q((trees / "preobrazhenskie.ged").string());
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(family.toUtf8());
+    out.close();
+    FilePickerDialog::remember_folder(q(trees.string()));
+
+    shell->navigate(QStringLiteral("settings"));
+    qobject_cast<SettingsScreen*>(shell->current_screen())->edit_story_data();
+    settle();
+    auto* data = window->findChild<StoryDataEditor*>();
+    ASSERT_TRUE(data);
+    QTest::mouseClick(data->genealogy_button, Qt::LeftButton);
+    auto* picker = qobject_cast<FilePickerDialog*>(data->genealogy->picker());
+    ASSERT_TRUE(picker);
+    check(QStringLiteral("genealogy_picker"));
+    picker->select_file(file);
+    picker->accept();
+    settle();
+    ASSERT_TRUE(data->genealogy->dialog());
+    check(QStringLiteral("genealogy_import"));
+    data->genealogy->dialog()->reject();
+    settle();
+
+    shell->navigate(QStringLiteral("preview"), true);
+    settle(200);
+    auto* export_button = window->findChild<QAbstractButton*>(QStringLiteral("ExportMp4"));
+    ASSERT_TRUE(export_button);
+    QTest::mouseClick(export_button, Qt::LeftButton);
+    settle(100);
+    ASSERT_TRUE(window->findChild<QDialog*>(QStringLiteral("Mp4Export")));
+    check(QStringLiteral("video_export"));
 }
 
 TEST_P(LayoutCheckTest, FilePicker) {

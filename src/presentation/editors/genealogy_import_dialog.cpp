@@ -381,6 +381,8 @@ void GenealogyImportFlow::import_from(const QString& path) {
                       true);
     });
     dialog->open();
+    // Within the window, as every dialog of the app: a phone is narrower than the dialog's wish.
+    AppTheme::fit_dialog(dialog, dialog->size());
 }
 
 }  // namespace zorvik
