@@ -20,12 +20,12 @@ std::shared_ptr<StorySoundtrack> plan_of_120_seconds(int people) {
     story.timeline_settings["duration_seconds"] = 120;
     // Nobody marked main: every line is shown, so every birth, death and marriage may sound.
     for (Person& person : story.persons) person.is_main = false;
-    const OperationResult built = TimelineEngine::build(story);
-    if (!built.ok) return nullptr;
+    const Result<TimelineEngine> built = TimelineEngine::build(story);
+    if (!built.ok()) return nullptr;
     const SoundAssets assets{std::filesystem::path(ZORVIK_ASSETS_DIR).parent_path(),
                              std::make_shared<FfmpegAudioDecoderPort>()};
     auto plan = std::make_shared<StorySoundtrack>(
-        StorySoundtrack::build(story, *TimelineEngine::from_result(built), assets, AudioLevels{}));
+        StorySoundtrack::build(story, *built.get_if(), assets, AudioLevels{}));
     return plan->error.empty() ? plan : nullptr;
 }
 

@@ -11,14 +11,17 @@
 #include <filesystem>
 #include <map>
 
+#include "application/ports/audio_decoder_port.hpp"
 #include "application/ports/project_repository.hpp"
 #include "application/projects/project_service.hpp"
 #include "application/video/video_export.hpp"
 #include "domain/timeline/timeline_engine.hpp"
 #include "domain/trajectories/life_trajectory_engine.hpp"
+#include "infrastructure/media/audio_decoder_ffmpeg.hpp"
 #include "infrastructure/media/video_encoder_ffmpeg.hpp"
-#include "presentation/life/gl_support.hpp"
-#include "presentation/life/video_export_qt.hpp"
+#include "presentation/playback/video_export_host.hpp"
+#include "render/export_frames.hpp"
+#include "render/gl_support.hpp"
 #include "support/family_generator.hpp"
 #include "support/temp_dir.hpp"
 
@@ -79,12 +82,15 @@ void BM_Export60sPortrait(benchmark::State& state) {
     auto repository = std::make_shared<OneStory>(story);
     ProjectService service(repository);
     service.open_project(story.project_id);
-    const TimelineEngine timeline =
-        *TimelineEngine::from_result(TimelineEngine::build(*service.active_project()));
+    const TimelineEngine timeline = TimelineEngine::build(*service.active_project()).value();
     const LifeTrajectoryEngine geometry(*service.active_project(), timeline);
 
+    // The decoder the app installs at start-up.
+    if (!AudioDecoderModule::find()) AudioDecoderModule::install(std::make_shared<FfmpegAudioDecoderPort>());
     VideoExport::Parts parts = desktop_video_parts();
-    parts.backend = make_desktop_video_module(QString::fromStdString(movies().path().string()));
+    FfmpegVideoEncoderOptions encoder;
+    encoder.movies_folder = movies().path().string();
+    parts.backend = std::make_shared<FfmpegVideoEncoder>(std::move(encoder));
     // For comparison: drawn on this thread between events, one picture at a time.
     if (state.range(1) == 0) parts.frames = std::make_shared<LifeVideoFrames>(false);
     int frames = 0;
@@ -172,7 +178,7 @@ void BM_RenderFramePortrait(benchmark::State& state) {
     app();
     StoryProject story = generate_family(2026, static_cast<int>(state.range(0)));
     story.timeline_settings["duration_seconds"] = SECONDS;
-    const TimelineEngine timeline = *TimelineEngine::from_result(TimelineEngine::build(story));
+    const TimelineEngine timeline = TimelineEngine::build(story).value();
     const LifeTrajectoryEngine geometry(story, timeline);
     LifeVideoFrames frames(false);
     auto frame = frames.create(geometry, story.visual_settings, true);

@@ -17,9 +17,9 @@
 #include <memory>
 
 #include "domain/timeline/timeline_engine.hpp"
-#include "presentation/life/gl_support.hpp"
-#include "presentation/life/life_renderer.hpp"
-#include "presentation/life/story_geometry.hpp"
+#include "render/gl_support.hpp"
+#include "render/life_renderer.hpp"
+#include "render/story_geometry.hpp"
 #include "support/family_generator.hpp"
 
 namespace {
@@ -48,7 +48,7 @@ const Built& family(int people) {
         slot = std::make_unique<Built>();
         slot->project = zorvik::generate_family(7, people);
         const auto result = zorvik::TimelineEngine::build(slot->project);
-        if (const auto* engine = zorvik::TimelineEngine::from_result(result)) {
+        if (const auto* engine = result.get_if()) {
             slot->timeline = std::make_unique<zorvik::TimelineEngine>(*engine);
             slot->geometry = std::make_unique<zorvik::LifeTrajectoryEngine>(slot->project, *slot->timeline);
         }

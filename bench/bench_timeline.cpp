@@ -17,14 +17,14 @@ const StoryProject& story_of_500() {
 }
 
 const TimelineEngine& engine_of_500() {
-    static const TimelineEngine engine = *TimelineEngine::from_result(TimelineEngine::build(story_of_500()));
+    static const TimelineEngine engine = TimelineEngine::build(story_of_500()).value();
     return engine;
 }
 
 void BM_TimelineBuild500(benchmark::State& state) {
     const StoryProject& story = story_of_500();
     for (auto _ : state) {
-        OperationResult result = TimelineEngine::build(story);
+        Result<TimelineEngine> result = TimelineEngine::build(story);
         benchmark::DoNotOptimize(result);
     }
     const TimelineEngine& engine = engine_of_500();

@@ -39,7 +39,7 @@ const StoryProject& family_of(int people) {
 }
 
 TimelineEngine timeline_of(const StoryProject& story) {
-    return *TimelineEngine::from_result(TimelineEngine::build(story));
+    return TimelineEngine::build(story).value();
 }
 
 const LifeTrajectoryEngine& engine_of(int people) {
@@ -91,8 +91,8 @@ void construct(benchmark::State& state, const StoryProject& story,
     const int people = static_cast<int>(state.range(0));
     const double rss_before = peak_rss_bytes();
     for (auto _ : state) {
-        const OperationResult built = TimelineEngine::build(story);
-        LifeTrajectoryEngine engine(story, *TimelineEngine::from_result(built));
+        const Result<TimelineEngine> built = TimelineEngine::build(story);
+        LifeTrajectoryEngine engine(story, *built.get_if());
         benchmark::DoNotOptimize(engine.plan.days.data());
     }
     // The growth of the peak is measured over the timed builds only.

@@ -13,7 +13,7 @@ void BM_FamilyTreeGraphAndLayout(benchmark::State& state) {
     std::size_t links = 0;
     for (auto _ : state) {
         const auto graph = zorvik::FamilyGraph::build(story);
-        const auto layout = zorvik::FamilyTreeLayout::build(*graph.value_as<zorvik::FamilyGraphRecord>());
+        const auto layout = zorvik::FamilyTreeLayout::build(*graph);
         cards = layout.cards.size();
         links = layout.paths.size();
         benchmark::DoNotOptimize(layout.size);

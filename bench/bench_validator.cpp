@@ -16,7 +16,7 @@ void validate_for_edit(benchmark::State& state) {
     const Json data = story.to_dict();
     for (auto _ : state) {
         auto result = ProjectValidator::validate_for_edit(data);
-        if (!result.ok) state.SkipWithError(result.message.c_str());
+        if (!result.ok()) state.SkipWithError(result.message().c_str());
         benchmark::DoNotOptimize(result);
     }
     state.counters["persons"] = static_cast<double>(story.persons.size());
@@ -84,7 +84,7 @@ void validate_for_edit_lineage(benchmark::State& state) {
     const Json data = lineage(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         auto result = ProjectValidator::validate_for_edit(data);
-        if (!result.ok) state.SkipWithError(result.message.c_str());
+        if (!result.ok()) state.SkipWithError(result.message().c_str());
         benchmark::DoNotOptimize(result);
     }
     state.SetComplexityN(state.range(0));

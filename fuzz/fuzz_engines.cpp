@@ -132,13 +132,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int people = static_cast<int>(recipe.next(17));
     StoryProject story = recipe.next(2) ? generate_family(seed, people) : generate_story(seed, people);
     for (int edits = 0; edits < 24 && recipe.more(); ++edits) {
-        StoryProject candidate = StoryProject::from_validated_dict(story.to_dict());
-        if (edit(candidate, recipe) && ProjectValidator::validate_for_edit(candidate.to_dict()).ok)
+        StoryProject candidate = story;
+        if (edit(candidate, recipe) && ProjectValidator::validate_for_edit(candidate.to_dict()).ok())
             story = std::move(candidate);
     }
 
     const auto built = TimelineEngine::build(story);
-    const TimelineEngine* calendar = TimelineEngine::from_result(built);
+    const TimelineEngine* calendar = built.get_if();
     if (!calendar) return 0;
     const LifeTrajectoryEngine engine(story, *calendar);
     for (int i = 0; i <= 24; ++i) {

@@ -16,13 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Json& value = *parsed.value_as<Json>();
     const auto stored = ProjectValidator::validate(value);
     const auto edit = ProjectValidator::validate_for_edit(value);
-    if (edit.ok && !stored.ok) std::abort();
-    if (!stored.ok) {
-        if (stored.message.empty()) std::abort();
+    if (edit.ok() && !stored.ok()) std::abort();
+    if (!stored.ok()) {
+        if (stored.message().empty()) std::abort();
         return 0;
     }
     const Json again = StoryProject::from_validated_dict(value).to_dict();
-    if (!ProjectValidator::validate(again).ok) std::abort();
-    if (edit.ok != ProjectValidator::validate_for_edit(again).ok) std::abort();
+    if (!ProjectValidator::validate(again).ok()) std::abort();
+    if (edit.ok() != ProjectValidator::validate_for_edit(again).ok()) std::abort();
     return 0;
 }

@@ -13,22 +13,18 @@
 #include <memory>
 #include <system_error>
 
+#include "app/adapters.hpp"
 #include "app/main_layout_loader.hpp"
 #include "app/self_check.hpp"
 #include "app/splash_screen.hpp"
 #include "application/notifications/notification_preferences.hpp"
-#include "application/ports/video_encoder_port.hpp"
 #include "application/projects/project_service.hpp"
-#include "infrastructure/persistence/json_project_repository.hpp"
 #include "presentation/device/data_folders.hpp"
 #include "presentation/device/desktop_device.hpp"
-#include "presentation/editors/notification_settings_editor.hpp"
-#include "presentation/life/asset_path.hpp"
-#include "presentation/life/live_audio_output.hpp"
-#include "presentation/life/video_export_qt.hpp"
 #include "presentation/shell/app_shell.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "presentation/theme/brand_art.hpp"
+#include "render/asset_path.hpp"
 
 // The sanitizer build's leak check at exit. The toolkit keeps a few objects for the whole process on
 // purpose (the session bus connection in libdbus, the gesture recogniser QScroller::grabGesture
@@ -187,7 +183,7 @@ int main(int argc, char** argv) {
         preparing.start();
         auto prepared = std::make_shared<PreparedShell>();
         prepared->service = std::make_unique<zorvik::ProjectService>(
-            std::make_shared<zorvik::JsonProjectRepository>(std::filesystem::path(stories_root)));
+            zorvik::open_story_store(std::filesystem::path(stories_root)));
         prepared->listing = prepared->service->list_projects();
         prepared->prepare_ms = preparing.elapsed();
         return std::static_pointer_cast<void>(prepared);
@@ -201,7 +197,7 @@ int main(int argc, char** argv) {
 
     zorvik::AppTheme::apply(app);
     zorvik::install_audio_preferences();
-    zorvik::VideoEncoderModule::install(zorvik::make_desktop_video_module());
+    zorvik::install_platform_modules();
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(zorvik::BrandArt::app_icon(192))));
 
     QWidget window;
@@ -228,6 +224,7 @@ int main(int argc, char** argv) {
             times.prepare_ms = ready->prepare_ms;
             zorvik::AppShell::Options options;
             options.owned_service = std::move(ready->service);
+            options.open_store = zorvik::open_story_store;
             options.first_listing = std::move(ready->listing);
             options.reminders_initialize = [](const QString& stories_folder) {
                 zorvik::install_notification_preferences(stories_folder);

@@ -15,8 +15,8 @@
 #include "application/projects/project_service.hpp"
 #include "domain/models/person.hpp"
 #include "domain/models/story_project.hpp"
-#include "presentation/life/asset_path.hpp"
 #include "presentation/shell/app_shell.hpp"
+#include "render/asset_path.hpp"
 
 namespace zorvik {
 

@@ -51,7 +51,7 @@ struct TreeBuilder {
         EXPECT_TRUE(result.ok) << result.message;
         if (!result.ok) return MappedStory{};
         MappedStory mapped = *result.value_as<MappedStory>();
-        EXPECT_TRUE(ProjectValidator::validate_for_edit(mapped.project.to_dict()).ok);
+        EXPECT_TRUE(ProjectValidator::validate_for_edit(mapped.project.to_dict()).ok());
         return mapped;
     }
     static TreeChoice everyone(const std::string& family) {

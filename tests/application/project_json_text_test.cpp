@@ -2,6 +2,7 @@
 
 #include "application/ports/project_repository.hpp"
 #include "application/projects/json_text.hpp"
+#include "support/story_generator.hpp"
 
 namespace zorvik {
 namespace {
@@ -45,6 +46,22 @@ TEST(JsonText, EqualStoriesGiveEqualTokens) {
     EXPECT_EQ(project_revision(same), token);
     same.project_name = "Т2";
     EXPECT_NE(project_revision(same), token);
+}
+
+// A plain copy of a story is what the round trip through its dictionary gave, and shares nothing.
+TEST(JsonText, StoryCopyEqualsItsRoundTripAndKeepsTheToken) {
+    const StoryProject story = generate_story(11, 40);
+    StoryProject copy = story;
+    const StoryProject round_trip = StoryProject::from_validated_dict(story.to_dict());
+    EXPECT_EQ(copy.to_dict().dump(), round_trip.to_dict().dump());
+    EXPECT_EQ(project_revision(copy), project_revision(round_trip));
+    EXPECT_EQ(project_revision(copy), project_revision(story));
+
+    ASSERT_FALSE(copy.events.empty());
+    copy.persons[0].name = "Другое имя";
+    copy.events[0].parameters["relationship_category"] = "friendship";
+    copy.visual_settings["theme"] = "light";
+    EXPECT_EQ(story.to_dict().dump(), round_trip.to_dict().dump());
 }
 
 TEST(ProjectRepositoryPort, OperationsNotOfferedAnswerNotImplemented) {

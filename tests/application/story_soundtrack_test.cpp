@@ -32,9 +32,9 @@ struct Assets {
 };
 
 TimelineEngine timeline_of(const StoryProject& project) {
-    const OperationResult built = TimelineEngine::build(project);
-    EXPECT_TRUE(built.ok) << built.message;
-    return *TimelineEngine::from_result(built);
+    const Result<TimelineEngine> built = TimelineEngine::build(project);
+    EXPECT_TRUE(built.ok()) << built.message();
+    return *built.get_if();
 }
 
 std::vector<std::string> ids(const std::vector<SoundCue>& cues) {

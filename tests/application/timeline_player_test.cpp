@@ -14,8 +14,8 @@ std::shared_ptr<const TimelineEngine> engine() {
     project.persons = {person};
     project.timeline_settings["duration_seconds"] = 30;
     project.final_scene_settings["duration_seconds"] = 5;
-    const OperationResult result = TimelineEngine::build(project);
-    return std::make_shared<const TimelineEngine>(*TimelineEngine::from_result(result));
+    const Result<TimelineEngine> result = TimelineEngine::build(project);
+    return std::make_shared<const TimelineEngine>(*result.get_if());
 }
 
 TEST(TimelinePlayer, PlaysAdvancesAndStopsAtTheEnd) {

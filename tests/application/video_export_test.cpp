@@ -252,9 +252,9 @@ struct ExportFixture : ::testing::Test {
         repository->recovery = recovery;
         service = std::make_unique<ProjectService>(repository);
         ASSERT_TRUE(service->open_project(repository->story.project_id).ok);
-        const OperationResult built = TimelineEngine::build(*service->active_project());
-        ASSERT_NE(TimelineEngine::from_result(built), nullptr) << built.message;
-        timeline = std::make_unique<TimelineEngine>(*TimelineEngine::from_result(built));
+        const Result<TimelineEngine> built = TimelineEngine::build(*service->active_project());
+        ASSERT_NE(built.get_if(), nullptr) << built.message();
+        timeline = std::make_unique<TimelineEngine>(*built.get_if());
         geometry = std::make_unique<LifeTrajectoryEngine>(*service->active_project(), *timeline);
     }
 

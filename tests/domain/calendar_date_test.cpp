@@ -73,16 +73,16 @@ TEST(CalendarDate, AddYears) {
     };
     for (const auto& c : cases) {
         const auto result = CalendarDate::add_years(c.date, c.count);
-        ASSERT_EQ(result.ok, c.ok) << c.date << " + " << c.count;
+        ASSERT_EQ(result.ok(), c.ok) << c.date << " + " << c.count;
         if (c.ok)
-            EXPECT_EQ(*result.value_as<std::string>(), c.expected);
+            EXPECT_EQ(*result, c.expected);
         else
-            EXPECT_EQ(result.code, c.expected);
+            EXPECT_EQ(result.code(), c.expected);
     }
-    EXPECT_EQ(CalendarDate::add_years("2000-01-01", 10000).message,
+    EXPECT_EQ(CalendarDate::add_years("2000-01-01", 10000).message(),
               "Автоматическое окончание выходит за 9999 год. Выбери конечный год вручную.");
-    EXPECT_EQ(CalendarDate::add_years("x", 1).message, "Некорректная дата.");
-    EXPECT_EQ(CalendarDate::add_years("2000-01-01", INT64_MIN).code, "calendar_overflow");
+    EXPECT_EQ(CalendarDate::add_years("x", 1).message(), "Некорректная дата.");
+    EXPECT_EQ(CalendarDate::add_years("2000-01-01", INT64_MIN).code(), "calendar_overflow");
 }
 
 }  // namespace

@@ -95,7 +95,8 @@ TEST(FamilyGenerator, DeepRealisticFamiliesOfEverySize) {
             const StoryProject story = generate_family(seed, c.people);
             ASSERT_EQ(static_cast<int>(story.persons.size()), c.people);
             const auto result = ProjectValidator::validate_for_edit(story.to_dict());
-            ASSERT_TRUE(result.ok) << "seed " << seed << ", " << c.people << " people: " << result.message;
+            ASSERT_TRUE(result.ok()) << "seed " << seed << ", " << c.people
+                                     << " people: " << result.message();
             const Shape s = shape_of(story);
             std::printf(
                 "%4d people, seed %d: %zu events, %d generations from %d, %d married in, %d remarried, "
@@ -120,7 +121,7 @@ TEST(FamilyGenerator, SmallSizesAndNoMainFlags) {
     for (const int people : {0, 1, 2, 3, 7, 20}) {
         const StoryProject story = generate_family(3, people);
         ASSERT_EQ(static_cast<int>(story.persons.size()), people);
-        EXPECT_TRUE(ProjectValidator::validate_for_edit(story.to_dict()).ok) << people;
+        EXPECT_TRUE(ProjectValidator::validate_for_edit(story.to_dict()).ok()) << people;
     }
     const StoryProject plain = generate_family(3, 100, FamilyOptions{false});
     EXPECT_EQ(shape_of(plain).main, 0);

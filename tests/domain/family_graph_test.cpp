@@ -9,9 +9,9 @@ namespace {
 using testing::FamilyStory;
 using Ids = std::vector<std::string>;
 
-const FamilyGraphRecord& graph_of(const OperationResult& result) {
-    EXPECT_TRUE(result.ok) << result.message;
-    const auto* graph = result.value_as<FamilyGraphRecord>();
+const FamilyGraphRecord& graph_of(const Result<FamilyGraphRecord>& result) {
+    EXPECT_TRUE(result.ok()) << result.message();
+    const auto* graph = result.get_if();
     EXPECT_NE(graph, nullptr);
     return *graph;
 }
@@ -94,10 +94,10 @@ TEST(FamilyGraph, CycleFailsTheWholeGraph) {
     family.person("d", "1990-01-01");
     family.birth("b", "a").birth("c", "b").birth("a", "c").birth("d", "c", "x");
     const auto result = FamilyGraph::build(family.story());
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.code, "ancestry_cycle");
-    EXPECT_EQ(result.message, "В родственных связях обнаружен цикл. Проверь события рождения детей.");
-    EXPECT_FALSE(result.has_value());
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.code(), "ancestry_cycle");
+    EXPECT_EQ(result.message(), "В родственных связях обнаружен цикл. Проверь события рождения детей.");
+    EXPECT_EQ(result.get_if(), nullptr);
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ using Line = TreePolyline;
 
 FamilyTreeLayoutRecord layout_of(const FamilyStory& family) {
     const auto result = FamilyGraph::build(family.story());
-    EXPECT_TRUE(result.ok) << result.message;
-    return FamilyTreeLayout::build(*result.value_as<FamilyGraphRecord>());
+    EXPECT_TRUE(result.ok()) << result.message();
+    return FamilyTreeLayout::build(*result);
 }
 
 TreeRect card(const FamilyTreeLayoutRecord& layout, const std::string& id) {
@@ -449,7 +449,7 @@ TEST(FamilyTreeLayout, DigestOfLargerTrees) {
     };
     const auto of = [&](const StoryProject& story) {
         const auto graph = FamilyGraph::build(story);
-        return digest(FamilyTreeLayout::build(*graph.value_as<FamilyGraphRecord>()));
+        return digest(FamilyTreeLayout::build(*graph));
     };
     EXPECT_EQ(of(generate_family(9500, 400)), "c992fed58db9adaf");
     EXPECT_EQ(of(generate_family(9250, 150)), "23993eb7524f80db");

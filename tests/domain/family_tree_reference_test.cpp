@@ -315,8 +315,8 @@ TEST(FamilyTreeReference, FewerCrossingsThanTheReferencesAndNoRunsTogether) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto built = FamilyGraph::build(c.story);
-        ASSERT_TRUE(built.ok) << built.message;
-        const auto& graph = *built.value_as<FamilyGraphRecord>();
+        ASSERT_TRUE(built.ok()) << built.message();
+        const auto& graph = *built;
         const auto layout = FamilyTreeLayout::build(graph);
 
         // Everyone has a card; no card lies over another; no link runs through a card.

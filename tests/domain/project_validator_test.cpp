@@ -164,20 +164,18 @@ Json& visual(Json& d) {
     return d["visual_settings"];
 }
 
-void expect_result(const OperationResult& result, const Case& row) {
-    EXPECT_FALSE(result.ok) << row.name;
-    EXPECT_EQ(result.code, row.code) << row.name;
-    EXPECT_EQ(result.message, row.message) << row.name;
-    EXPECT_FALSE(result.has_value()) << row.name;
+void expect_result(const Status& result, const Case& row) {
+    EXPECT_FALSE(result.ok()) << row.name;
+    EXPECT_EQ(result.code(), row.code) << row.name;
+    EXPECT_EQ(result.message(), row.message) << row.name;
     EXPECT_TRUE(result.warnings.empty()) << row.name;
 }
 
 TEST(ProjectValidator, FixturePasses) {
     const Json data = fixture();
     const auto result = ProjectValidator::validate(data);
-    EXPECT_TRUE(result.ok) << result.message;
-    EXPECT_FALSE(result.has_value());
-    EXPECT_TRUE(ProjectValidator::validate_for_edit(data).ok);
+    EXPECT_TRUE(result.ok()) << result.message();
+    EXPECT_TRUE(ProjectValidator::validate_for_edit(data).ok());
 }
 
 TEST(ProjectValidator, EachBrokenRuleGivesItsMessage) {
@@ -430,6 +428,10 @@ TEST(ProjectValidator, EachBrokenRuleGivesItsMessage) {
         {"theme", [](Json& d) { visual(d)["theme"] = "sepia"; }, "Неизвестная тема или сторона шкалы."},
         {"scale side", [](Json& d) { visual(d)["scale_side"] = "top"; },
          "Неизвестная тема или сторона шкалы."},
+        {"historical background unknown", [](Json& d) { visual(d)["historical_background"] = "europe"; },
+         "Неизвестный исторический фон. Поддерживаются russia и world."},
+        {"historical background none as text", [](Json& d) { visual(d)["historical_background"] = "none"; },
+         "Неизвестный исторический фон. Поддерживаются russia и world."},
         {"label size 11", [](Json& d) { visual(d)["label_font_size"] = 11; }, LABELS},
         {"label size 16", [](Json& d) { visual(d)["label_font_size"] = 16; }, LABELS},
         {"label size 13.5", [](Json& d) { visual(d)["label_font_size"] = 13.5; }, LABELS},
@@ -504,13 +506,14 @@ TEST(ProjectValidator, AcceptedVariants) {
              visual(d)["glow_intensity"] = 2.5;
              visual(d)["line_width"] = 6;
              visual(d)["point_size"] = 2;
+             visual(d)["historical_background"] = "russia";
          }},
     };
     for (const auto& [name, mutate] : cases) {
         Json data = fixture();
         mutate(data);
         const auto result = ProjectValidator::validate_for_edit(data);
-        EXPECT_TRUE(result.ok) << name << ": " << result.message;
+        EXPECT_TRUE(result.ok()) << name << ": " << result.message();
     }
 }
 
@@ -518,7 +521,7 @@ TEST(ProjectValidator, HugeNestingIsRefusedWithoutDeepRecursion) {
     Json data = fixture();
     events(data)[0]["parameters"]["deep"] = nested(200000);
     const auto result = ProjectValidator::validate(data);
-    EXPECT_EQ(result.message, JSON_VALUES);
+    EXPECT_EQ(result.message(), JSON_VALUES);
 }
 
 TEST(ProjectValidatorForEdit, AddedFamilyRules) {
@@ -563,14 +566,14 @@ TEST(ProjectValidatorForEdit, AddedFamilyRules) {
     for (const Case& row : cases) {
         Json data = fixture();
         row.mutate(data);
-        EXPECT_TRUE(ProjectValidator::validate(data).ok) << row.name;
+        EXPECT_TRUE(ProjectValidator::validate(data).ok()) << row.name;
         expect_result(ProjectValidator::validate_for_edit(data), row);
     }
 
     // The same people in another category on the same day are a different event.
     Json data = fixture();
     events(data).push_back(pair_event(E5, "acquaintance", "1990-05-05", C, D, R3, "romantic"));
-    EXPECT_TRUE(ProjectValidator::validate_for_edit(data).ok);
+    EXPECT_TRUE(ProjectValidator::validate_for_edit(data).ok());
 }
 
 TEST(ChildbirthRoleError, AnswersInOrder) {
@@ -723,12 +726,12 @@ TEST(ProjectValidator, RandomMutationsNeverThrowNorChangeTheInput) {
         const std::string before = text(data);
         const auto plain = ProjectValidator::validate(data);
         const auto edit = ProjectValidator::validate_for_edit(data);
-        ASSERT_TRUE(plain.ok || !plain.code.empty()) << before;
-        ASSERT_TRUE(plain.ok || !plain.message.empty()) << before;
-        if (!plain.ok) {
-            ASSERT_EQ(edit.message, plain.message);
+        ASSERT_TRUE(plain.ok() || !plain.code().empty()) << before;
+        ASSERT_TRUE(plain.ok() || !plain.message().empty()) << before;
+        if (!plain.ok()) {
+            ASSERT_EQ(edit.message(), plain.message());
         }
-        refused += plain.ok ? 0 : 1;
+        refused += plain.ok() ? 0 : 1;
         const Json& roles = data.is_object() && data.contains("events") && data["events"].is_array() &&
                                     !data["events"].empty() && data["events"][0].is_object() &&
                                     data["events"][0].contains("participant_roles")

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "domain/models/event_order.hpp"
 #include "domain/models/relationship.hpp"
-#include "domain/validation/project_validator.hpp"
 
 namespace zorvik {
 namespace {
@@ -25,13 +25,13 @@ TEST(EventOrder, DateThenKindThenId) {
     const auto c = pair_event("z", "acquaintance", "1999-12-31", "r");
     const auto d = pair_event("c", "marriage", "2000-01-01", "r");
     StoryEvent birth = pair_event("0", "childbirth", "2000-01-01", "r");
-    EXPECT_TRUE(ProjectValidator::event_order(c, a));  // earlier date wins over kind
-    EXPECT_TRUE(ProjectValidator::event_order(a, b));  // marriage before separation
-    EXPECT_TRUE(ProjectValidator::event_order(a, d));  // same kind: by id
-    EXPECT_FALSE(ProjectValidator::event_order(d, a));
-    EXPECT_TRUE(ProjectValidator::event_order(birth, a));  // childbirth takes position 0
-    EXPECT_TRUE(ProjectValidator::event_order(a.to_dict(), b.to_dict()));
-    EXPECT_FALSE(ProjectValidator::event_order(a.to_dict(), a.to_dict()));
+    EXPECT_TRUE(EventOrder::before(c, a));  // earlier date wins over kind
+    EXPECT_TRUE(EventOrder::before(a, b));  // marriage before separation
+    EXPECT_TRUE(EventOrder::before(a, d));  // same kind: by id
+    EXPECT_FALSE(EventOrder::before(d, a));
+    EXPECT_TRUE(EventOrder::before(birth, a));  // childbirth takes position 0
+    EXPECT_TRUE(EventOrder::before(a.to_dict(), b.to_dict()));
+    EXPECT_FALSE(EventOrder::before(a.to_dict(), a.to_dict()));
 }
 
 TEST(Relationship, HistoryStatesAndSameDayOrder) {

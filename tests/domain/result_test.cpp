@@ -24,11 +24,14 @@ TEST(ResultTest, CarriesTheValueOrTheErrorAndHandsTheErrorOn) {
     EXPECT_EQ(*good, 5);
     EXPECT_EQ(good.code(), "");
     EXPECT_EQ(good.message(), "");
+    ASSERT_NE(good.get_if(), nullptr);
+    EXPECT_EQ(*good.get_if(), 5);
 
     auto bad = parse_positive(-1);
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.code(), "invalid_data");
     EXPECT_EQ(bad.error().message, "Число должно быть больше нуля.");
+    EXPECT_EQ(bad.get_if(), nullptr);
 
     EXPECT_TRUE(check(3).ok());
     const Status refused = check(0);

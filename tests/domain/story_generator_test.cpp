@@ -28,7 +28,7 @@ TEST(StoryGenerator, StoriesOfEverySizePassTheEditRules) {
             const StoryProject story = generate_story(seed, people);
             ASSERT_EQ(static_cast<int>(story.persons.size()), people);
             const auto result = ProjectValidator::validate_for_edit(story.to_dict());
-            ASSERT_TRUE(result.ok) << "seed " << seed << ", " << people << " people: " << result.message;
+            ASSERT_TRUE(result.ok()) << "seed " << seed << ", " << people << " people: " << result.message();
         }
     }
 }
@@ -81,7 +81,7 @@ TEST(StoryGenerator, TopsUpToTheAskedNumberOfEvents) {
     const StoryProject story = generate_story(9, 500, 1500);
     EXPECT_EQ(story.persons.size(), 500u);
     EXPECT_EQ(story.events.size(), 1500u);
-    EXPECT_TRUE(ProjectValidator::validate_for_edit(story.to_dict()).ok);
+    EXPECT_TRUE(ProjectValidator::validate_for_edit(story.to_dict()).ok());
     EXPECT_GE(generate_story(9, 500, 10).events.size(), generate_story(9, 500).events.size());
 }
 

@@ -190,5 +190,57 @@ TEST(StoryProject, ReadsSeedsAndWholeNumbersFromReals) {
     EXPECT_DOUBLE_EQ(project.main_duration_seconds(), 80.0);
 }
 
+// The typed settings read what a story holds and write it back key for key, in the stored order.
+TEST(StorySettings, ReadTypedValuesAndWriteTheStoredForm) {
+    const Json timeline = Json::parse(
+        R"({"start_mode":"year","start_year":1950,"start_person_id":null,"end_mode":"year","end_year":2001,)"
+        R"("duration_seconds":90})");
+    const TimelineSettings period = TimelineSettings::from_json(timeline);
+    EXPECT_EQ(period.start_mode, "year");
+    EXPECT_EQ(period.start_year, 1950);
+    EXPECT_FALSE(period.start_person_id);
+    EXPECT_EQ(period.end_year, 2001);
+    EXPECT_EQ(period.duration_seconds, 90.0);
+    EXPECT_EQ(period.to_json().dump(), timeline.dump());
+
+    const Json visual = Json::parse(
+        R"({"theme":"light","scale_side":"right","glow_intensity":0.3333333333333333,"line_width":2.5,)"
+        R"("point_size":4.0,"video_format":"1:1","label_font_size":14})");
+    const VisualSettings look = VisualSettings::from_json(visual);
+    EXPECT_TRUE(look.light());
+    EXPECT_EQ(look.glow(), 1.0 / 3.0);
+    EXPECT_EQ(look.format(), "1:1");
+    EXPECT_EQ(look.font_size(), 14.0);
+    EXPECT_EQ(look.to_json().dump(), visual.dump());
+    // A story written before the historical background had one reads as none, and writes none back.
+    EXPECT_FALSE(look.historical_background);
+    const Json with_times =
+        Json::parse(R"({"theme":"dark","scale_side":"left","historical_background":"world"})");
+    EXPECT_EQ(VisualSettings::from_json(with_times).historical_background, "world");
+    EXPECT_EQ(VisualSettings::from_json(with_times).to_json().dump(), with_times.dump());
+
+    const Json finale = Json::parse(R"({"show_names":false,"show_life_years":true,"duration_seconds":12})");
+    EXPECT_FALSE(FinalSceneSettings::from_json(finale).show_names);
+    EXPECT_EQ(FinalSceneSettings::from_json(finale).to_json().dump(), finale.dump());
+
+    // Missing keys, values of the wrong kind and a group that is not a dictionary read as the defaults;
+    // keys never set are not written.
+    const Json odd = Json::parse(R"({"theme":7,"glow_intensity":"high","video_format":null})");
+    const VisualSettings fallback = VisualSettings::from_json(odd);
+    EXPECT_FALSE(fallback.light());
+    EXPECT_EQ(fallback.glow(), VisualSettings::DEFAULT_GLOW_INTENSITY);
+    EXPECT_EQ(fallback.line(), VisualSettings::DEFAULT_LINE_WIDTH);
+    EXPECT_EQ(fallback.point(), VisualSettings::DEFAULT_POINT_SIZE);
+    EXPECT_EQ(fallback.format(), "9:16");
+    EXPECT_EQ(fallback.to_json(), StoryProject::default_visual_settings());
+    const TimelineSettings broken = TimelineSettings::from_json(Json::parse(
+        R"({"start_mode":"year","start_year":1950.5,"end_year":"2000","duration_seconds":true})"));
+    EXPECT_FALSE(broken.start_year);
+    EXPECT_FALSE(broken.end_year);
+    EXPECT_EQ(broken.duration_seconds, 60.0);
+    EXPECT_EQ(FinalSceneSettings::from_json(Json::array()).to_json(),
+              StoryProject::default_final_scene_settings());
+}
+
 }  // namespace
 }  // namespace zorvik

@@ -21,9 +21,9 @@ double day(const std::string& date) {
 }
 
 TimelineEngine built(const StoryProject& project) {
-    const OperationResult result = TimelineEngine::build(project);
-    EXPECT_TRUE(result.ok) << result.code << " " << result.message;
-    const TimelineEngine* engine = TimelineEngine::from_result(result);
+    const Result<TimelineEngine> result = TimelineEngine::build(project);
+    EXPECT_TRUE(result.ok()) << result.code() << " " << result.message();
+    const TimelineEngine* engine = result.get_if();
     if (engine == nullptr) throw std::runtime_error("no engine");
     return *engine;
 }
@@ -104,13 +104,13 @@ TEST(TimelineBuild, Failures) {
          "Длительность финала должна оставлять время для основной истории."},
     };
     for (const Case& c : cases) {
-        const OperationResult result = TimelineEngine::build(c.project);
-        EXPECT_FALSE(result.ok) << c.name;
-        EXPECT_EQ(result.code, c.code) << c.name;
-        EXPECT_EQ(result.message, c.message) << c.name;
-        EXPECT_EQ(TimelineEngine::from_result(result), nullptr) << c.name;
+        const Result<TimelineEngine> result = TimelineEngine::build(c.project);
+        EXPECT_FALSE(result.ok()) << c.name;
+        EXPECT_EQ(result.code(), c.code) << c.name;
+        EXPECT_EQ(result.message(), c.message) << c.name;
+        EXPECT_EQ(result.get_if(), nullptr) << c.name;
     }
-    EXPECT_TRUE(TimelineEngine::build(same_year.project).ok);
+    EXPECT_TRUE(TimelineEngine::build(same_year.project).ok());
 }
 
 TEST(TimelineBuild, PeriodAndDurations) {
@@ -346,19 +346,19 @@ TEST(TimelineClock, SecondsAtADate) {
     story.person("a", "1950-01-01").years(1950, 1960);
     const TimelineEngine engine = built(story.project);
 
-    const OperationResult inside = engine.seconds_at("1955-06-15");
-    ASSERT_TRUE(inside.ok);
-    EXPECT_EQ(*inside.value_as<double>(), engine.seconds_for_day(day("1955-06-15")));
-    EXPECT_EQ(*engine.seconds_at("1960-12-31").value_as<double>(), engine.main_seconds);
+    const Result<double> inside = engine.seconds_at("1955-06-15");
+    ASSERT_TRUE(inside.ok());
+    EXPECT_EQ(*inside, engine.seconds_for_day(day("1955-06-15")));
+    EXPECT_EQ(engine.seconds_at("1960-12-31").value(), engine.main_seconds);
 
-    const OperationResult after = engine.seconds_at("1961-01-01");
-    EXPECT_EQ(after.code, "outside_period");
-    EXPECT_EQ(after.message, "Дата вне выбранного периода: 1950-01-01 — 1960-12-31.");
-    EXPECT_EQ(engine.seconds_at("1949-12-31").code, "outside_period");
+    const Result<double> after = engine.seconds_at("1961-01-01");
+    EXPECT_EQ(after.code(), "outside_period");
+    EXPECT_EQ(after.message(), "Дата вне выбранного периода: 1950-01-01 — 1960-12-31.");
+    EXPECT_EQ(engine.seconds_at("1949-12-31").code(), "outside_period");
     for (const char* bad : {"1955-02-29", "", "1955-1-01", "abcd-ef-gh"}) {
-        const OperationResult result = engine.seconds_at(bad);
-        EXPECT_EQ(result.code, "invalid_date") << bad;
-        EXPECT_EQ(result.message, "Введи существующую календарную дату.");
+        const Result<double> result = engine.seconds_at(bad);
+        EXPECT_EQ(result.code(), "invalid_date") << bad;
+        EXPECT_EQ(result.message(), "Введи существующую календарную дату.");
     }
 }
 

@@ -33,9 +33,9 @@ const PersonState& person(const TimelineState& state, const std::string& id) {
 }
 
 TimelineState state(const TimelineEngine& engine, const std::string& date) {
-    const OperationResult result = engine.state_at(date);
-    if (!result.ok) throw std::runtime_error(result.code);
-    return *result.value_as<TimelineState>();
+    const Result<TimelineState> result = engine.state_at(date);
+    if (!result.ok()) throw std::runtime_error(result.code());
+    return *result;
 }
 
 TEST(TimelineState, PersonStatusesAroundBirthAndDeath) {
@@ -114,10 +114,10 @@ TEST(TimelineState, ParenthoodUpToTheDate) {
 TEST(TimelineState, InvalidDateFails) {
     const TimelineEngine engine = built_timeline(family().project);
     for (const char* bad : {"2001-02-29", "", "2001-13-01", "0000-01-01"}) {
-        const OperationResult result = engine.state_at(bad);
-        EXPECT_FALSE(result.ok) << bad;
-        EXPECT_EQ(result.code, "invalid_date");
-        EXPECT_EQ(result.message, "Некорректная календарная дата.");
+        const Result<TimelineState> result = engine.state_at(bad);
+        EXPECT_FALSE(result.ok()) << bad;
+        EXPECT_EQ(result.code(), "invalid_date");
+        EXPECT_EQ(result.message(), "Некорректная календарная дата.");
     }
 }
 

@@ -81,9 +81,9 @@ class StoryFixture {
 
 // The timeline of a story that must build; a story that does not fails the test with its code.
 inline TimelineEngine built_timeline(const StoryProject& project) {
-    const OperationResult result = TimelineEngine::build(project);
-    const TimelineEngine* engine = TimelineEngine::from_result(result);
-    if (engine == nullptr) throw std::runtime_error(result.code);
+    const Result<TimelineEngine> result = TimelineEngine::build(project);
+    const TimelineEngine* engine = result.get_if();
+    if (engine == nullptr) throw std::runtime_error(result.code());
     return *engine;
 }
 

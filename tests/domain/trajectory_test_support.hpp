@@ -17,8 +17,8 @@ inline double day_of(const std::string& date) {
 
 // The timeline of a story that must build.
 inline TimelineEngine timeline_of(const StoryProject& project) {
-    const OperationResult result = TimelineEngine::build(project);
-    const TimelineEngine* engine = TimelineEngine::from_result(result);
+    const Result<TimelineEngine> result = TimelineEngine::build(project);
+    const TimelineEngine* engine = result.get_if();
     if (engine == nullptr) std::abort();
     return *engine;
 }

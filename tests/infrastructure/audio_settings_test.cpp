@@ -63,14 +63,14 @@ TEST_F(Preferences, ReadsNumbersClampedAndKeepsDefaultsForAnythingElse) {
 }
 
 TEST_F(Preferences, SetLevelWritesTheWholeFileAndTakesEffectAtOnce) {
-    ASSERT_TRUE(AudioPreferences::set_level("ticks", 0.5).ok);
+    ASSERT_TRUE(AudioPreferences::set_level("ticks", 0.5).ok());
     EXPECT_EQ(read_text(file), "[volume]\n\nmusic=1.0\nevents=1.0\nticks=0.5\n");
     EXPECT_EQ(AudioPreferences::values().ticks, 0.5);
-    ASSERT_TRUE(AudioPreferences::set_level("music", 0.0).ok);
-    ASSERT_TRUE(AudioPreferences::set_level("events", 7.0).ok);
+    ASSERT_TRUE(AudioPreferences::set_level("music", 0.0).ok());
+    ASSERT_TRUE(AudioPreferences::set_level("events", 7.0).ok());
     EXPECT_EQ(read_text(file), "[volume]\n\nmusic=0.0\nevents=1.0\nticks=0.5\n");
-    ASSERT_TRUE(AudioPreferences::set_level("events", 0.35).ok);
-    ASSERT_TRUE(AudioPreferences::set_level("music", 0.00001).ok);
+    ASSERT_TRUE(AudioPreferences::set_level("events", 0.35).ok());
+    ASSERT_TRUE(AudioPreferences::set_level("music", 0.00001).ok());
     EXPECT_EQ(read_text(file), "[volume]\n\nmusic=0.00001\nevents=0.35\nticks=0.5\n");
     // What was written reads back the same in a new process.
     install_audio_settings(folder.path);
@@ -81,14 +81,14 @@ TEST_F(Preferences, SetLevelWritesTheWholeFileAndTakesEffectAtOnce) {
 TEST_F(Preferences, RefusedLevelsAndFailedWritesChangeNothing) {
     for (auto [key, value] : {std::pair{"volume", 0.5}, std::pair{"ticks", std::nan("")},
                               std::pair{"ticks", std::numeric_limits<double>::infinity()}}) {
-        EXPECT_EQ(AudioPreferences::set_level(key, value).code, "invalid_parameter") << key;
+        EXPECT_EQ(AudioPreferences::set_level(key, value).code(), "invalid_parameter") << key;
     }
     EXPECT_FALSE(std::filesystem::exists(file));
     // The folder of the file is a file: the write fails and the cache keeps its levels.
     write_text(folder.path / "blocked", "");
     install_audio_settings(folder.path / "blocked");
-    const OperationResult failed = AudioPreferences::set_level("music", 0.25);
-    EXPECT_EQ(failed.code, "storage_error");
+    const Status failed = AudioPreferences::set_level("music", 0.25);
+    EXPECT_EQ(failed.code(), "storage_error");
     EXPECT_EQ(AudioPreferences::values().music, 1.0);
 }
 

@@ -402,7 +402,7 @@ TEST(GenealogyImport, AFileBecomesAStoredActiveStoryAndAgainACopy) {
     EXPECT_EQ(project_revision(*service.active_project()), project_revision(first.project));
     EXPECT_TRUE(ProjectValidator::validate_for_edit(
                     store->load_project(first.project.project_id).value_as<StoryProject>()->to_dict())
-                    .ok);
+                    .ok());
 
     const MappedStory again = import_once();
     EXPECT_EQ(again.project.to_dict(), first.project.to_dict());  // same file, same story

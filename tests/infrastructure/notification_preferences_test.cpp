@@ -52,10 +52,10 @@ struct ReminderFile : ::testing::Test {
 };
 
 TEST_F(ReminderFile, MissingFileGivesTheDefaultsAndSavingThemWritesTheSevenLines) {
-    EXPECT_EQ(NotificationPreferences::values(), NotificationPreferences::DEFAULTS);
-    EXPECT_EQ(NotificationPreferences::values().dump(),
+    EXPECT_EQ(NotificationPreferences::values(), ReminderSettings{});
+    EXPECT_EQ(NotificationPreferences::values().to_json().dump(),
               R"({"birthdays":false,"weddings":false,"deaths":false,"hour":10,"minute":0})");
-    ASSERT_TRUE(NotificationPreferences::save(NotificationPreferences::DEFAULTS).ok);
+    ASSERT_TRUE(NotificationPreferences::save(ReminderSettings{}).ok());
     EXPECT_EQ(read_bytes(file), DEFAULT_FILE);
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".pending"));
 }
@@ -63,34 +63,35 @@ TEST_F(ReminderFile, MissingFileGivesTheDefaultsAndSavingThemWritesTheSevenLines
 TEST_F(ReminderFile, SavesOnlyTheFiveKeysInTheirOrderAndReadsThemBack) {
     Json data = {{"minute", 30.0}, {"hour", 7},         {"extra", "x"},
                  {"deaths", true}, {"weddings", false}, {"birthdays", true}};
-    ASSERT_TRUE(NotificationPreferences::save(data).ok);
+    const auto settings = ReminderSettings::from_json(data);
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(NotificationPreferences::save(*settings).ok());
     EXPECT_EQ(read_bytes(file),
               "[notifications]\n\nbirthdays=true\nweddings=false\ndeaths=true\nhour=7\nminute=30\n");
-    const Json back = NotificationPreferences::values();
-    EXPECT_EQ(back["birthdays"], true);
-    EXPECT_EQ(back["deaths"], true);
-    EXPECT_EQ(back["hour"], 7);
-    EXPECT_EQ(back["minute"], 30);
+    const ReminderSettings back = NotificationPreferences::values();
+    EXPECT_TRUE(back.birthdays);
+    EXPECT_TRUE(back.deaths);
+    EXPECT_EQ(back.hour, 7);
+    EXPECT_EQ(back.minute, 30);
 }
 
 TEST_F(ReminderFile, ReadingOverlaysTheDefaultsAndOneBadValueDiscardsAll) {
     struct Case {
         const char* text;
-        Json expected;
+        ReminderSettings expected;
     };
-    Json only_birthdays = NotificationPreferences::DEFAULTS;
-    only_birthdays["birthdays"] = true;
-    Json reordered = {
-        {"birthdays", false}, {"weddings", true}, {"deaths", false}, {"hour", 8}, {"minute", 5}};
+    ReminderSettings only_birthdays;
+    only_birthdays.birthdays = true;
+    const ReminderSettings reordered{false, true, false, 8, 5};
     const std::vector<Case> cases = {
         {"[notifications]\nbirthdays=true\n", only_birthdays},
-        {"[notifications]\nbirthdays=true\nhour=25\n", NotificationPreferences::DEFAULTS},
-        {"[notifications]\nbirthdays=yes\n", NotificationPreferences::DEFAULTS},
-        {"[notifications]\nhour=7.5\n", NotificationPreferences::DEFAULTS},
-        {"[notifications]\nminute=-1\n", NotificationPreferences::DEFAULTS},
+        {"[notifications]\nbirthdays=true\nhour=25\n", ReminderSettings{}},
+        {"[notifications]\nbirthdays=yes\n", ReminderSettings{}},
+        {"[notifications]\nhour=7.5\n", ReminderSettings{}},
+        {"[notifications]\nminute=-1\n", ReminderSettings{}},
         {"[other]\nbirthdays=true\n[notifications]\nminute=5\nhour=8\nweddings=true\ncolour=red\n",
          reordered},
-        {"birthdays=true\n", NotificationPreferences::DEFAULTS},
+        {"birthdays=true\n", ReminderSettings{}},
     };
     for (const Case& c : cases) {
         write_bytes(file, c.text);
@@ -99,21 +100,25 @@ TEST_F(ReminderFile, ReadingOverlaysTheDefaultsAndOneBadValueDiscardsAll) {
 }
 
 TEST_F(ReminderFile, InvalidDataIsRefusedWithoutTouchingTheFile) {
-    ASSERT_TRUE(NotificationPreferences::save(NotificationPreferences::DEFAULTS).ok);
+    ASSERT_TRUE(NotificationPreferences::save(ReminderSettings{}).ok());
     const std::vector<std::pair<const char*, Json>> changes = {
         {"hour", 12.5}, {"minute", 60}, {"hour", -1}, {"hour", "10"}, {"birthdays", 1}, {"hour", nullptr}};
     for (const auto& [key, value] : changes) {
-        Json data = NotificationPreferences::DEFAULTS;
+        Json data = ReminderSettings{}.to_json();
         data["birthdays"] = true;
         data[key] = value;
-        const OperationResult result = NotificationPreferences::save(data);
-        EXPECT_FALSE(result.ok) << key << "=" << value.dump();
-        EXPECT_EQ(result.code, "invalid_parameter");
+        EXPECT_FALSE(ReminderSettings::from_json(data)) << key << "=" << value.dump();
     }
-    Json missing = NotificationPreferences::DEFAULTS;
+    Json missing = ReminderSettings{}.to_json();
     missing.erase("weddings");
-    EXPECT_FALSE(NotificationPreferences::save(missing).ok);
-    EXPECT_FALSE(NotificationPreferences::save(Json::array()).ok);
+    EXPECT_FALSE(ReminderSettings::from_json(missing));
+    EXPECT_FALSE(ReminderSettings::from_json(Json::array()));
+    for (const auto& [hour, minute] : {std::pair{24, 0}, {-1, 0}, {12, 60}, {12, -1}}) {
+        const ReminderSettings late{true, false, false, hour, minute};
+        const Status result = NotificationPreferences::save(late);
+        EXPECT_FALSE(result.ok()) << hour << ":" << minute;
+        EXPECT_EQ(result.code(), "invalid_parameter");
+    }
     EXPECT_EQ(read_bytes(file), DEFAULT_FILE);
 }
 
@@ -136,28 +141,28 @@ TEST(ReminderModule, SettingsGoThroughTheModule) {
     EXPECT_TRUE(std::filesystem::path(module->folder).is_absolute());
 
     module->stored = R"({"birthdays":true,"deaths":false,"hour":8.0,"minute":30,"weddings":true})";
-    const Json used = NotificationPreferences::values();
-    EXPECT_EQ(used.dump(), module->stored);  // taken as it came, real hour and key order included
+    const ReminderSettings used = NotificationPreferences::values();
+    EXPECT_EQ(used, (ReminderSettings{true, true, false, 8, 30}));  // a whole real hour counts
     module->stored = R"({"birthdays":true,"deaths":false,"hour":8,"minute":30})";
-    EXPECT_EQ(NotificationPreferences::values(), NotificationPreferences::DEFAULTS);
+    EXPECT_EQ(NotificationPreferences::values(), ReminderSettings{});
     module->stored = "not json";
-    EXPECT_EQ(NotificationPreferences::values(), NotificationPreferences::DEFAULTS);
+    EXPECT_EQ(NotificationPreferences::values(), ReminderSettings{});
 
-    ASSERT_TRUE(NotificationPreferences::save(NotificationPreferences::DEFAULTS).ok);
-    ASSERT_TRUE(NotificationPreferences::save(used).ok);
+    ASSERT_TRUE(NotificationPreferences::save(ReminderSettings{}).ok());
+    ASSERT_TRUE(NotificationPreferences::save(used).ok());
     EXPECT_EQ(module->saved,
               (std::vector<std::string>{
                   R"({"birthdays":false,"deaths":false,"hour":10,"minute":0,"weddings":false})",
                   R"({"birthdays":true,"deaths":false,"hour":8,"minute":30,"weddings":true})"}));
-    Json bad = used;
-    bad["minute"] = 60;
-    EXPECT_FALSE(NotificationPreferences::save(bad).ok);
+    ReminderSettings bad = used;
+    bad.minute = 60;
+    EXPECT_FALSE(NotificationPreferences::save(bad).ok());
     EXPECT_EQ(module->saved.size(), 2u);
 
     module->answer = "disk full";
-    const OperationResult refused = NotificationPreferences::save(used);
-    EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.code, "cannot_create");
+    const Status refused = NotificationPreferences::save(used);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(refused.code(), "cannot_create");
 
     NotificationPreferences::sync();
     NotificationPreferences::request_permission();
@@ -175,18 +180,18 @@ TEST(ReminderModule, AModuleCountsOnlyOnAndroidAndAndroidWithoutOneCannotSave) {
     const auto file = folder / "notifications.cfg";
     NotificationPreferences::use_platform({false, module, std::make_shared<SettingsFile>(file), file, {}});
     EXPECT_EQ(NotificationPreferences::plugin(), nullptr);
-    EXPECT_TRUE(NotificationPreferences::save(NotificationPreferences::DEFAULTS).ok);
+    EXPECT_TRUE(NotificationPreferences::save(ReminderSettings{}).ok());
     EXPECT_TRUE(module->saved.empty());
 
     std::filesystem::remove(file);
     NotificationPreferences::use_platform({true, nullptr, std::make_shared<SettingsFile>(file), file, {}});
-    Json on = NotificationPreferences::DEFAULTS;
-    on["birthdays"] = true;
-    const OperationResult result = NotificationPreferences::save(on);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.code, "unavailable");
+    ReminderSettings on;
+    on.birthdays = true;
+    const Status result = NotificationPreferences::save(on);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.code(), "unavailable");
     EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_EQ(NotificationPreferences::values(), NotificationPreferences::DEFAULTS);
+    EXPECT_EQ(NotificationPreferences::values(), ReminderSettings{});
     NotificationPreferences::use_platform({});
 }
 

@@ -82,11 +82,11 @@ TEST(SoundtrackAssets, AStoryMixesAtAnEvenLevel) {
                                    .main_person("c", "1957-03-03")
                                    .durations(30, 5)
                                    .project;
-    const OperationResult built = TimelineEngine::build(story);
-    ASSERT_TRUE(built.ok) << built.message;
+    const Result<TimelineEngine> built = TimelineEngine::build(story);
+    ASSERT_TRUE(built.ok()) << built.message();
     const SoundAssets assets{ZORVIK_SOURCE_DIR, std::make_shared<FfmpegAudioDecoderPort>()};
     auto plan = std::make_shared<StorySoundtrack>(
-        StorySoundtrack::build(story, *TimelineEngine::from_result(built), assets, AudioLevels{}));
+        StorySoundtrack::build(story, *built.get_if(), assets, AudioLevels{}));
     ASSERT_EQ(plan->error, "");
     EXPECT_GE(plan->events.size(), 4u);
     SoundtrackMixer mixer(plan);

@@ -101,9 +101,8 @@ class PlayerScreen : public StageScreen {
     void _render() override {
         _player.reset();
         if (!require_project()) return;
-        OperationResult built = TimelineEngine::build(*service()->active_project());
-        if (const auto* engine = built.value_as<TimelineEngine>())
-            _player = std::make_unique<TimelinePlayer>(*engine);
+        Result<TimelineEngine> built = TimelineEngine::build(*service()->active_project());
+        if (const auto* engine = built.get_if()) _player = std::make_unique<TimelinePlayer>(*engine);
     }
 
   private:
@@ -861,6 +860,9 @@ TEST_F(AppShellTest, InformationPagesAndRemindersUseTheirHooks) {
     };
     AppShell::Options options;
     options.stories_root = QString::fromStdString(shelf.root().string());
+    options.open_store = [](const std::filesystem::path& root) {
+        return std::make_shared<JsonProjectRepository>(root);
+    };
     options.routes = routes;
     options.reminders_initialize = [&](const QString& folder) {
         ++initialized;

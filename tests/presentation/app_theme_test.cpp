@@ -15,7 +15,7 @@
 
 #include "presentation/device/fake_device.hpp"
 #include "presentation/theme/app_theme.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {

@@ -11,7 +11,7 @@
 #include "presentation/editors/event_editor.hpp"
 #include "presentation/screens/events_screen.hpp"
 #include "presentation/screens/people_screen.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {

@@ -281,11 +281,10 @@ TEST(FamilyTreeDrawing, GeneratedFamilyScreenshots) {
         testing::save_artifact(shot, light ? QStringLiteral("family_tree_canvas_light.png")
                                            : QStringLiteral("family_tree_canvas_dark.png"));
         const auto sized = FamilyTreePng::image_size(layout.size, false, false);
-        ASSERT_TRUE(sized.ok);
-        testing::save_artifact(
-            FamilyTreePng::render(layout, light, sized.value_as<FamilyTreePng::Fit>()->size),
-            light ? QStringLiteral("family_tree_full_light.png")
-                  : QStringLiteral("family_tree_full_dark.png"));
+        ASSERT_TRUE(sized.ok());
+        testing::save_artifact(FamilyTreePng::render(layout, light, sized->size),
+                               light ? QStringLiteral("family_tree_full_light.png")
+                                     : QStringLiteral("family_tree_full_dark.png"));
     }
     // A larger family, to see how the links hold up when many families share rows.
     for (const auto& [name, story] :
@@ -296,8 +295,8 @@ TEST(FamilyTreeDrawing, GeneratedFamilyScreenshots) {
           std::pair{"family_tree_two_clans_dark.png", testing::two_clans().story()}}) {
         const auto larger = testing::tree_layout_of(story);
         const auto sized = FamilyTreePng::image_size(larger.size, false, false);
-        ASSERT_TRUE(sized.ok);
-        const auto fit = *sized.value_as<FamilyTreePng::Fit>();
+        ASSERT_TRUE(sized.ok());
+        const auto fit = *sized;
         testing::save_artifact(FamilyTreePng::render(larger, false, fit.size, {}, fit.scale),
                                QString::fromUtf8(name));
     }

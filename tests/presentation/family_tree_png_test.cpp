@@ -18,13 +18,13 @@ namespace {
 using testing::small_tree;
 
 // Runs a capture to its end (or gives up after a few seconds).
-OperationResult capture_now(QWidget* parent, const FamilyTreeLayoutRecord& layout, bool light,
-                            bool* synchronous, const QString& title = {}) {
-    std::optional<OperationResult> result;
-    FamilyTreePng::capture(parent, layout, light, title, [&](OperationResult r) { result = std::move(r); });
+Result<QImage> capture_now(QWidget* parent, const FamilyTreeLayoutRecord& layout, bool light,
+                           bool* synchronous, const QString& title = {}) {
+    std::optional<Result<QImage>> result;
+    FamilyTreePng::capture(parent, layout, light, title, [&](Result<QImage> r) { result = std::move(r); });
     if (synchronous) *synchronous = result.has_value();
     for (int i = 0; i < 300 && !result; ++i) QTest::qWait(10);
-    return result ? *result : OperationResult::failure("timeout", "");
+    return result ? *result : Result<QImage>::failure("timeout", "");
 }
 
 TEST(FamilyTreePng, LargeTreesAreScaledDownToTheLegibilityFloor) {
@@ -45,14 +45,14 @@ TEST(FamilyTreePng, LargeTreesAreScaledDownToTheLegibilityFloor) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
                      (c.android ? " phone" : ""));
         const bool expect_ok = c.scale >= FamilyTreePng::MIN_SCALE;
-        ASSERT_EQ(result.ok, expect_ok);
-        if (!result.ok) {
-            EXPECT_EQ(result.code, "image_too_large");
-            EXPECT_EQ(result.message,
+        ASSERT_EQ(result.ok(), expect_ok);
+        if (!result.ok()) {
+            EXPECT_EQ(result.code(), "image_too_large");
+            EXPECT_EQ(result.message(),
                       "Древо слишком велико для одного PNG на этом устройстве. Размер не уменьшался.");
             continue;
         }
-        const auto fit = *result.value_as<FamilyTreePng::Fit>();
+        const auto fit = *result;
         const int side = c.android ? 4096 : 8192;
         EXPECT_LE(fit.size.width(), side);
         EXPECT_LE(fit.size.height(), side);
@@ -61,10 +61,10 @@ TEST(FamilyTreePng, LargeTreesAreScaledDownToTheLegibilityFloor) {
         EXPECT_EQ(fit.size.width(), int(std::ceil(c.width * fit.scale)));
     }
     const auto rounded = FamilyTreePng::image_size({680.25, 500.01}, false, false);
-    EXPECT_EQ(rounded.value_as<FamilyTreePng::Fit>()->size, QSize(681, 501));
+    EXPECT_EQ(rounded->size, QSize(681, 501));
     // The title band is part of the image.
     const auto titled = FamilyTreePng::image_size({680, 500}, false);
-    EXPECT_EQ(titled.value_as<FamilyTreePng::Fit>()->size, QSize(680, 600));
+    EXPECT_EQ(titled->size, QSize(680, 600));
 }
 
 TEST(FamilyTreePng, CaptureGivesTheWholeTreeAtFullSize) {
@@ -73,8 +73,8 @@ TEST(FamilyTreePng, CaptureGivesTheWholeTreeAtFullSize) {
     bool synchronous = true;
     const auto result = capture_now(&parent, layout, false, &synchronous);
     EXPECT_FALSE(synchronous);  // it waits for the display first
-    ASSERT_TRUE(result.ok) << result.code;
-    const QImage image = *result.value_as<QImage>();
+    ASSERT_TRUE(result.ok()) << result.code();
+    const QImage image = *result;
     EXPECT_EQ(image.size(), QSize(680, 500));
 
     // Written as PNG and read back: the same picture.
@@ -106,8 +106,8 @@ TEST(FamilyTreePng, TitleAboveAndALargeTreeDrawnSmaller) {
         // stretching the layout's size, the drawing stays the same.
         layout.size = {width * 2, height};
         const auto saved = capture_now(&parent, layout, false, nullptr, QStringLiteral("Два рода"));
-        ASSERT_TRUE(saved.ok) << saved.code;
-        const QImage image = *saved.value_as<QImage>();
+        ASSERT_TRUE(saved.ok()) << saved.code();
+        const QImage image = *saved;
         const double scale = 4096.0 / (width * 2);
         EXPECT_EQ(image.width(), 4096);
         EXPECT_EQ(image.height(), int(std::ceil((height + FamilyTreeCanvas::TITLE_BAND) * scale)));
@@ -129,22 +129,22 @@ TEST(FamilyTreePng, TitleAboveAndALargeTreeDrawnSmaller) {
     bool synchronous = false;
     const auto refused = capture_now(&parent, layout, true, &synchronous, QStringLiteral("Два рода"));
     EXPECT_TRUE(synchronous);
-    EXPECT_EQ(refused.code, "image_too_large");
+    EXPECT_EQ(refused.code(), "image_too_large");
     EXPECT_TRUE(parent.findChildren<FamilyTreeCanvas*>().isEmpty());
 }
 
 TEST(FamilyTreePng, EmptyPictureFails) {
     QWidget parent;
     const auto result = capture_now(&parent, FamilyTreeLayoutRecord{}, false, nullptr);
-    EXPECT_EQ(result.code, "capture_failed");
-    EXPECT_EQ(result.message, "Не удалось получить изображение древа.");
+    EXPECT_EQ(result.code(), "capture_failed");
+    EXPECT_EQ(result.message(), "Не удалось получить изображение древа.");
 }
 
 TEST(FamilyTreePng, NothingHappensOnceTheParentIsGone) {
     bool called = false;
     {
         QWidget parent;
-        FamilyTreePng::capture(&parent, small_tree(), false, {}, [&](OperationResult) { called = true; });
+        FamilyTreePng::capture(&parent, small_tree(), false, {}, [&](Result<QImage>) { called = true; });
     }
     QTest::qWait(100);
     EXPECT_FALSE(called);

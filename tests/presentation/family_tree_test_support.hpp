@@ -7,14 +7,14 @@
 #include "domain/genealogy/family_graph.hpp"
 #include "domain/genealogy/family_tree_layout.hpp"
 #include "domain/models/story_project.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik::testing {
 
 inline FamilyTreeLayoutRecord tree_layout_of(const StoryProject& story) {
     const auto graph = FamilyGraph::build(story);
-    if (!graph.ok) return {};
-    return FamilyTreeLayout::build(*graph.value_as<FamilyGraphRecord>());
+    if (!graph.ok()) return {};
+    return FamilyTreeLayout::build(*graph);
 }
 
 // A couple and their child.

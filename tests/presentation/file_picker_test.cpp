@@ -12,7 +12,7 @@
 #include "presentation/editors/file_picker.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "support/temp_dir.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {

@@ -14,16 +14,17 @@
 #include "application/audio/story_audio_player.hpp"
 #include "application/projects/project_service.hpp"
 #include "application/timeline/timeline_player.hpp"
-#include "gl_test_support.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
 #include "presentation/device/fake_device.hpp"
-#include "presentation/life/fullscreen_playback.hpp"
-#include "presentation/life/life_renderer.hpp"
-#include "presentation/screens/preview_screen.hpp"
+#include "presentation/playback/fullscreen_playback.hpp"
+#include "presentation/playback/preview_screen.hpp"
 #include "presentation/theme/app_theme.hpp"
+#include "render/life_renderer.hpp"
+#include "render/portrait_canvas.hpp"
+#include "support/gl_test_support.hpp"
 #include "support/story_generator.hpp"
 #include "support/temp_dir.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {

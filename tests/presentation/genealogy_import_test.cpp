@@ -16,7 +16,7 @@
 #include "presentation/editors/genealogy_import_dialog.hpp"
 #include "presentation/editors/story_data_settings_editor.hpp"
 #include "support/temp_dir.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {

@@ -27,7 +27,7 @@
 #include "presentation/screens/settings_screen.hpp"
 #include "presentation/screens/stage_screen.hpp"
 #include "shell_test_support.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "presentation/life/live_audio_output.hpp"
+#include "presentation/playback/live_audio_output.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +33,10 @@ TEST(LiveAudioOutput, PlayerOverTheRealAssetsNeverReportsAMissingDevice) {
                                    .main_person("b", "1952-06-01")
                                    .pair("m", "marriage", "1975-06-01", "a", "b", "r")
                                    .project;
-    const OperationResult built = TimelineEngine::build(story);
-    ASSERT_TRUE(built.ok) << built.message;
+    const Result<TimelineEngine> built = TimelineEngine::build(story);
+    ASSERT_TRUE(built.ok()) << built.message();
     auto player = make_live_audio_player();
-    player->setup(story, *TimelineEngine::from_result(built));
+    player->setup(story, *built.get_if());
     ASSERT_EQ(player->error, "");
     ASSERT_NE(player->plan, nullptr);
     EXPECT_EQ(player->plan->events.size(), 4u);

@@ -9,7 +9,7 @@
 #include "presentation/screens/events_screen.hpp"
 #include "presentation/screens/people_screen.hpp"
 #include "shell_test_support.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {

@@ -11,7 +11,7 @@
 #include "editor_test_support.hpp"
 #include "presentation/editors/editor_control_style.hpp"
 #include "presentation/editors/person_picker.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {

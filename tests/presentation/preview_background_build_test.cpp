@@ -21,14 +21,14 @@
 
 #include "application/audio/story_audio_player.hpp"
 #include "application/projects/project_service.hpp"
-#include "gl_test_support.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
-#include "presentation/life/life_renderer.hpp"
-#include "presentation/life/story_build.hpp"
-#include "presentation/life/story_geometry.hpp"
-#include "presentation/screens/preview_screen.hpp"
+#include "presentation/playback/preview_screen.hpp"
+#include "presentation/playback/story_build.hpp"
 #include "presentation/theme/app_theme.hpp"
+#include "render/life_renderer.hpp"
+#include "render/story_geometry.hpp"
 #include "support/family_generator.hpp"
+#include "support/gl_test_support.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zorvik {

@@ -21,18 +21,19 @@
 #include "application/projects/project_service.hpp"
 #include "application/timeline/timeline_player.hpp"
 #include "domain/timeline_story_fixture.hpp"
-#include "gl_test_support.hpp"
 #include "infrastructure/media/audio_decoder_ffmpeg.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
 #include "presentation/device/fake_device.hpp"
-#include "presentation/life/life_renderer.hpp"
-#include "presentation/life/preview_metrics.hpp"
-#include "presentation/life/video_export_dialog.hpp"
-#include "presentation/screens/preview_screen.hpp"
+#include "presentation/playback/preview_metrics.hpp"
+#include "presentation/playback/preview_screen.hpp"
+#include "presentation/playback/video_export_dialog.hpp"
 #include "presentation/theme/app_theme.hpp"
+#include "render/life_renderer.hpp"
+#include "render/portrait_canvas.hpp"
+#include "support/gl_test_support.hpp"
 #include "support/story_generator.hpp"
 #include "support/temp_dir.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {
@@ -364,7 +365,7 @@ TEST_F(PreviewScreenTest, StateSummaryListsPeopleAndOnlyRelationshipsThatHaveBeg
     EXPECT_TRUE(start.endsWith("\n\nОтношения на дату:\nПока нет")) << start.toStdString();
     EXPECT_FALSE(start.contains("Супружеские"));
 
-    const double wedding = *screen->player()->engine().seconds_at("1980-01-01").value_as<double>();
+    const double wedding = screen->player()->engine().seconds_at("1980-01-01").value();
     screen->_seek(wedding);
     const QString married = summary();
     EXPECT_TRUE(married.startsWith("Состояние на 1980-01-01")) << married.toStdString();
@@ -374,7 +375,7 @@ TEST_F(PreviewScreenTest, StateSummaryListsPeopleAndOnlyRelationshipsThatHaveBeg
 
     const TimelineEngine& engine = screen->player()->engine();
     ASSERT_GT(engine.end_date, std::string("2001-02-03"));
-    const double late = *engine.seconds_at(engine.end_date).value_as<double>();
+    const double late = engine.seconds_at(engine.end_date).value();
     screen->_seek(late);
     EXPECT_TRUE(summary().contains(" — умер · память"));
     EXPECT_TRUE(summary().contains(" · память · участник умер")) << summary().toStdString();
@@ -424,7 +425,7 @@ TEST_F(PreviewScreenTest, SeekDateChecksTheMonthAndThePeriod) {
     EXPECT_TRUE(screen->seek_error()->text().isEmpty());
     EXPECT_TRUE(screen->seek_error()->isHidden());
     EXPECT_FALSE(playing());
-    EXPECT_DOUBLE_EQ(elapsed(), *engine.seconds_at("1975-06-01").value_as<double>());
+    EXPECT_DOUBLE_EQ(elapsed(), engine.seconds_at("1975-06-01").value());
 }
 
 TEST_F(PreviewScreenTest, AStoryThatCannotPlayOffersThePeriodSettings) {

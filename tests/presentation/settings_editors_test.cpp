@@ -108,16 +108,17 @@ TEST(FinaleEditorForm, LengthMustBeAWholePositiveNumberBelowTheTotal) {
     EXPECT_EQ(form.hint()->text(), "Финал входит в общие 60 с. Допустимо от 1 до 59 с.");
     for (const char* bad : {"0", "-3", "2.5", "60", "", "x"}) {
         form.duration()->setText(bad);
-        const OperationResult result = form.settings_result();
-        EXPECT_FALSE(result.ok) << bad;
-        EXPECT_EQ(result.code, "invalid_final_duration");
-        EXPECT_EQ(result.message, "Продолжительность финала должна быть целой, положительной и меньше 60 с.");
+        const Result<FinalSceneSettings> result = form.settings_result();
+        EXPECT_FALSE(result.ok()) << bad;
+        EXPECT_EQ(result.code(), "invalid_final_duration");
+        EXPECT_EQ(result.message(),
+                  "Продолжительность финала должна быть целой, положительной и меньше 60 с.");
     }
     form.duration()->setText("59");
     form.names()->setChecked(false);
-    const OperationResult result = form.settings_result();
-    ASSERT_TRUE(result.ok);
-    EXPECT_EQ(result.value_as<Json>()->dump(),
+    const Result<FinalSceneSettings> result = form.settings_result();
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->to_json().dump(),
               R"({"show_names":false,"show_life_years":true,"duration_seconds":59})");
     // Not embedded, the form shows its own failures and has its own buttons.
     QSignalSpy submitted(&form, &FinaleEditor::submitted);

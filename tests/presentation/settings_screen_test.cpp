@@ -179,19 +179,19 @@ TEST(SettingsScreenForms, ReminderFormSavesOnEachTickAndOnLeavingATimeField) {
     screenshot(host.window, "settings_reminders.png");
 
     QTest::mouseClick(form->checks["birthdays"], Qt::LeftButton);
-    EXPECT_EQ(NotificationPreferences::values()["birthdays"], true);
+    EXPECT_EQ(NotificationPreferences::values().birthdays, true);
 
     type_text(form->hours, "7");
-    EXPECT_EQ(NotificationPreferences::values()["hour"], 10);  // not on each key
-    QTest::mouseClick(form->minutes, Qt::LeftButton);          // leaving the field saves
-    EXPECT_EQ(NotificationPreferences::values()["hour"], 7);
+    EXPECT_EQ(NotificationPreferences::values().hour, 10);  // not on each key
+    QTest::mouseClick(form->minutes, Qt::LeftButton);       // leaving the field saves
+    EXPECT_EQ(NotificationPreferences::values().hour, 7);
     EXPECT_FALSE(form->is_dirty());
 
     QTest::keyClick(form->minutes, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(form->minutes, "45");
-    EXPECT_EQ(NotificationPreferences::values()["minute"], 0);
+    EXPECT_EQ(NotificationPreferences::values().minute, 0);
     QTest::keyClick(form->minutes, Qt::Key_Return);
-    EXPECT_EQ(NotificationPreferences::values()["minute"], 45);
+    EXPECT_EQ(NotificationPreferences::values().minute, 45);
 
     type_text(form->hours, "24");
     QTest::keyClick(form->hours, Qt::Key_Return);
@@ -201,7 +201,7 @@ TEST(SettingsScreenForms, ReminderFormSavesOnEachTickAndOnLeavingATimeField) {
     QTest::keyClick(form->minutes, Qt::Key_Backspace);
     QTest::keyClick(form->minutes, Qt::Key_Return);
     EXPECT_EQ(form->error_text(), "Укажи время в формате ЧЧ:ММ.");
-    EXPECT_EQ(NotificationPreferences::values()["hour"], 8);  // saved when the hour field was left
+    EXPECT_EQ(NotificationPreferences::values().hour, 8);  // saved when the hour field was left
     // Leaving with a refused time asks whether to drop it.
     EXPECT_FALSE(host.shell.leave());
 

@@ -12,7 +12,7 @@
 #include "application/notifications/notification_preferences.hpp"
 #include "infrastructure/settings/settings_file.hpp"
 #include "support/temp_dir.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik::settings_testing {
 
@@ -37,8 +37,8 @@ struct SettingsFiles {
 class RefusingStore final : public AudioSettingsPort {
   public:
     std::optional<SettingsDocument> load() override { return std::nullopt; }
-    OperationResult save(const SettingsDocument&) override {
-        return OperationResult::failure("storage_error", "Не удалось сохранить настройки.");
+    Status save(const SettingsDocument&) override {
+        return Status::failure("storage_error", "Не удалось сохранить настройки.");
     }
 };
 

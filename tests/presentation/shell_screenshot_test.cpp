@@ -8,7 +8,7 @@
 #include "presentation/screens/stage_screen.hpp"
 #include "presentation/shell/app_shell.hpp"
 #include "shell_test_support.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {

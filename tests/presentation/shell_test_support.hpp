@@ -95,6 +95,12 @@ class ShellHarness {
     AppShell& start(ScreenRoutes routes = ScreenRoutes::standard(), int width = WIDTH, int height = HEIGHT) {
         AppShell::Options options;
         options.stories_root = QString::fromStdString(shelf.root().string());
+        options.open_store = [](const std::filesystem::path& root) {
+            return std::make_shared<JsonProjectRepository>(root);
+        };
+        options.open_store = [](const std::filesystem::path& root) {
+            return std::make_shared<JsonProjectRepository>(root);
+        };
         options.routes = std::move(routes);
         options.clock = [this] { return now_ms; };
         options.state_file = state_file;

@@ -19,7 +19,7 @@
 #include "presentation/screens/stage_screen.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "support/temp_dir.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {

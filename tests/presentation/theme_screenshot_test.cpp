@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "presentation/theme/app_theme.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {

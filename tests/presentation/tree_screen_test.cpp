@@ -21,7 +21,7 @@
 #include "presentation/tree/family_tree_canvas.hpp"
 #include "support/story_generator.hpp"
 #include "support/temp_dir.hpp"
-#include "theme_artifacts.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "presentation/life/video_export_dialog.hpp"
+#include "presentation/playback/video_export_dialog.hpp"
 #include "video_export_support.hpp"
 
 #include <gtest/gtest.h>
@@ -18,9 +18,10 @@
 #include <iostream>
 #include <sstream>
 
-#include "presentation/life/video_export_qt.hpp"
+#include "presentation/playback/video_export_host.hpp"
 #include "presentation/theme/app_theme.hpp"
-#include "theme_artifacts.hpp"
+#include "render/export_frames.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {

@@ -8,11 +8,12 @@
 
 #include "application/video/video_export.hpp"
 #include "infrastructure/media/video_encoder_ffmpeg.hpp"
-#include "presentation/life/life_renderer.hpp"
-#include "presentation/life/video_export_qt.hpp"
+#include "presentation/playback/video_export_host.hpp"
+#include "render/export_frames.hpp"
+#include "render/life_renderer.hpp"
 #include "support/temp_dir.hpp"
+#include "support/theme_artifacts.hpp"
 #include "support/video_probe.hpp"
-#include "theme_artifacts.hpp"
 #include "video_export_support.hpp"
 
 namespace zorvik {
@@ -24,7 +25,9 @@ using test::VideoProbe;
 Json export_story(testing::ExportStory& story, const std::filesystem::path& movies,
                   const std::function<void(VideoExport&, const Json&)>& on_progress = {}) {
     VideoExport::Parts parts = desktop_video_parts();
-    parts.backend = make_desktop_video_module(QString::fromStdString(movies.string()));
+    FfmpegVideoEncoderOptions encoder;
+    encoder.movies_folder = movies.string();
+    parts.backend = std::make_shared<FfmpegVideoEncoder>(std::move(encoder));
     VideoExport job(parts);
     Json result;
     bool ended = false;

@@ -39,8 +39,8 @@ struct ExportStory {
         repository = std::make_shared<OneStoryRepository>(story);
         service = std::make_unique<ProjectService>(repository);
         service->open_project(story.project_id);
-        const OperationResult built = TimelineEngine::build(*service->active_project());
-        if (const TimelineEngine* engine = TimelineEngine::from_result(built)) {
+        const Result<TimelineEngine> built = TimelineEngine::build(*service->active_project());
+        if (const TimelineEngine* engine = built.get_if()) {
             timeline = std::make_unique<TimelineEngine>(*engine);
             geometry = std::make_unique<LifeTrajectoryEngine>(*service->active_project(), *timeline);
         }

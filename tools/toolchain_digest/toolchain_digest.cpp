@@ -93,9 +93,9 @@ class SyntheticDecoders final : public AudioDecoderPort {
 
 void print_story(const std::string& name, const StoryProject& story, const std::string& assets_root) {
     const auto built = TimelineEngine::build(story);
-    const TimelineEngine* calendar = TimelineEngine::from_result(built);
+    const TimelineEngine* calendar = built.get_if();
     if (!calendar) {
-        std::printf("%s timeline-refused %s\n", name.c_str(), built.code.c_str());
+        std::printf("%s timeline-refused %s\n", name.c_str(), built.code().c_str());
         return;
     }
     Digest timeline;

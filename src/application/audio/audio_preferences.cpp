@@ -57,18 +57,18 @@ AudioLevels AudioPreferences::values() {
     return *c.levels;
 }
 
-OperationResult AudioPreferences::set_level(const std::string& key, double value) {
+Status AudioPreferences::set_level(const std::string& key, double value) {
     AudioLevels next = values();
     double* target = level_of(next, key);
     if (!target || !std::isfinite(value)) {
-        return OperationResult::failure("invalid_parameter", "Неизвестная настройка громкости.");
+        return Status::failure("invalid_parameter", "Неизвестная настройка громкости.");
     }
     *target = std::clamp(value, 0.0, 1.0);
     Cache& c = cache();
-    if (!c.store) return OperationResult::failure("storage_error", "Не удалось сохранить настройки звука.");
+    if (!c.store) return Status::failure("storage_error", "Не удалось сохранить настройки звука.");
     SettingsSection section{SECTION, {{"music", next.music}, {"events", next.events}, {"ticks", next.ticks}}};
-    OperationResult written = c.store->save({section});
-    if (written.ok) c.levels = next;
+    Status written = c.store->save({section});
+    if (written) c.levels = next;
     return written;
 }
 

@@ -6,7 +6,7 @@
 
 #include "application/audio/story_soundtrack.hpp"
 #include "application/ports/audio_settings_port.hpp"
-#include "domain/models/operation_result.hpp"
+#include "domain/support/result.hpp"
 
 namespace zorvik {
 
@@ -26,7 +26,7 @@ class AudioPreferences {
     static AudioLevels values();
     // Stores one level, clamped to [0, 1]. Codes: "invalid_parameter" (unknown key, value not
     // finite), or the code of the failed write; the cache changes only when the write succeeds.
-    static OperationResult set_level(const std::string& key, double value);
+    static Status set_level(const std::string& key, double value);
 };
 
 }  // namespace zorvik

@@ -55,10 +55,10 @@ class Mapper {
         _project.project_name = _story_name(roots);
         _summary.people = static_cast<int>(_project.persons.size());
         _summary.events = static_cast<int>(_project.events.size());
-        const OperationResult checked = ProjectValidator::validate_for_edit(_project.to_dict());
-        if (!checked.ok)
+        const Status checked = ProjectValidator::validate_for_edit(_project.to_dict());
+        if (!checked.ok())
             return OperationResult::failure("invalid_data",
-                                            "Не удалось собрать историю из файла: " + checked.message);
+                                            "Не удалось собрать историю из файла: " + checked.message());
         return OperationResult::success(MappedStory{std::move(_project), std::move(_summary)});
     }
 

@@ -26,6 +26,10 @@ std::int64_t whole(const Json& value) {
     return static_cast<std::int64_t>(std::llround(value.get<double>()));
 }
 
+bool flag(const Json& data, const char* key) {
+    return data.at(key).get<bool>();
+}
+
 // A settings-file value as it stands in a settings dictionary: true/false as booleans, numbers as
 // numbers, anything else as text (which then fails the validity rule).
 Json from_file_value(const SettingsValue& value) {
@@ -38,7 +42,7 @@ Json from_file_value(const SettingsValue& value) {
 }
 
 Json read_file() {
-    Json result = NotificationPreferences::DEFAULTS;
+    Json result = ReminderSettings{}.to_json();
     AudioSettingsPort* file = platform().file.get();
     if (!file) return result;
     const auto document = file->load();
@@ -53,6 +57,25 @@ Json read_file() {
 }
 
 }  // namespace
+
+std::optional<ReminderSettings> ReminderSettings::from_json(const Json& data) {
+    if (!NotificationPreferences::valid(data)) return std::nullopt;
+    ReminderSettings settings;
+    settings.birthdays = flag(data, "birthdays");
+    settings.weddings = flag(data, "weddings");
+    settings.deaths = flag(data, "deaths");
+    settings.hour = whole(data.at("hour"));
+    settings.minute = whole(data.at("minute"));
+    return settings;
+}
+
+Json ReminderSettings::to_json() const {
+    return Json{{"birthdays", birthdays},
+                {"weddings", weddings},
+                {"deaths", deaths},
+                {"hour", hour},
+                {"minute", minute}};
+}
 
 void NotificationPreferences::use_platform(NotificationPlatform next) {
     platform() = std::move(next);
@@ -81,43 +104,41 @@ bool NotificationPreferences::valid(const Json& data) {
     return whole_in_range(data, "hour", 0, 23) && whole_in_range(data, "minute", 0, 59);
 }
 
-Json NotificationPreferences::values() {
+ReminderSettings NotificationPreferences::values() {
     if (ZorvikNotifications* module = plugin()) {
-        Json parsed = Json::parse(module->getNotificationSettings(), nullptr, false);
-        return valid(parsed) ? parsed : DEFAULTS;
+        const Json parsed = Json::parse(module->getNotificationSettings(), nullptr, false);
+        return ReminderSettings::from_json(parsed).value_or(ReminderSettings{});
     }
-    Json stored = read_file();
-    return valid(stored) ? stored : DEFAULTS;
+    return ReminderSettings::from_json(read_file()).value_or(ReminderSettings{});
 }
 
-OperationResult NotificationPreferences::save(const Json& data) {
-    if (!valid(data)) {
-        return OperationResult::failure("invalid_parameter", "Часы: от 00 до 23, минуты: от 00 до 59.");
+Status NotificationPreferences::save(const ReminderSettings& settings) {
+    if (!settings.in_range()) {
+        return Status::failure("invalid_parameter", "Часы: от 00 до 23, минуты: от 00 до 59.");
     }
     if (ZorvikNotifications* module = plugin()) {
         // Alphabetical keys, whole numbers without a decimal point, as the module reads them.
-        const nlohmann::json text = {{"birthdays", data.at("birthdays").get<bool>()},
-                                     {"deaths", data.at("deaths").get<bool>()},
-                                     {"hour", whole(data.at("hour"))},
-                                     {"minute", whole(data.at("minute"))},
-                                     {"weddings", data.at("weddings").get<bool>()}};
-        if (module->saveNotificationSettings(text.dump()).empty()) return OperationResult::success();
-        return OperationResult::failure("cannot_create", "Не удалось сохранить настройки уведомлений.");
+        const nlohmann::json text = {{"birthdays", settings.birthdays},
+                                     {"deaths", settings.deaths},
+                                     {"hour", settings.hour},
+                                     {"minute", settings.minute},
+                                     {"weddings", settings.weddings}};
+        if (module->saveNotificationSettings(text.dump()).empty()) return {};
+        return Status::failure("cannot_create", "Не удалось сохранить настройки уведомлений.");
     }
     if (platform().android) {
-        return OperationResult::failure("unavailable", "Не удалось сохранить настройки уведомлений.");
+        return Status::failure("unavailable", "Не удалось сохранить настройки уведомлений.");
     }
     AudioSettingsPort* file = platform().file.get();
-    if (!file)
-        return OperationResult::failure("storage_error", "Не удалось сохранить настройки уведомлений.");
+    if (!file) return Status::failure("storage_error", "Не удалось сохранить настройки уведомлений.");
     SettingsSection section{SECTION, {}};
-    for (const auto& item : DEFAULTS.items()) {
-        const std::string& key = item.key();
-        const Json& value = data.at(key);
+    const Json values = settings.to_json();
+    for (const auto& item : values.items()) {
+        const Json& value = item.value();
         if (value.is_boolean()) {
-            section.values.emplace_back(key, std::string(value.get<bool>() ? "true" : "false"));
+            section.values.emplace_back(item.key(), std::string(value.get<bool>() ? "true" : "false"));
         } else {
-            section.values.emplace_back(key, whole(value));
+            section.values.emplace_back(item.key(), value.get<std::int64_t>());
         }
     }
     return file->save({section});

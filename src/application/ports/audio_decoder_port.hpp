@@ -31,4 +31,12 @@ class AudioDecoderPort {
     virtual std::unique_ptr<AudioDecoder> open(const std::string& path) = 0;
 };
 
+// The decoder of this process, installed at start-up and looked up by the live playback and the
+// export; none means only plain PCM sounds are read.
+class AudioDecoderModule {
+  public:
+    static std::shared_ptr<AudioDecoderPort> find();
+    static void install(std::shared_ptr<AudioDecoderPort> module);
+};
+
 }  // namespace zorvik

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "domain/models/operation_result.hpp"
+#include "domain/support/result.hpp"
 
 namespace zorvik {
 
@@ -29,7 +29,7 @@ class AudioSettingsPort {
     // Nothing when the file is missing or unreadable.
     virtual std::optional<SettingsDocument> load() = 0;
     // Replaces the file; failure code "storage_error".
-    virtual OperationResult save(const SettingsDocument& document) = 0;
+    virtual Status save(const SettingsDocument& document) = 0;
 };
 
 }  // namespace zorvik

@@ -39,6 +39,10 @@ class ProjectRepository {
     virtual OperationResult write_project_json(const StoryProject& project,
                                                const std::filesystem::path& path);
     virtual OperationResult insert_project(const StoryProject& project);
+
+    // The folder that holds one folder per story, for those who read the stories from disk (the
+    // reminders); empty for a store that is not a folder.
+    virtual std::filesystem::path stories_folder() const { return {}; }
 };
 
 }  // namespace zorvik

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "application/projects/json_text.hpp"
+#include "domain/models/event_order.hpp"
 #include "domain/models/model_identity.hpp"
 #include "domain/timeline/timeline_engine.hpp"
 #include "domain/validation/project_validator.hpp"
@@ -41,7 +42,7 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 StoryProject deep_copy(const StoryProject& project) {
-    return StoryProject::from_validated_dict(project.to_dict());
+    return project;
 }
 
 bool has_participant(const StoryEvent& event, const std::string& id) {
@@ -99,7 +100,7 @@ OperationResult ProjectService::_editable_copy() const {
 OperationResult ProjectService::_commit_edit(StoryProject copy) {
     copy.updated_at = stamp(copy.created_at);
     auto checked = ProjectValidator::validate_for_edit(copy.to_dict());
-    if (!checked.ok) return checked;
+    if (!checked.ok()) return OperationResult(checked);
     auto stored = _repository->save_project(copy);
     if (stored.ok) _activate(stored);
     return stored;
@@ -254,10 +255,10 @@ OperationResult ProjectService::save_timeline_settings(const Json& timeline, con
     copy.visual_settings["scale_side"] = side;
     if (!final_scene.empty()) copy.final_scene_settings = final_scene;
     auto checked = ProjectValidator::validate(copy.to_dict());
-    if (!checked.ok) return checked;
+    if (!checked.ok()) return OperationResult(checked);
     if (!copy.persons.empty()) {
         auto built = TimelineEngine::build(copy);
-        if (!built.ok) return built;
+        if (!built.ok()) return OperationResult(std::move(built));
     }
     return _commit_edit(std::move(copy));
 }
@@ -392,10 +393,10 @@ OperationResult ProjectService::event_delete_plan(const std::string& id) {
     EventDeletePlan plan;
     plan.event_ids.push_back(id);
     const std::string relationship = event->relationship_id();
-    if (!ProjectValidator::validate(copy.to_dict()).ok && !relationship.empty()) {
+    if (!ProjectValidator::validate(copy.to_dict()).ok() && !relationship.empty()) {
         for (const auto& other : _active->events) {
             if (other.event_id == id || other.relationship_id() != relationship) continue;
-            if (!ProjectValidator::event_order(other, *event)) plan.event_ids.push_back(other.event_id);
+            if (!EventOrder::before(other, *event)) plan.event_ids.push_back(other.event_id);
         }
     }
     plan.revision = revision();

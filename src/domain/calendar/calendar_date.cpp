@@ -85,17 +85,17 @@ std::string CalendarDate::from_ordinal(std::int64_t day) {
     return format_date(year, month, static_cast<int>(remaining + 1));
 }
 
-OperationResult CalendarDate::add_years(const std::string& date, std::int64_t count) {
-    if (!is_valid(date)) return OperationResult::failure("invalid_date", "Некорректная дата.");
+Result<std::string> CalendarDate::add_years(const std::string& date, std::int64_t count) {
+    if (!is_valid(date)) return Result<std::string>::failure("invalid_date", "Некорректная дата.");
     const std::int64_t year = year_of(date) + count;
     if (count < -10000 || count > 10000 || year < 1 || year > 9999)
-        return OperationResult::failure(
+        return Result<std::string>::failure(
             "calendar_overflow",
             "Автоматическое окончание выходит за 9999 год. Выбери конечный год вручную.");
     const int month = month_of(date);
     int day = day_of(date);
     if (month == 2 && day == 29 && !leap(year)) day = 28;
-    return OperationResult::success(format_date(year, month, day));
+    return format_date(year, month, day);
 }
 
 int CalendarDate::year_of(const std::string& date) {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "domain/models/operation_result.hpp"
 #include "domain/support/json.hpp"
+#include "domain/support/result.hpp"
 
 namespace zorvik {
 
@@ -21,8 +21,8 @@ struct CalendarDate {
     static std::int64_t ordinal(const std::string& date);
     // Date of a day number in 0..MAX_ORDINAL.
     static std::string from_ordinal(std::int64_t day);
-    // Shifts by whole years; 29 February becomes 28 February in a common year. Value: the date string.
-    static OperationResult add_years(const std::string& date, std::int64_t count);
+    // Shifts by whole years; 29 February becomes 28 February in a common year.
+    static Result<std::string> add_years(const std::string& date, std::int64_t count);
 
     // Year, month and day of a valid date.
     static int year_of(const std::string& date);

@@ -20,12 +20,6 @@ double bond_of(const std::string& event_type) {
     return 0.0;
 }
 
-bool flag_setting(const Json& settings, const char* key) {
-    if (!settings.is_object()) return true;
-    const auto found = settings.find(key);
-    return found == settings.end() || !found->is_boolean() || found->get<bool>();
-}
-
 }  // namespace
 
 double MemoryScene::ramp(double first, double last, double value) {
@@ -49,7 +43,7 @@ double MemoryScene::_kinship(const KinshipGraph& graph, const std::string& a, co
 
 MemoryScene::MemoryScene(const StoryProject& project, const TimelineEngine& calendar,
                          std::map<std::string, FinaleEndpoint> endpoints)
-    : settings(project.final_scene_settings),
+    : settings(project.final_scene()),
       continuations(std::move(endpoints)),
       constellation_seed(project.sky_seed ^ CONSTELLATION_SALT),
       _timeline(calendar) {
@@ -224,8 +218,8 @@ FinaleRecord MemoryScene::_finale_at(double time, double u) const {
     finale.blackout = ramp(0.9, 1.0, u);
     const double c = std::min(1.0, u / 0.28);
     finale.visual_travel = 0.12 * (1.0 - (1.0 - c) * (1.0 - c) * (1.0 - c));
-    finale.show_names = flag_setting(settings, "show_names");
-    finale.show_life_years = flag_setting(settings, "show_life_years");
+    finale.show_names = settings.show_names;
+    finale.show_life_years = settings.show_life_years;
     return finale;
 }
 

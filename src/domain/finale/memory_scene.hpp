@@ -7,8 +7,8 @@
 
 #include "domain/models/story_project.hpp"
 #include "domain/support/json.hpp"
+#include "domain/support/picture_records.hpp"
 #include "domain/timeline/timeline_engine.hpp"
-#include "domain/trajectories/trajectory_records.hpp"
 
 namespace zorvik {
 
@@ -86,7 +86,7 @@ class MemoryScene {
     using KinshipGraph = std::map<std::string, std::map<std::string, double>>;
     static double _kinship(const KinshipGraph& graph, const std::string& a, const std::string& b);
 
-    Json settings;
+    FinalSceneSettings settings;
     std::map<std::string, FinaleEndpoint> continuations;
     std::vector<std::vector<std::string>> groups;
     // Named star_slots, not slots: Qt code includes this header and Qt defines `slots` as a macro.

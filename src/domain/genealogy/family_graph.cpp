@@ -26,7 +26,7 @@ const std::vector<std::string>& FamilyGraphRecord::children_of(const std::string
     return it == children.end() ? NO_IDS : it->second;
 }
 
-OperationResult FamilyGraph::build(const StoryProject& project) {
+Result<FamilyGraphRecord> FamilyGraph::build(const StoryProject& project) {
     FamilyGraphRecord graph;
     std::vector<std::string> warnings;
     // Everyone by id, the first of a repeated id as the story's own look-up finds it.
@@ -117,12 +117,12 @@ OperationResult FamilyGraph::build(const StoryProject& project) {
         }
     }
     if (graph.order.size() != graph.nodes.size()) {
-        auto failed = OperationResult::failure("ancestry_cycle", CYCLE_MESSAGE);
+        auto failed = Result<FamilyGraphRecord>::failure("ancestry_cycle", CYCLE_MESSAGE);
         failed.warnings = std::move(warnings);
         return failed;
     }
 
-    auto result = OperationResult::success(std::move(graph));
+    Result<FamilyGraphRecord> result(std::move(graph));
     result.warnings = std::move(warnings);
     return result;
 }

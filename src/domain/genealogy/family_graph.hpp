@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "domain/models/operation_result.hpp"
 #include "domain/models/person.hpp"
 #include "domain/models/story_project.hpp"
+#include "domain/support/result.hpp"
 
 namespace zorvik {
 
@@ -39,8 +39,8 @@ struct FamilyGraph {
     static constexpr const char* CYCLE_MESSAGE =
         "В родственных связях обнаружен цикл. Проверь события рождения детей.";
 
-    // The value is a FamilyGraphRecord; one warning per skipped childbirth; "ancestry_cycle" on a cycle.
-    static OperationResult build(const StoryProject& project);
+    // One warning per skipped childbirth (on either side); "ancestry_cycle" on a cycle.
+    static Result<FamilyGraphRecord> build(const StoryProject& project);
 };
 
 }  // namespace zorvik

@@ -869,187 +869,74 @@ int crossings_of(const FamilyTreeLayoutRecord& layout) {
     return count;
 }
 
-}  // namespace
-
-const TreeRect* FamilyTreeLayoutRecord::card(const std::string& node_id) const {
-    for (const auto& c : cards)
-        if (c.node_id == node_id) return &c.rect;
-    return nullptr;
-}
-
-bool FamilyTreeLayout::segment_hits(TreePoint a, TreePoint b, const TreeRect& rect) {
-    if (near(a.x, b.x)) {
-        if (!(a.x > rect.left() && a.x < rect.right())) return false;
-        return std::min(a.y, b.y) < rect.bottom() && std::max(a.y, b.y) > rect.top();
+// Cards, runs and lines of one row order, in stages: the cards' columns, where each family's lines
+// leave its parents (over the top of the row for couples standing apart), the runs of every channel
+// stacked to cross least, the rows' heights, the straight lines and the routed ones, and the margins.
+// Each stage reads what the ones before it settled and writes its own members.
+class TreePlacement {
+  public:
+    TreePlacement(const FamilyGraphRecord& graph, const std::map<std::string, Person>& nodes,
+                  const std::vector<std::pair<std::string, std::string>>& partner_links,
+                  const std::vector<std::map<int, std::vector<std::string>>>& groups, bool over_top)
+        : graph(graph),
+          partner_links(partner_links),
+          groups(groups),
+          over_top(over_top),
+          family_count(graph.family_keys.size()),
+          plans(family_count),
+          over(family_count, -1),
+          over_lane(family_count, 0.0),
+          over_x(family_count, 0.0),
+          over_rise(family_count, STUB),
+          lines(family_count) {
+        out.nodes = nodes;
     }
-    if (!(a.y > rect.top() && a.y < rect.bottom())) return false;
-    return std::min(a.x, b.x) < rect.right() && std::max(a.x, b.x) > rect.left();
-}
 
-TreePolyline FamilyTreeLayout::route(TreePoint a, TreePoint b, const std::vector<FamilyTreeCard>& cards,
-                                     const std::vector<TreePolyline>& earlier, bool across_first) {
-    Router router(cards);
-    for (const auto& line : earlier) router.add_polyline(line);
-    return router.route(a, b, across_first);
-}
+    FamilyTreeLayoutRecord run() && {
+        place_cards();
+        order_drops();
+        plan_over_the_top();
+        group_channels();
+        stack_channels();
+        plan_far_children();
+        set_row_heights();
+        draw_straight_lines();
+        route_other_lines();
+        collect_paths();
+        fit_margins();
+        return std::move(out);
+    }
 
-FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
-    FamilyTreeLayoutRecord layout;
-    layout.nodes = graph.nodes;
-    if (graph.nodes.empty() && graph.partners.empty()) return layout;
-    for (const auto& [id, person] : graph.loose) layout.nodes.try_emplace(id, person);
+  private:
+    static constexpr double CARD_WIDTH = FamilyTreeLayout::CARD_WIDTH;
+    static constexpr double CARD_HEIGHT = FamilyTreeLayout::CARD_HEIGHT;
+    static constexpr double H_GAP = FamilyTreeLayout::H_GAP;
+    static constexpr double V_GAP = FamilyTreeLayout::V_GAP;
+    static constexpr double MARGIN = FamilyTreeLayout::MARGIN;
+    static constexpr double RUN_GAP = FamilyTreeLayout::RUN_GAP;
 
-    std::map<std::string, int> levels = settle_rows(graph);
-    auto born_before = [&](const std::string& a, const std::string& b) {
-        const auto& da = layout.nodes.at(a).birth_date;
-        const auto& db = layout.nodes.at(b).birth_date;
-        return da != db ? da < db : a < b;
+    // A child further down than the row below its parents: the channel and track of its own run there,
+    // and the track of the run that leaves its family's joint.
+    struct FarChild {
+        int channel = 0;
+        int track = 0;
+        int first_track = 0;
+    };
+    // A line left for the router: the family, its place among the family's lines, and whose it is.
+    struct Pending {
+        std::size_t family;
+        std::size_t slot;
+        bool parent;
+        std::size_t member;
     };
 
-    // People in no childbirth: beside a partner who has a card (right of them, then left), otherwise in
-    // the row of their generation, couples side by side, in a group of their own.
-    std::map<std::string, std::vector<std::string>> partners_of;
-    for (const auto& [a, b] : graph.partners) {
-        partners_of[a].push_back(b);
-        partners_of[b].push_back(a);
-    }
-    std::vector<std::string> loose_ids;
-    for (const auto& [id, person] : graph.loose) loose_ids.push_back(id);
-    std::sort(loose_ids.begin(), loose_ids.end(), born_before);
-    std::map<std::string, std::vector<std::string>> right_of, left_of;  // node -> loose partners beside it
-    std::vector<std::pair<std::string, std::string>> partner_links;     // left card, right card
-    std::set<std::string> placed;
-    for (const auto& id : loose_ids) {
-        for (const auto& partner : partners_of[id]) {
-            if (!graph.nodes.count(partner)) continue;
-            if (right_of[partner].empty()) {
-                partner_links.emplace_back(partner, id);
-                right_of[partner].push_back(id);
-            } else if (left_of[partner].empty()) {
-                partner_links.emplace_back(id, partner);
-                left_of[partner].push_back(id);
-            } else {
-                right_of[partner].push_back(id);  // beside the first one, without a line of its own
-            }
-            levels[id] = levels.at(partner);
-            placed.insert(id);
-            break;
-        }
-    }
-    // The generation of the rest: the row whose people were born nearest their year.
-    std::map<int, std::pair<double, int>> years_of_row;
-    int earliest = std::numeric_limits<int>::max();
-    for (const auto& [id, person] : layout.nodes) {
-        const int year = birth_year(person);
-        if (year < 0) continue;
-        earliest = std::min(earliest, year);
-        if (!graph.nodes.count(id)) continue;
-        auto& [sum, count] = years_of_row[levels.at(id)];
-        sum += year;
-        ++count;
-    }
-    auto generation_of = [&](const Person& person) {
-        const int year = birth_year(person);
-        if (year < 0) return 0;
-        if (years_of_row.empty())
-            return static_cast<int>(std::floor((year - earliest) / GENERATION_YEARS + 0.5));
-        int best = 0;
-        double gap = std::numeric_limits<double>::infinity();
-        for (const auto& [level, sum_count] : years_of_row) {
-            const double distance = std::abs(sum_count.first / sum_count.second - year);
-            if (distance < gap) {
-                gap = distance;
-                best = level;
-            }
-        }
-        return best;
-    };
-    std::map<int, std::vector<std::string>> loose_rows;
-    for (const auto& id : loose_ids) {
-        if (placed.count(id)) continue;
-        const int level = generation_of(layout.nodes.at(id));
-        levels[id] = level;
-        loose_rows[level].push_back(id);
-        placed.insert(id);
-        for (const auto& partner : partners_of[id]) {
-            if (placed.count(partner) || graph.nodes.count(partner)) continue;
-            levels[partner] = level;
-            loose_rows[level].push_back(partner);
-            partner_links.emplace_back(id, partner);
-            placed.insert(partner);
-            break;
-        }
-    }
+    TreeRect& rect_of(const std::string& id) { return out.cards[card_index.at(id)].rect; }
+    const TreeRect& rect_of(const std::string& id) const { return out.cards[card_index.at(id)].rect; }
+    int level_of(const std::string& id) const { return card_level[card_index.at(id)]; }
 
-    // Rows of every component, ordered to cross little, with the loose partners put beside theirs: once
-    // as the sweeps leave them, once refined by swapping neighbours.
-    std::vector<std::map<int, std::vector<std::string>>> swept, refined;
-    for (const auto& members : components(graph)) {
-        std::map<int, std::vector<std::string>> rows;
-        for (const auto& id : members) rows[levels.at(id)].push_back(id);
-        std::unordered_map<std::string, double> place;
-        for (auto& [level, row] : rows) {
-            std::sort(row.begin(), row.end(), born_before);
-            for (std::size_t i = 0; i < row.size(); ++i) place[row[i]] = static_cast<double>(i);
-        }
-
-        std::vector<int> row_levels;
-        for (const auto& [level, row] : rows) row_levels.push_back(level);
-        for (int sweep = 0; sweep < SWEEPS; ++sweep) {
-            const bool down = sweep % 2 == 0;
-            std::vector<int> walk = row_levels;
-            if (!down) std::reverse(walk.begin(), walk.end());
-            for (const int level : walk) {
-                auto& row = rows[level];
-                std::unordered_map<std::string, double> score;
-                for (const auto& id : row) {
-                    const auto& neighbours = down ? graph.parents_of(id) : graph.children_of(id);
-                    if (neighbours.empty()) {
-                        score[id] = place[id];
-                        continue;
-                    }
-                    double sum = 0.0;
-                    for (const auto& n : neighbours) sum += place[n];
-                    score[id] = sum / static_cast<double>(neighbours.size());
-                }
-                std::stable_sort(row.begin(), row.end(), [&](const std::string& a, const std::string& b) {
-                    const double sa = score[a];
-                    const double sb = score[b];
-                    if (std::abs(sa - sb) < 0.00001 * std::max(1.0, std::abs(sa))) return born_before(a, b);
-                    return sa < sb;
-                });
-                for (std::size_t i = 0; i < row.size(); ++i) place[row[i]] = static_cast<double>(i);
-            }
-        }
-        auto with_partners = [&](std::map<int, std::vector<std::string>> group) {
-            for (auto& [level, row] : group) {
-                std::vector<std::string> wide;
-                for (const auto& id : row) {
-                    for (const auto& l : left_of[id]) wide.push_back(l);
-                    wide.push_back(id);
-                    for (const auto& r : right_of[id]) wide.push_back(r);
-                }
-                row = std::move(wide);
-            }
-            return group;
-        };
-        swept.push_back(with_partners(rows));
-        RowRefiner(graph, rows, left_of, right_of, true).refine(REFINE_PASSES);
-        refined.push_back(with_partners(std::move(rows)));
-    }
-    if (!loose_rows.empty()) {
-        swept.push_back(loose_rows);
-        refined.push_back(std::move(loose_rows));
-    }
-
-    // Cards, runs and lines of one row order.
-    auto place = [&](const std::vector<std::map<int, std::vector<std::string>>>& groups, bool over_top) {
-        FamilyTreeLayoutRecord out;
-        out.nodes = layout.nodes;
-        // Columns: each group's rows centred in its widest row, groups side by side.
-        std::unordered_map<std::string, std::size_t> card_index;
-        std::vector<int> card_level;
-        std::vector<int> card_first_level;  // of the card's group
+    // Columns: each group's rows centred in its widest row, groups side by side. Writes out.cards (their
+    // y still 0), card_index, card_level and card_first_level.
+    void place_cards() {
         double x_origin = MARGIN;
         for (const auto& rows : groups) {
             std::size_t widest = 1;
@@ -1069,36 +956,31 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
             }
             x_origin += width + COMPONENT_GAP;
         }
-        auto rect_of = [&](const std::string& id) -> TreeRect& { return out.cards[card_index.at(id)].rect; };
-        auto level_of = [&](const std::string& id) { return card_level[card_index.at(id)]; };
+    }
 
-        // Where each family's lines leave its parents: a parent of several families gets one point per
-        // family, RUN_GAP apart along its card's bottom, first in the order of where the families' joints
-        // lie.
-        const std::size_t family_count = graph.family_keys.size();
-        std::vector<FamilyPlan> plans(family_count);
-        std::map<std::string, std::vector<std::size_t>> drop_order;  // parent -> its families, left to right
-        {
-            std::map<std::string, std::vector<std::pair<double, std::size_t>>> by_estimate;
-            for (std::size_t i = 0; i < family_count; ++i) {
-                const auto& family = graph.families.at(graph.family_keys[i]);
-                double centre_sum = 0.0;
-                for (const auto& id : family.parents) centre_sum += rect_of(id).centre_x();
-                const double estimate = centre_sum / static_cast<double>(family.parents.size());
-                for (const auto& id : family.parents) by_estimate[id].emplace_back(estimate, i);
-            }
-            for (auto& [id, list] : by_estimate) {
-                std::sort(list.begin(), list.end());
-                for (const auto& [estimate, i] : list) drop_order[id].push_back(i);
-            }
+    // drop_order: where each family's lines leave its parents. A parent of several families gets one
+    // point per family, RUN_GAP apart along its card's bottom, first in the order of where the families'
+    // joints lie.
+    void order_drops() {
+        std::map<std::string, std::vector<std::pair<double, std::size_t>>> by_estimate;
+        for (std::size_t i = 0; i < family_count; ++i) {
+            const auto& family = graph.families.at(graph.family_keys[i]);
+            double centre_sum = 0.0;
+            for (const auto& id : family.parents) centre_sum += rect_of(id).centre_x();
+            const double estimate = centre_sum / static_cast<double>(family.parents.size());
+            for (const auto& id : family.parents) by_estimate[id].emplace_back(estimate, i);
         }
+        for (auto& [id, list] : by_estimate) {
+            std::sort(list.begin(), list.end());
+            for (const auto& [estimate, i] : list) drop_order[id].push_back(i);
+        }
+    }
+
+    // over, over_lane, over_x, over_rise; takes the families that go over the top out of drop_order.
+    void plan_over_the_top() {
         // Couples in their group's first row standing apart: one line goes over the top of the row, up
         // from the card, along above it and down the gap beside the partner. It is no longer one of the
         // lines along the card's bottom; where several leave one card, they leave its top RUN_GAP apart.
-        std::vector<int> over(family_count, -1);  // the parent's place in the family, or -1
-        std::vector<double> over_lane(family_count, 0.0);
-        std::vector<double> over_x(family_count, 0.0);
-        std::vector<double> over_rise(family_count, STUB);
         if (over_top) {
             std::map<std::string, std::vector<std::pair<double, std::size_t>>> leaving;  // by lane
             for (std::size_t i = 0; i < family_count; ++i) {
@@ -1152,169 +1034,173 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
                 over_rise[i] = STUB + tier * RUN_GAP;
             }
         }
-        auto drop_of = [&](const std::string& id, std::size_t family) {
-            const auto& parents = graph.families.at(graph.family_keys[family]).parents;
-            if (over[family] >= 0 && parents[static_cast<std::size_t>(over[family])] == id)
-                return over_lane[family];
-            const auto& order = drop_order.at(id);
-            const std::size_t k =
-                static_cast<std::size_t>(std::find(order.begin(), order.end(), family) - order.begin());
-            return rect_of(id).centre_x() +
-                   (static_cast<double>(k) - static_cast<double>(order.size() - 1) / 2.0) * RUN_GAP;
-        };
-        std::map<int, std::vector<std::size_t>> channel_members;
+    }
+
+    // Where the line of `family` leaves parent `id`.
+    double drop_of(const std::string& id, std::size_t family) const {
+        const auto& parents = graph.families.at(graph.family_keys[family]).parents;
+        if (over[family] >= 0 && parents[static_cast<std::size_t>(over[family])] == id)
+            return over_lane[family];
+        const auto& order = drop_order.at(id);
+        const std::size_t k =
+            static_cast<std::size_t>(std::find(order.begin(), order.end(), family) - order.begin());
+        return rect_of(id).centre_x() +
+               (static_cast<double>(k) - static_cast<double>(order.size() - 1) / 2.0) * RUN_GAP;
+    }
+
+    // Each family's channel (plans[].channel) and channel_members.
+    void group_channels() {
         for (std::size_t i = 0; i < family_count; ++i) {
             const auto& family = graph.families.at(graph.family_keys[i]);
             plans[i].channel = std::numeric_limits<int>::min();
             for (const auto& id : family.parents) plans[i].channel = std::max(plans[i].channel, level_of(id));
             channel_members[plans[i].channel].push_back(i);
         }
+    }
 
-        // Everything about the families of one channel that follows from where their parents' lines leave;
-        // gives the crossings of its runs once stacked.
+    // Everything about the families of one channel that follows from where their parents' lines leave
+    // (plans[] of its members); gives the crossings of its runs once stacked.
+    Stack plan_channel(int channel) {
         const double max_shift = CARD_WIDTH / 2.0 - 2.0 * RUN_GAP;
-        auto plan_channel = [&](int channel) {
-            const auto& members = channel_members.at(channel);
-            std::vector<std::pair<double, std::size_t>> drops;
-            for (const std::size_t i : members) {
-                const auto& family = graph.families.at(graph.family_keys[i]);
-                FamilyPlan& plan = plans[i];
-                plan.drop.clear();
-                plan.parent_regular.clear();
-                double sum = 0.0;
-                for (const auto& id : family.parents) {
-                    const double x = drop_of(id, i);
-                    plan.drop.push_back(x);
-                    plan.parent_regular.push_back(level_of(id) == plan.channel);
-                    sum += x;
-                    if (plan.parent_regular.back()) drops.emplace_back(x, i);
-                }
-                plan.joint_x = sum / static_cast<double>(family.parents.size());
+        const auto& members = channel_members.at(channel);
+        std::vector<std::pair<double, std::size_t>> drops;
+        for (const std::size_t i : members) {
+            const auto& family = graph.families.at(graph.family_keys[i]);
+            FamilyPlan& plan = plans[i];
+            plan.drop.clear();
+            plan.parent_regular.clear();
+            double sum = 0.0;
+            for (const auto& id : family.parents) {
+                const double x = drop_of(id, i);
+                plan.drop.push_back(x);
+                plan.parent_regular.push_back(level_of(id) == plan.channel);
+                sum += x;
+                if (plan.parent_regular.back()) drops.emplace_back(x, i);
             }
-            // A line may also come down from a joint, where a family's run is split or a child stands
-            // further down: a joint keeps RUN_GAP from other families' parent lines and joints, moving
-            // along its family's run where it would come closer.
-            for (const std::size_t i : members) {
-                FamilyPlan& plan = plans[i];
-                auto clear = [&](double x) {
-                    for (const auto& [drop, owner] : drops)
-                        if (owner != i && std::abs(drop - x) < RUN_GAP - 0.5) return false;
-                    return true;
-                };
-                if (!clear(plan.joint_x)) {
-                    double lo = std::numeric_limits<double>::infinity();
-                    double hi = -lo;
-                    for (std::size_t k = 0; k < plan.drop.size(); ++k) {
-                        if (!plan.parent_regular[k]) continue;
-                        lo = std::min(lo, plan.drop[k]);
-                        hi = std::max(hi, plan.drop[k]);
+            plan.joint_x = sum / static_cast<double>(family.parents.size());
+        }
+        // A line may also come down from a joint, where a family's run is split or a child stands
+        // further down: a joint keeps RUN_GAP from other families' parent lines and joints, moving
+        // along its family's run where it would come closer.
+        for (const std::size_t i : members) {
+            FamilyPlan& plan = plans[i];
+            auto clear = [&](double x) {
+                for (const auto& [drop, owner] : drops)
+                    if (owner != i && std::abs(drop - x) < RUN_GAP - 0.5) return false;
+                return true;
+            };
+            if (!clear(plan.joint_x)) {
+                double lo = std::numeric_limits<double>::infinity();
+                double hi = -lo;
+                for (std::size_t k = 0; k < plan.drop.size(); ++k) {
+                    if (!plan.parent_regular[k]) continue;
+                    lo = std::min(lo, plan.drop[k]);
+                    hi = std::max(hi, plan.drop[k]);
+                }
+                bool moved = false;
+                for (int step = 1; !moved && step * RUN_GAP / 2.0 <= hi - lo; ++step) {
+                    for (const int sign : {1, -1}) {
+                        const double x = plan.joint_x + sign * step * RUN_GAP / 2.0;
+                        if (x < lo || x > hi || !clear(x)) continue;
+                        plan.joint_x = x;
+                        moved = true;
+                        break;
                     }
-                    bool moved = false;
-                    for (int step = 1; !moved && step * RUN_GAP / 2.0 <= hi - lo; ++step) {
+                }
+            }
+            drops.emplace_back(plan.joint_x, i);
+        }
+        // Where each child's line reaches its card: the top centre, unless another family's parent line
+        // comes down just there, which would read as one line running on into this child.
+        for (const std::size_t i : members) {
+            const auto& family = graph.families.at(graph.family_keys[i]);
+            FamilyPlan& plan = plans[i];
+            plan.entry.clear();
+            plan.child_regular.clear();
+            plan.lo = plan.hi = plan.joint_x;
+            for (std::size_t k = 0; k < plan.drop.size(); ++k) {
+                if (!plan.parent_regular[k]) continue;
+                plan.lo = std::min(plan.lo, plan.drop[k]);
+                plan.hi = std::max(plan.hi, plan.drop[k]);
+            }
+            auto clear_of_others = [&](double candidate) {
+                for (const auto& [drop, owner] : drops)
+                    if (owner != i && std::abs(drop - candidate) < RUN_GAP - 0.5) return false;
+                return true;
+            };
+            for (const auto& id : family.children) {
+                const bool regular = level_of(id) == plan.channel + 1;
+                const double centre = rect_of(id).centre_x();
+                double x = centre;
+                if (regular) {
+                    // Straight on from one of its own parents' lines where one comes down over the card.
+                    bool placed_x = false;
+                    for (std::size_t k = 0; k < plan.drop.size() && !placed_x; ++k) {
+                        if (!plan.parent_regular[k] || std::abs(plan.drop[k] - centre) > max_shift) continue;
+                        if (std::abs(plan.drop[k] - centre) >= RUN_GAP / 2.0 && clear_of_others(centre))
+                            continue;
+                        if (!clear_of_others(plan.drop[k])) continue;
+                        x = plan.drop[k];
+                        placed_x = true;
+                    }
+                    for (int step = 0; !placed_x && step * RUN_GAP <= max_shift; ++step) {
                         for (const int sign : {1, -1}) {
-                            const double x = plan.joint_x + sign * step * RUN_GAP / 2.0;
-                            if (x < lo || x > hi || !clear(x)) continue;
-                            plan.joint_x = x;
-                            moved = true;
+                            if (step == 0 && sign < 0) continue;
+                            const double candidate = centre + sign * step * RUN_GAP;
+                            if (!clear_of_others(candidate)) continue;
+                            x = candidate;
+                            placed_x = true;
                             break;
                         }
                     }
+                    plan.lo = std::min(plan.lo, x);
+                    plan.hi = std::max(plan.hi, x);
                 }
-                drops.emplace_back(plan.joint_x, i);
+                plan.entry.push_back(x);
+                plan.child_regular.push_back(regular);
             }
-            // Where each child's line reaches its card: the top centre, unless another family's parent line
-            // comes down just there, which would read as one line running on into this child.
-            for (const std::size_t i : members) {
-                const auto& family = graph.families.at(graph.family_keys[i]);
-                FamilyPlan& plan = plans[i];
-                plan.entry.clear();
-                plan.child_regular.clear();
-                plan.lo = plan.hi = plan.joint_x;
-                for (std::size_t k = 0; k < plan.drop.size(); ++k) {
-                    if (!plan.parent_regular[k]) continue;
-                    plan.lo = std::min(plan.lo, plan.drop[k]);
-                    plan.hi = std::max(plan.hi, plan.drop[k]);
-                }
-                auto clear_of_others = [&](double candidate) {
-                    for (const auto& [drop, owner] : drops)
-                        if (owner != i && std::abs(drop - candidate) < RUN_GAP - 0.5) return false;
-                    return true;
-                };
-                for (const auto& id : family.children) {
-                    const bool regular = level_of(id) == plan.channel + 1;
-                    const double centre = rect_of(id).centre_x();
-                    double x = centre;
-                    if (regular) {
-                        // Straight on from one of its own parents' lines where one comes down over the card.
-                        bool placed_x = false;
-                        for (std::size_t k = 0; k < plan.drop.size() && !placed_x; ++k) {
-                            if (!plan.parent_regular[k] || std::abs(plan.drop[k] - centre) > max_shift)
-                                continue;
-                            if (std::abs(plan.drop[k] - centre) >= RUN_GAP / 2.0 && clear_of_others(centre))
-                                continue;
-                            if (!clear_of_others(plan.drop[k])) continue;
-                            x = plan.drop[k];
-                            placed_x = true;
-                        }
-                        for (int step = 0; !placed_x && step * RUN_GAP <= max_shift; ++step) {
-                            for (const int sign : {1, -1}) {
-                                if (step == 0 && sign < 0) continue;
-                                const double candidate = centre + sign * step * RUN_GAP;
-                                if (!clear_of_others(candidate)) continue;
-                                x = candidate;
-                                placed_x = true;
-                                break;
-                            }
-                        }
-                        plan.lo = std::min(plan.lo, x);
-                        plan.hi = std::max(plan.hi, x);
-                    }
-                    plan.entry.push_back(x);
-                    plan.child_regular.push_back(regular);
-                }
+        }
+        // One run per family; or, where that crosses more, the parents' runs above and the children's
+        // below, joined by a line down from each joint.
+        std::vector<Run> whole, upper, lower;
+        for (const std::size_t i : members) {
+            const FamilyPlan& plan = plans[i];
+            Run run{i, plan.lo, plan.hi, {}, {}, 0};
+            Run parents{i, plan.joint_x, plan.joint_x, {}, {plan.joint_x}, 0};
+            Run children{i, plan.joint_x, plan.joint_x, {plan.joint_x}, {}, 0};
+            for (std::size_t k = 0; k < plan.drop.size(); ++k) {
+                if (!plan.parent_regular[k]) continue;
+                run.up.push_back(plan.drop[k]);
+                parents.up.push_back(plan.drop[k]);
+                parents.lo = std::min(parents.lo, plan.drop[k]);
+                parents.hi = std::max(parents.hi, plan.drop[k]);
             }
-            // One run per family; or, where that crosses more, the parents' runs above and the children's
-            // below, joined by a line down from each joint.
-            std::vector<Run> whole, upper, lower;
-            for (const std::size_t i : members) {
-                const FamilyPlan& plan = plans[i];
-                Run run{i, plan.lo, plan.hi, {}, {}, 0};
-                Run parents{i, plan.joint_x, plan.joint_x, {}, {plan.joint_x}, 0};
-                Run children{i, plan.joint_x, plan.joint_x, {plan.joint_x}, {}, 0};
-                for (std::size_t k = 0; k < plan.drop.size(); ++k) {
-                    if (!plan.parent_regular[k]) continue;
-                    run.up.push_back(plan.drop[k]);
-                    parents.up.push_back(plan.drop[k]);
-                    parents.lo = std::min(parents.lo, plan.drop[k]);
-                    parents.hi = std::max(parents.hi, plan.drop[k]);
-                }
-                for (std::size_t k = 0; k < plan.entry.size(); ++k) {
-                    if (!plan.child_regular[k]) continue;
-                    run.down.push_back(plan.entry[k]);
-                    children.down.push_back(plan.entry[k]);
-                    children.lo = std::min(children.lo, plan.entry[k]);
-                    children.hi = std::max(children.hi, plan.entry[k]);
-                }
-                if (children.down.empty()) parents.down.clear();  // no line goes on down from the joint
-                whole.push_back(std::move(run));
-                upper.push_back(std::move(parents));
-                if (!children.down.empty()) lower.push_back(std::move(children));
+            for (std::size_t k = 0; k < plan.entry.size(); ++k) {
+                if (!plan.child_regular[k]) continue;
+                run.down.push_back(plan.entry[k]);
+                children.down.push_back(plan.entry[k]);
+                children.lo = std::min(children.lo, plan.entry[k]);
+                children.hi = std::max(children.hi, plan.entry[k]);
             }
-            const Stack single = stack_runs(whole);
-            const Stack top = stack_runs(upper);
-            const Stack bottom = stack_runs(lower);
-            const bool split = top.crossings + bottom.crossings < single.crossings;
-            for (const auto& run : split ? upper : whole)
-                plans[run.family].track = plans[run.family].child_track = run.track;
-            if (split)
-                for (const auto& run : lower) plans[run.family].child_track = top.tracks + run.track;
-            if (!split) return single;
-            return Stack{top.tracks + bottom.tracks, top.crossings + bottom.crossings};
-        };
+            if (children.down.empty()) parents.down.clear();  // no line goes on down from the joint
+            whole.push_back(std::move(run));
+            upper.push_back(std::move(parents));
+            if (!children.down.empty()) lower.push_back(std::move(children));
+        }
+        const Stack single = stack_runs(whole);
+        const Stack top = stack_runs(upper);
+        const Stack bottom = stack_runs(lower);
+        const bool split = top.crossings + bottom.crossings < single.crossings;
+        for (const auto& run : split ? upper : whole)
+            plans[run.family].track = plans[run.family].child_track = run.track;
+        if (split)
+            for (const auto& run : lower) plans[run.family].child_track = top.tracks + run.track;
+        if (!split) return single;
+        return Stack{top.tracks + bottom.tracks, top.crossings + bottom.crossings};
+    }
 
-        // Runs of each channel stacked; then, for a parent of several families there, the order of its lines
-        // that crosses least (the first order wherever none does better).
-        std::map<int, int> tracks;
+    // tracks: the runs each channel needs; may reorder drop_order where that crosses less.
+    void stack_channels() {
         for (const auto& [channel, members] : channel_members) {
             Stack best = plan_channel(channel);
             std::set<std::string> parents_here;
@@ -1353,16 +1239,14 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
             }
             tracks[channel] = plan_channel(channel).tracks;
         }
+    }
+
+    // far_children, each with tracks of its own.
+    void plan_far_children() {
         // A child further down than the row below its parents is reached by a run of its own in the channel
         // just above its row, below that channel's family runs.
         // It leaves its family's joint by a run of its own too, below the runs of the joint's channel, so it
         // never runs along another family's run there.
-        struct FarChild {
-            int channel = 0;
-            int track = 0;
-            int first_track = 0;
-        };
-        std::map<std::pair<std::size_t, std::size_t>, FarChild> far_children;
         for (std::size_t i = 0; i < family_count; ++i) {
             const auto& family = graph.families.at(graph.family_keys[i]);
             for (std::size_t k = 0; k < family.children.size(); ++k) {
@@ -1373,9 +1257,12 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
                 far_children[{i, k}] = {channel, tracks[channel]++, first};
             }
         }
+    }
+
+    // row_top, and the cards' y.
+    void set_row_heights() {
         int deepest = 0;
         for (const int level : card_level) deepest = std::max(deepest, level);
-        std::map<int, double> row_top;
         double y = MARGIN;
         for (int level = 0; level <= deepest; ++level) {
             row_top[level] = y;
@@ -1384,17 +1271,10 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
             y += CARD_HEIGHT + std::max(V_GAP, needed);
         }
         for (std::size_t c = 0; c < out.cards.size(); ++c) out.cards[c].rect.y = row_top.at(card_level[c]);
+    }
 
-        // Lines: the regular ones straight down to the family's run and along it; the others routed around
-        // the cards, priced against everything drawn before them.
-        std::vector<std::vector<TreePolyline>> lines(family_count);
-        struct Pending {
-            std::size_t family;
-            std::size_t slot;
-            bool parent;
-            std::size_t member;
-        };
-        std::vector<Pending> pending;
+    // lines: the regular ones straight down to the family's run and along it; pending: the others.
+    void draw_straight_lines() {
         for (std::size_t i = 0; i < family_count; ++i) {
             const auto& family = graph.families.at(graph.family_keys[i]);
             FamilyPlan& plan = plans[i];
@@ -1464,6 +1344,10 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
                 lines[i][slot] = std::move(line);
             }
         }
+    }
+
+    // The pending lines routed around the cards, priced against everything drawn before them.
+    void route_other_lines() {
         Router router(out.cards, true);
         for (std::size_t i = 0; i < family_count; ++i)
             for (const auto& line : lines[i])
@@ -1498,6 +1382,11 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
             router.add_polyline(line, p.family);
             lines[p.family][p.slot] = std::move(line);
         }
+    }
+
+    // out.paths and out.path_family: every family's lines in key order, then the partners' lines; joints
+    // and bridges.
+    void collect_paths() {
         for (std::size_t i = 0; i < family_count; ++i) {
             for (auto& line : lines[i]) {
                 out.paths.push_back(std::move(line));
@@ -1512,7 +1401,10 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
             out.path_family.push_back(FamilyTreeLayoutRecord::PARTNER_LINK);
         }
         mark_joints_and_bridges(out);
+    }
 
+    // Everything moved to leave MARGIN on every side; out.size.
+    void fit_margins() {
         Box box;
         for (const auto& card : out.cards) {
             box.add({card.rect.left(), card.rect.top()});
@@ -1535,15 +1427,260 @@ FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
         for (auto& p : out.joints) shift(p);
         for (auto& b : out.bridges) shift(b.at);
         out.size = {box.x1 - box.x0 + 2 * MARGIN, box.y1 - box.y0 + 2 * MARGIN};
-        return out;
+    }
+
+    const FamilyGraphRecord& graph;
+    const std::vector<std::pair<std::string, std::string>>& partner_links;
+    const std::vector<std::map<int, std::vector<std::string>>>& groups;
+    const bool over_top;
+    const std::size_t family_count;
+    FamilyTreeLayoutRecord out;
+
+    std::unordered_map<std::string, std::size_t> card_index;
+    std::vector<int> card_level;
+    std::vector<int> card_first_level;  // of the card's group
+    std::vector<FamilyPlan> plans;
+    std::map<std::string, std::vector<std::size_t>> drop_order;  // parent -> its families, left to right
+    std::vector<int> over;                                       // the parent's place in the family, or -1
+    std::vector<double> over_lane;
+    std::vector<double> over_x;
+    std::vector<double> over_rise;
+    std::map<int, std::vector<std::size_t>> channel_members;
+    std::map<int, int> tracks;
+    std::map<std::pair<std::size_t, std::size_t>, FarChild> far_children;
+    std::map<int, double> row_top;
+    std::vector<std::vector<TreePolyline>> lines;
+    std::vector<Pending> pending;
+};
+
+// Cards go by birth date, then by id.
+struct BornBefore {
+    const std::map<std::string, Person>& nodes;
+    bool operator()(const std::string& a, const std::string& b) const {
+        const auto& da = nodes.at(a).birth_date;
+        const auto& db = nodes.at(b).birth_date;
+        return da != db ? da < db : a < b;
+    }
+};
+
+using Rows = std::map<int, std::vector<std::string>>;  // generation -> ids, left to right
+
+// Every card's row, and where the people in no childbirth stand.
+struct Generations {
+    std::map<std::string, int> levels;
+    std::map<std::string, std::vector<std::string>> right_of, left_of;  // node -> loose partners beside it
+    std::vector<std::pair<std::string, std::string>> partner_links;     // left card, right card
+    Rows loose_rows;  // people beside no partner with a card, in a group of their own
+};
+
+// The rows of the graph's people; people in no childbirth beside a partner who has a card (right of
+// them, then left), otherwise in the row of their generation, couples side by side.
+Generations settle_generations(const FamilyGraphRecord& graph, const std::map<std::string, Person>& nodes) {
+    Generations out;
+    out.levels = settle_rows(graph);
+    auto& levels = out.levels;
+    const BornBefore born_before{nodes};
+
+    std::map<std::string, std::vector<std::string>> partners_of;
+    for (const auto& [a, b] : graph.partners) {
+        partners_of[a].push_back(b);
+        partners_of[b].push_back(a);
+    }
+    std::vector<std::string> loose_ids;
+    for (const auto& [id, person] : graph.loose) loose_ids.push_back(id);
+    std::sort(loose_ids.begin(), loose_ids.end(), born_before);
+    auto& right_of = out.right_of;
+    auto& left_of = out.left_of;
+    auto& partner_links = out.partner_links;
+    std::set<std::string> placed;
+    for (const auto& id : loose_ids) {
+        for (const auto& partner : partners_of[id]) {
+            if (!graph.nodes.count(partner)) continue;
+            if (right_of[partner].empty()) {
+                partner_links.emplace_back(partner, id);
+                right_of[partner].push_back(id);
+            } else if (left_of[partner].empty()) {
+                partner_links.emplace_back(id, partner);
+                left_of[partner].push_back(id);
+            } else {
+                right_of[partner].push_back(id);  // beside the first one, without a line of its own
+            }
+            levels[id] = levels.at(partner);
+            placed.insert(id);
+            break;
+        }
+    }
+    // The generation of the rest: the row whose people were born nearest their year.
+    std::map<int, std::pair<double, int>> years_of_row;
+    int earliest = std::numeric_limits<int>::max();
+    for (const auto& [id, person] : nodes) {
+        const int year = birth_year(person);
+        if (year < 0) continue;
+        earliest = std::min(earliest, year);
+        if (!graph.nodes.count(id)) continue;
+        auto& [sum, count] = years_of_row[levels.at(id)];
+        sum += year;
+        ++count;
+    }
+    auto generation_of = [&](const Person& person) {
+        const int year = birth_year(person);
+        if (year < 0) return 0;
+        if (years_of_row.empty())
+            return static_cast<int>(std::floor((year - earliest) / GENERATION_YEARS + 0.5));
+        int best = 0;
+        double gap = std::numeric_limits<double>::infinity();
+        for (const auto& [level, sum_count] : years_of_row) {
+            const double distance = std::abs(sum_count.first / sum_count.second - year);
+            if (distance < gap) {
+                gap = distance;
+                best = level;
+            }
+        }
+        return best;
     };
+    auto& loose_rows = out.loose_rows;
+    for (const auto& id : loose_ids) {
+        if (placed.count(id)) continue;
+        const int level = generation_of(nodes.at(id));
+        levels[id] = level;
+        loose_rows[level].push_back(id);
+        placed.insert(id);
+        for (const auto& partner : partners_of[id]) {
+            if (placed.count(partner) || graph.nodes.count(partner)) continue;
+            levels[partner] = level;
+            loose_rows[level].push_back(partner);
+            partner_links.emplace_back(id, partner);
+            placed.insert(partner);
+            break;
+        }
+    }
+    return out;
+}
+
+// Averaging sweeps over the rows of one component, down and up in turn: each card goes to the mean
+// place of its parents (going down) or of its children (going up).
+void sweep_rows(const FamilyGraphRecord& graph, Rows& rows, const BornBefore& born_before) {
+    std::unordered_map<std::string, double> place;
+    for (auto& [level, row] : rows) {
+        std::sort(row.begin(), row.end(), born_before);
+        for (std::size_t i = 0; i < row.size(); ++i) place[row[i]] = static_cast<double>(i);
+    }
+
+    std::vector<int> row_levels;
+    for (const auto& [level, row] : rows) row_levels.push_back(level);
+    for (int sweep = 0; sweep < SWEEPS; ++sweep) {
+        const bool down = sweep % 2 == 0;
+        std::vector<int> walk = row_levels;
+        if (!down) std::reverse(walk.begin(), walk.end());
+        for (const int level : walk) {
+            auto& row = rows[level];
+            std::unordered_map<std::string, double> score;
+            for (const auto& id : row) {
+                const auto& neighbours = down ? graph.parents_of(id) : graph.children_of(id);
+                if (neighbours.empty()) {
+                    score[id] = place[id];
+                    continue;
+                }
+                double sum = 0.0;
+                for (const auto& n : neighbours) sum += place[n];
+                score[id] = sum / static_cast<double>(neighbours.size());
+            }
+            std::stable_sort(row.begin(), row.end(), [&](const std::string& a, const std::string& b) {
+                const double sa = score[a];
+                const double sb = score[b];
+                if (std::abs(sa - sb) < 0.00001 * std::max(1.0, std::abs(sa))) return born_before(a, b);
+                return sa < sb;
+            });
+            for (std::size_t i = 0; i < row.size(); ++i) place[row[i]] = static_cast<double>(i);
+        }
+    }
+}
+
+// The rows with each card's loose partners put beside it.
+Rows with_partners(Rows group, const Generations& generations) {
+    const auto beside = [](const std::map<std::string, std::vector<std::string>>& side,
+                           const std::string& id) -> const std::vector<std::string>& {
+        static const std::vector<std::string> none;
+        const auto found = side.find(id);
+        return found == side.end() ? none : found->second;
+    };
+    for (auto& [level, row] : group) {
+        std::vector<std::string> wide;
+        for (const auto& id : row) {
+            for (const auto& l : beside(generations.left_of, id)) wide.push_back(l);
+            wide.push_back(id);
+            for (const auto& r : beside(generations.right_of, id)) wide.push_back(r);
+        }
+        row = std::move(wide);
+    }
+    return group;
+}
+
+// The row orders to try: every component's rows as the sweeps leave them, and refined by swapping
+// neighbours; the loose rows last in both.
+struct RowOrders {
+    std::vector<Rows> swept, refined;
+};
+
+RowOrders order_rows(const FamilyGraphRecord& graph, const Generations& generations,
+                     const BornBefore& born_before) {
+    RowOrders out;
+    for (const auto& members : components(graph)) {
+        Rows rows;
+        for (const auto& id : members) rows[generations.levels.at(id)].push_back(id);
+        sweep_rows(graph, rows, born_before);
+        out.swept.push_back(with_partners(rows, generations));
+        RowRefiner(graph, rows, generations.left_of, generations.right_of, true).refine(REFINE_PASSES);
+        out.refined.push_back(with_partners(std::move(rows), generations));
+    }
+    if (!generations.loose_rows.empty()) {
+        out.swept.push_back(generations.loose_rows);
+        out.refined.push_back(generations.loose_rows);
+    }
+    return out;
+}
+
+}  // namespace
+
+const TreeRect* FamilyTreeLayoutRecord::card(const std::string& node_id) const {
+    for (const auto& c : cards)
+        if (c.node_id == node_id) return &c.rect;
+    return nullptr;
+}
+
+bool FamilyTreeLayout::segment_hits(TreePoint a, TreePoint b, const TreeRect& rect) {
+    if (near(a.x, b.x)) {
+        if (!(a.x > rect.left() && a.x < rect.right())) return false;
+        return std::min(a.y, b.y) < rect.bottom() && std::max(a.y, b.y) > rect.top();
+    }
+    if (!(a.y > rect.top() && a.y < rect.bottom())) return false;
+    return std::min(a.x, b.x) < rect.right() && std::max(a.x, b.x) > rect.left();
+}
+
+TreePolyline FamilyTreeLayout::route(TreePoint a, TreePoint b, const std::vector<FamilyTreeCard>& cards,
+                                     const std::vector<TreePolyline>& earlier, bool across_first) {
+    Router router(cards);
+    for (const auto& line : earlier) router.add_polyline(line);
+    return router.route(a, b, across_first);
+}
+
+FamilyTreeLayoutRecord FamilyTreeLayout::build(const FamilyGraphRecord& graph) {
+    FamilyTreeLayoutRecord layout;
+    layout.nodes = graph.nodes;
+    if (graph.nodes.empty() && graph.partners.empty()) return layout;
+    for (const auto& [id, person] : graph.loose) layout.nodes.try_emplace(id, person);
+
+    const Generations generations = settle_generations(graph, layout.nodes);
+    const RowOrders orders = order_rows(graph, generations, BornBefore{layout.nodes});
 
     // The refined order is kept where its lines really cross less.
-    FamilyTreeLayoutRecord best = place(swept, false);
+    FamilyTreeLayoutRecord best =
+        TreePlacement(graph, layout.nodes, generations.partner_links, orders.swept, false).run();
     int fewest = crossings_of(best);
     for (const bool over_top : {false, true}) {
         if (fewest == 0) break;
-        FamilyTreeLayoutRecord other = place(refined, over_top);
+        FamilyTreeLayoutRecord other =
+            TreePlacement(graph, layout.nodes, generations.partner_links, orders.refined, over_top).run();
         const int count = crossings_of(other);
         if (count < fewest) {
             best = std::move(other);

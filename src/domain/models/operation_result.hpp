@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "domain/support/json.hpp"
+#include "domain/support/result.hpp"
 
 namespace zorvik {
 
@@ -18,6 +19,18 @@ struct OperationResult {
     std::string message;
     std::vector<std::string> warnings;
     Json details = Json::object();
+
+    OperationResult() = default;
+    // Carries a typed result over (value, error and warnings), where code not yet typed hands one on.
+    template <class T>
+    explicit OperationResult(Result<T> other) : ok(other.ok()), warnings(std::move(other.warnings)) {
+        if (!ok) {
+            code = other.error().code;
+            message = other.error().message;
+        } else if constexpr (!std::is_void_v<T>) {
+            value = std::move(other).value();
+        }
+    }
 
     static OperationResult success() {
         OperationResult result;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "domain/validation/project_validator.hpp"
+#include "domain/models/event_order.hpp"
 
 namespace zorvik {
 
@@ -18,7 +18,7 @@ Relationship Relationship::from_events(const std::string& id, const std::vector<
     for (const auto& event : events)
         if (!event.is_childbirth() && event.relationship_id() == id) chosen.push_back(&event);
     std::sort(chosen.begin(), chosen.end(),
-              [](const StoryEvent* a, const StoryEvent* b) { return ProjectValidator::event_order(*a, *b); });
+              [](const StoryEvent* a, const StoryEvent* b) { return EventOrder::before(*a, *b); });
 
     Relationship relationship;
     relationship._relationship_id = id;

@@ -7,11 +7,14 @@
 
 #include "domain/models/person.hpp"
 #include "domain/models/story_event.hpp"
+#include "domain/models/story_settings.hpp"
 #include "domain/support/json.hpp"
 
 namespace zorvik {
 
-// A story: the unit that is created, edited, played, stored, exported and imported.
+// A story: the unit that is created, edited, played, stored, exported and imported. Every member is a
+// value (strings, vectors of records, Json dictionaries), so a copy is a deep copy that shares nothing
+// with its original, and it equals what a round trip through the dictionary form gives.
 struct StoryProject {
     static constexpr int SCHEMA_VERSION = 1;
 
@@ -22,6 +25,7 @@ struct StoryProject {
     std::string updated_at;
     std::vector<Person> persons;
     std::vector<StoryEvent> events;
+    // The settings groups as stored; read them through timeline(), visual() and final_scene().
     Json timeline_settings;
     Json visual_settings;
     Json final_scene_settings;
@@ -33,6 +37,10 @@ struct StoryProject {
     static Json default_timeline_settings();
     static Json default_visual_settings();
     static Json default_final_scene_settings();
+
+    TimelineSettings timeline() const { return TimelineSettings::from_json(timeline_settings); }
+    VisualSettings visual() const { return VisualSettings::from_json(visual_settings); }
+    FinalSceneSettings final_scene() const { return FinalSceneSettings::from_json(final_scene_settings); }
 
     Json to_dict() const;
     static StoryProject from_validated_dict(const Json& data);

@@ -119,16 +119,15 @@ StoryProject::StoryProject()
       final_scene_settings(default_final_scene_settings()) {}
 
 Json StoryProject::default_timeline_settings() {
-    return Json{{"start_mode", "auto"}, {"start_year", nullptr}, {"start_person_id", nullptr},
-                {"end_mode", "auto"},   {"end_year", nullptr},   {"duration_seconds", 60}};
+    return TimelineSettings{}.to_json();
 }
 
 Json StoryProject::default_visual_settings() {
-    return Json{{"theme", "dark"}, {"scale_side", "left"}};
+    return VisualSettings{}.to_json();
 }
 
 Json StoryProject::default_final_scene_settings() {
-    return Json{{"show_names", true}, {"show_life_years", true}, {"duration_seconds", 8}};
+    return FinalSceneSettings{}.to_json();
 }
 
 Json StoryProject::to_dict() const {
@@ -203,9 +202,7 @@ StoryProject StoryProject::from_validated_dict(Json&& data) {
 }
 
 double StoryProject::main_duration_seconds() const {
-    const double total = timeline_settings.value("duration_seconds", Json(60)).get<double>();
-    const double final_part = final_scene_settings.value("duration_seconds", Json(8)).get<double>();
-    return total - final_part;
+    return timeline().duration_seconds - final_scene().duration_seconds;
 }
 
 const Person* StoryProject::find_person(const std::string& person_id) const {

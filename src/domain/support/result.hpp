@@ -39,6 +39,10 @@ class [[nodiscard]] Result {
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
+    // The value when there is one, otherwise null.
+    T* get_if() { return std::get_if<0>(&_state); }
+    const T* get_if() const { return std::get_if<0>(&_state); }
+
     const Error& error() const { return std::get<1>(_state); }
     // Empty on success, so a caller may show them without asking which side it holds.
     const std::string& code() const { return ok() ? empty() : error().code; }

@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "domain/calendar/calendar_date.hpp"
+#include "domain/models/event_order.hpp"
 #include "domain/support/easing.hpp"
-#include "domain/validation/project_validator.hpp"
 
 namespace zorvik {
 
@@ -25,35 +25,17 @@ double day_of(const std::string& date) {
 
 // Ordinal of the date one year before `date`; 0 when that year would be below 1.
 double year_before(const std::string& date) {
-    const OperationResult shifted = CalendarDate::add_years(date, -1);
-    if (!shifted.ok) return 0.0;
-    return static_cast<double>(CalendarDate::ordinal(*shifted.value_as<std::string>()));
+    const Result<std::string> shifted = CalendarDate::add_years(date, -1);
+    if (!shifted) return 0.0;
+    return static_cast<double>(CalendarDate::ordinal(*shifted));
 }
 
-// "%04d" + suffix for a whole-number year setting; an empty (invalid) date for anything else.
-std::string year_date(const Json& year, const char* suffix) {
-    if (!year.is_number()) return {};
-    const double value = year.get<double>();
-    if (!(value >= 0.0 && value <= 9999.0) || value != std::floor(value)) return {};
+// "%04d" + suffix for a year setting in 0..9999; an empty (invalid) date for anything else.
+std::string year_date(const std::optional<std::int64_t>& year, const char* suffix) {
+    if (!year || *year < 0 || *year > 9999) return {};
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04d%s", static_cast<int>(value), suffix);
+    std::snprintf(buffer, sizeof buffer, "%04d%s", static_cast<int>(*year), suffix);
     return buffer;
-}
-
-std::string text_setting(const Json& settings, const char* key, const char* fallback) {
-    if (settings.is_object()) {
-        const auto found = settings.find(key);
-        if (found != settings.end() && found->is_string()) return found->get<std::string>();
-    }
-    return fallback;
-}
-
-double number_setting(const Json& settings, const char* key, double fallback) {
-    if (settings.is_object()) {
-        const auto found = settings.find(key);
-        if (found != settings.end() && found->is_number()) return found->get<double>();
-    }
-    return fallback;
 }
 
 // Index of the first segment whose `end` lies past `value` (the last one if none does); the ends rise
@@ -78,10 +60,6 @@ std::size_t first_ending_past(const std::vector<SpeedSegment>& segments, double 
 // through the dictionary form, at a fraction of the cost.
 TimelineEngine::TimelineEngine(const StoryProject& project) : _project(project) {}
 
-const TimelineEngine* TimelineEngine::from_result(const OperationResult& result) {
-    return result.ok ? result.value_as<TimelineEngine>() : nullptr;
-}
-
 std::string TimelineEngine::mini_date(const std::string& a, const std::string& b) {
     return b < a ? b : a;
 }
@@ -90,9 +68,9 @@ std::string TimelineEngine::maxi_date(const std::string& a, const std::string& b
     return b > a ? b : a;
 }
 
-OperationResult TimelineEngine::build(const StoryProject& project) {
+Result<TimelineEngine> TimelineEngine::build(const StoryProject& project) {
     if (project.persons.empty())
-        return OperationResult::failure("no_people", "Добавь хотя бы одного человека для просмотра истории.");
+        return Error{"no_people", "Добавь хотя бы одного человека для просмотра истории."};
 
     TimelineEngine engine(project);
     const StoryProject& story = engine._project;
@@ -106,47 +84,44 @@ OperationResult TimelineEngine::build(const StoryProject& project) {
     }
     for (const auto& event : story.events) latest = maxi_date(latest, event.event_date);
 
-    const Json& settings = story.timeline_settings;
-    const std::string start_mode = text_setting(settings, "start_mode", "auto");
+    const TimelineSettings settings = story.timeline();
     std::string start;
-    if (start_mode == "year") {
-        start = year_date(settings.is_object() ? settings.value("start_year", Json()) : Json(), "-01-01");
-    } else if (start_mode == "person") {
-        const Json id = settings.is_object() ? settings.value("start_person_id", Json()) : Json();
-        const Person* person = id.is_string() ? story.find_person(id.get<std::string>()) : nullptr;
-        if (person == nullptr)
-            return OperationResult::failure("missing_start", "Выбери человека для начала истории.");
+    if (settings.start_mode == "year") {
+        start = year_date(settings.start_year, "-01-01");
+    } else if (settings.start_mode == "person") {
+        const Person* person =
+            settings.start_person_id ? story.find_person(*settings.start_person_id) : nullptr;
+        if (person == nullptr) return Error{"missing_start", "Выбери человека для начала истории."};
         start = person->birth_date;
     } else {
         start = earliest;
     }
 
     std::string end;
-    if (text_setting(settings, "end_mode", "auto") == "year") {
-        end = year_date(settings.is_object() ? settings.value("end_year", Json()) : Json(), "-12-31");
+    if (settings.end_mode == "year") {
+        end = year_date(settings.end_year, "-12-31");
     } else {
-        OperationResult shifted = CalendarDate::add_years(latest, 2);
-        if (!shifted.ok) return shifted;
-        end = *shifted.value_as<std::string>();
+        Result<std::string> shifted = CalendarDate::add_years(latest, 2);
+        if (!shifted) return forward_error(shifted);
+        end = std::move(shifted).value();
     }
 
     if (!CalendarDate::is_valid(start) || !CalendarDate::is_valid(end) || end <= start)
-        return OperationResult::failure(
-            "invalid_period", "Конечная дата должна быть позже начальной. Измени период в настройках.");
+        return Error{"invalid_period",
+                     "Конечная дата должна быть позже начальной. Измени период в настройках."};
 
     engine.start_date = start;
     engine.end_date = end;
     engine.start_day = static_cast<double>(CalendarDate::ordinal(start));
     engine.end_day = static_cast<double>(CalendarDate::ordinal(end));
-    engine.total_seconds = number_setting(settings, "duration_seconds", 60.0);
+    engine.total_seconds = settings.duration_seconds;
     // The finale plays for the length the user set for it in the story.
-    engine.final_seconds = number_setting(story.final_scene_settings, "duration_seconds", 8.0);
+    engine.final_seconds = story.final_scene().duration_seconds;
     // A finale that leaves no main part (or has no length) would divide by zero further on.
     if (!(engine.final_seconds > 0.0 && engine.final_seconds < engine.total_seconds))
-        return OperationResult::failure("invalid_duration",
-                                        "Длительность финала должна оставлять время для основной истории.");
+        return Error{"invalid_duration", "Длительность финала должна оставлять время для основной истории."};
     engine.main_seconds = engine.total_seconds - engine.final_seconds;
-    engine.scale_side = text_setting(story.visual_settings, "scale_side", "left");
+    engine.scale_side = story.visual().scale_side;
 
     engine.appearance = appearance_for(story);
     engine._build_clock();
@@ -164,7 +139,7 @@ OperationResult TimelineEngine::build(const StoryProject& project) {
         engine._relationships.push_back(Relationship::from_events(id, events));
     engine._index_for_states();
 
-    return OperationResult::success(std::move(engine));
+    return engine;
 }
 
 AppearanceMap TimelineEngine::appearance_for(const StoryProject& project) {
@@ -231,7 +206,7 @@ AppearanceMap TimelineEngine::appearance_for(const StoryProject& project) {
     ordered.reserve(project.events.size());
     for (const auto& event : project.events) ordered.push_back(&event);
     std::sort(ordered.begin(), ordered.end(),
-              [](const StoryEvent* a, const StoryEvent* b) { return ProjectValidator::event_order(*a, *b); });
+              [](const StoryEvent* a, const StoryEvent* b) { return EventOrder::before(*a, *b); });
 
     std::vector<char> reached(count, 0);
     std::vector<std::vector<long>> connections;
@@ -410,13 +385,11 @@ std::string TimelineEngine::date_at(double seconds) const {
     return CalendarDate::from_ordinal(static_cast<std::int64_t>(day));
 }
 
-OperationResult TimelineEngine::seconds_at(const std::string& date) const {
-    if (!CalendarDate::is_valid(date))
-        return OperationResult::failure("invalid_date", "Введи существующую календарную дату.");
+Result<double> TimelineEngine::seconds_at(const std::string& date) const {
+    if (!CalendarDate::is_valid(date)) return Error{"invalid_date", "Введи существующую календарную дату."};
     if (date < start_date || date > end_date)
-        return OperationResult::failure(
-            "outside_period", "Дата вне выбранного периода: " + start_date + " — " + end_date + ".");
-    return OperationResult::success(seconds_for_day(static_cast<double>(CalendarDate::ordinal(date))));
+        return Error{"outside_period", "Дата вне выбранного периода: " + start_date + " — " + end_date + "."};
+    return seconds_for_day(static_cast<double>(CalendarDate::ordinal(date)));
 }
 
 }  // namespace zorvik

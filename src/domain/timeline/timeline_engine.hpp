@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "domain/models/operation_result.hpp"
 #include "domain/models/relationship.hpp"
 #include "domain/models/story_project.hpp"
+#include "domain/support/result.hpp"
 
 namespace zorvik {
 
@@ -94,11 +94,8 @@ class TimelineEngine {
     static constexpr double SPEED_BLEND_DAYS = 30.0;
     static constexpr double FINAL_SECONDS = 5.0;
 
-    // Value: the TimelineEngine. Codes: "no_people", "missing_start", "calendar_overflow",
-    // "invalid_period", "invalid_duration".
-    static OperationResult build(const StoryProject& project);
-    // The engine held by a successful build() result, or null.
-    static const TimelineEngine* from_result(const OperationResult& result);
+    // Codes: "no_people", "missing_start", "calendar_overflow", "invalid_period", "invalid_duration".
+    static Result<TimelineEngine> build(const StoryProject& project);
 
     static AppearanceMap appearance_for(const StoryProject& project);
 
@@ -112,11 +109,11 @@ class TimelineEngine {
     double continuous_day_at(double seconds) const;
     // ISO date shown at a playback second.
     std::string date_at(double seconds) const;
-    // Value: double, the second of a date inside the period. Codes: "invalid_date", "outside_period".
-    OperationResult seconds_at(const std::string& date) const;
+    // The second of a date inside the period. Codes: "invalid_date", "outside_period".
+    Result<double> seconds_at(const std::string& date) const;
 
-    // Value: TimelineState. Code: "invalid_date".
-    OperationResult state_at(const std::string& date) const;
+    // Code: "invalid_date".
+    Result<TimelineState> state_at(const std::string& date) const;
     TimelineFrame frame_at(double seconds) const;
     // Year marks for a scale on which the period spans `height` pixels, at least `spacing` (>= 44) apart.
     std::vector<YearMark> ticks(double height, double spacing = 44.0) const;

@@ -10,10 +10,9 @@
 
 namespace zorvik {
 
-OperationResult TimelineEngine::state_at(const std::string& date) const {
-    if (!CalendarDate::is_valid(date))
-        return OperationResult::failure("invalid_date", "Некорректная календарная дата.");
-    return OperationResult::success(_state_of(date));
+Result<TimelineState> TimelineEngine::state_at(const std::string& date) const {
+    if (!CalendarDate::is_valid(date)) return Error{"invalid_date", "Некорректная календарная дата."};
+    return _state_of(date);
 }
 
 void TimelineEngine::_index_for_states() {

@@ -5,9 +5,9 @@
 #include <numeric>
 
 #include "domain/calendar/calendar_date.hpp"
+#include "domain/models/event_order.hpp"
 #include "domain/support/easing.hpp"
 #include "domain/timeline/timeline_engine.hpp"
-#include "domain/validation/project_validator.hpp"
 
 namespace zorvik {
 
@@ -95,9 +95,8 @@ std::vector<EventRecord> EventTrajectoryPlan::_make_records(const std::vector<Tr
     for (std::size_t i = 0; i < tracks.size(); ++i) indices[tracks[i].person_id] = static_cast<int>(i);
     std::vector<const StoryEvent*> sorted;
     for (const StoryEvent& event : events) sorted.push_back(&event);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const StoryEvent* a, const StoryEvent* b) {
-        return ProjectValidator::event_order(*a, *b);
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const StoryEvent* a, const StoryEvent* b) { return EventOrder::before(*a, *b); });
     std::vector<EventRecord> records;
     for (const StoryEvent* event : sorted) {
         if (!CalendarDate::is_valid(event->event_date)) continue;

@@ -24,11 +24,8 @@ double rise(double e0, double e1, double v) {
 }
 
 double death_fade_end(const std::string& death_date) {
-    const OperationResult shifted = CalendarDate::add_years(death_date, 2);
-    if (shifted.ok) {
-        if (const auto* date = shifted.value_as<std::string>())
-            return static_cast<double>(CalendarDate::ordinal(*date));
-    }
+    const Result<std::string> shifted = CalendarDate::add_years(death_date, 2);
+    if (shifted) return static_cast<double>(CalendarDate::ordinal(*shifted));
     return static_cast<double>(CalendarDate::days_before_year(10000));
 }
 

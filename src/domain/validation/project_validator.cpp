@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "domain/calendar/calendar_date.hpp"
+#include "domain/models/event_order.hpp"
 #include "domain/models/model_identity.hpp"
 #include "domain/support/utf8.hpp"
 
@@ -24,8 +25,8 @@ const char* const JSON_VALUES_MESSAGE =
     "В данных допустимы только значения JSON: без объектов, бесконечности и циклических ссылок.";
 const char* const PARENT_TOO_YOUNG = "Родитель должен родиться раньше ребёнка. Проверь даты и роли.";
 
-OperationResult invalid(std::string message) {
-    return OperationResult::failure(INVALID, std::move(message));
+Status invalid(std::string message) {
+    return Status::failure(INVALID, std::move(message));
 }
 
 // The value under `key` of a dictionary, or null when absent or when `dict` is not a dictionary.
@@ -144,7 +145,7 @@ const char* const HISTORY_CONFLICT = "Противоречивые измене�
 
 std::optional<std::string> link_error(std::vector<HistoryEntry> history) {
     std::sort(history.begin(), history.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
-        return ProjectValidator::event_order(*a.event, *b.event);
+        return EventOrder::before(*a.event, *b.event);
     });
     const HistoryEntry& first = history.front();
     std::string state = "absent";
@@ -203,13 +204,16 @@ std::optional<std::string> settings_error(const Json& data,
             *timeline,
             {"start_mode", "start_year", "start_person_id", "end_mode", "end_year", "duration_seconds"}, {}))
         return error;
-    if (auto error =
-            fields_error(*visual, {"theme", "scale_side"},
-                         {"glow_intensity", "line_width", "point_size", "video_format", "label_font_size"}))
+    if (auto error = fields_error(*visual, {"theme", "scale_side"},
+                                  {"glow_intensity", "line_width", "point_size", "video_format",
+                                   "label_font_size", "historical_background"}))
         return error;
     if (const Json* format = member(*visual, "video_format");
         format && !is_one_of(format, {"9:16", "1:1", "16:9"}))
         return std::string("Неизвестный формат видео. Поддерживаются 9:16, 1:1 и 16:9.");
+    if (const Json* background = member(*visual, "historical_background");
+        background && !is_one_of(background, {"russia", "world"}))
+        return std::string("Неизвестный исторический фон. Поддерживаются russia и world.");
     if (auto error = fields_error(*final_scene, {"show_names", "show_life_years", "duration_seconds"}, {}))
         return error;
 
@@ -279,15 +283,15 @@ std::string version_text(const Json& version) {
     return version.dump();
 }
 
-OperationResult validate_story(const Json& data) {
+Status validate_story(const Json& data) {
     // Story level.
     if (!data.is_object()) return invalid("Корень файла истории должен быть объектом.");
     const Json* version = member(data, "schema_version");
     if (!version || !ProjectValidator::is_integer(*version))
         return invalid("Отсутствует целая версия формата.");
     if (number_of(*version) != 1)
-        return OperationResult::failure("unsupported_version", "Версия формата " + version_text(*version) +
-                                                                   " не поддерживается. Файл не изменён.");
+        return Status::failure("unsupported_version", "Версия формата " + version_text(*version) +
+                                                          " не поддерживается. Файл не изменён.");
     if (!ProjectValidator::is_json_value(data)) return invalid(JSON_VALUES_MESSAGE);
     if (auto error = fields_error(
             data,
@@ -428,7 +432,7 @@ OperationResult validate_story(const Json& data) {
         if (auto error = link_error(std::move(history))) return invalid(*error);
 
     if (auto error = settings_error(data, person_ids)) return invalid(*error);
-    return OperationResult::success();
+    return {};
 }
 
 ChildbirthRoleCheck::Roles roles_of(const Json& roles) {
@@ -506,7 +510,7 @@ bool ProjectValidator::is_json_value(const Json& value, int depth) {
     }
 }
 
-OperationResult ProjectValidator::validate(const Json& data) {
+Status ProjectValidator::validate(const Json& data) {
     try {
         return validate_story(data);
     } catch (...) {
@@ -515,10 +519,10 @@ OperationResult ProjectValidator::validate(const Json& data) {
     }
 }
 
-OperationResult ProjectValidator::validate_for_edit(const Json& data) {
+Status ProjectValidator::validate_for_edit(const Json& data) {
     try {
-        OperationResult result = validate_story(data);
-        if (!result.ok) return result;
+        Status result = validate_story(data);
+        if (!result) return result;
         const ChildbirthRoleCheck check(data);
         const Json& events = *member(data, "events");
         std::unordered_set<std::string> signatures;
@@ -539,7 +543,7 @@ OperationResult ProjectValidator::validate_for_edit(const Json& data) {
             if (!signatures.insert(signature_of(event)).second)
                 return invalid("Такое событие с теми же участниками уже существует в эту дату.");
         }
-        return OperationResult::success();
+        return {};
     } catch (...) {
         return invalid(JSON_VALUES_MESSAGE);
     }

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "domain/models/operation_result.hpp"
 #include "domain/models/story_event.hpp"
 #include "domain/support/json.hpp"
+#include "domain/support/result.hpp"
 
 namespace zorvik {
 
@@ -19,13 +19,13 @@ struct ProjectValidator {
     // Deepest nesting a story value may have (the root is depth 0).
     static constexpr int MAX_DEPTH = 64;
 
-    // Rules of the stored format. Success with no value, or failure with "invalid_data"
-    // (or "unsupported_version" for a wrong format version).
-    static OperationResult validate(const Json& data);
+    // Rules of the stored format. Failure codes: "invalid_data", or "unsupported_version" for a wrong
+    // format version.
+    static Status validate(const Json& data);
 
     // `validate` plus the rules of a sound family: no ancestry cycles, parents born before their
     // children, no duplicate events. Every edit goes through it before it is stored.
-    static OperationResult validate_for_edit(const Json& data);
+    static Status validate_for_edit(const Json& data);
 
     // May person `id` take `role` ("parent_1", "parent_2" or "child") in a childbirth on `day`?
     // `roles` holds the event's roles so far (an empty string for a role not chosen yet); `day` may be
@@ -36,12 +36,6 @@ struct ProjectValidator {
     static std::string childbirth_role_error(const Json& data, const std::string& role, const std::string& id,
                                              const std::map<std::string, std::string>& roles,
                                              const std::string& day, const std::string& event_id = "");
-
-    // The one chronological order of events: date, then kind (acquaintance 0, marriage 1, separation 2,
-    // reconciliation 3, anything else 0), then id. True when a sorts before b.
-    static bool event_order(const Json& a, const Json& b);
-    static bool event_order(const StoryEvent& a, const StoryEvent& b);
-    static int event_type_position(const std::string& event_type);
 
     // A number held as an integer or a real that is finite and whole (60 and 60.0; not true or "60").
     static bool is_integer(const Json& value);

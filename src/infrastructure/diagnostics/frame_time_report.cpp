@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <numeric>
 #include <system_error>
 
@@ -63,6 +64,19 @@ std::uint64_t resident_memory_bytes() {
     std::uint64_t resident = 0;
     if (!(statm >> size >> resident)) return 0;
     return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+Json FrameTimeReportFiles::publish(FrameTimeRun run, const std::filesystem::path& folder) {
+    const std::string name = FrameTimeReport::file_name(run.stage, run.people, run.theme);
+    Json report = FrameTimeReport::build(std::move(run));
+    // A file that cannot be written still leaves the log line.
+    FrameTimeReport::write(folder, name, report);
+    std::cout << FrameTimeReport::log_line(report) << std::endl;
+    return report;
+}
+
+std::uint64_t FrameTimeReportFiles::resident_memory_bytes() {
+    return zorvik::resident_memory_bytes();
 }
 
 }  // namespace zorvik

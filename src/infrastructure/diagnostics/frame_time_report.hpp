@@ -5,27 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "domain/support/json.hpp"
+#include "application/ports/frame_report_port.hpp"
 
 namespace zorvik {
-
-// What one measured play run gives: the frame-time samples and the facts around them.
-struct FrameTimeRun {
-    std::string stage;
-    int people = 0;
-    std::string theme;
-    std::vector<double> samples_ms;  // any order
-    double warmup_seconds = 2.0;
-    std::uint64_t static_peak_bytes = 0;
-    std::uint64_t peak_draw_calls = 0;
-    std::string platform;
-};
 
 // Frame-time reports of development builds, one JSON file per stage, people count and theme.
 class FrameTimeReport {
   public:
     static constexpr double SLOW_FRAME_MS = 33.334;
-    static constexpr std::size_t MIN_SAMPLES = 10;
+    static constexpr std::size_t MIN_SAMPLES = FrameReportPort::MIN_SAMPLES;
 
     // The report of a run; the samples are taken sorted ascending.
     static Json build(FrameTimeRun run);
@@ -39,5 +27,13 @@ class FrameTimeReport {
 
 // Resident memory of this process in bytes (0 where unknown).
 std::uint64_t resident_memory_bytes();
+
+// The reports of a development build: written into the given folder, each also logged as one line
+// on the standard output.
+class FrameTimeReportFiles final : public FrameReportPort {
+  public:
+    Json publish(FrameTimeRun run, const std::filesystem::path& folder) override;
+    std::uint64_t resident_memory_bytes() override;
+};
 
 }  // namespace zorvik

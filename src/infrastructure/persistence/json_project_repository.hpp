@@ -23,6 +23,7 @@ class JsonProjectRepository final : public ProjectRepository {
         std::shared_ptr<StoreFileSystem> files = std::make_shared<StoreFileSystem>());
 
     const std::filesystem::path& root() const { return _root; }
+    std::filesystem::path stories_folder() const override { return _root; }
 
     OperationResult list_projects() override;
     OperationResult load_project(const std::string& id) override;

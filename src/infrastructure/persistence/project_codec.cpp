@@ -15,7 +15,7 @@ OperationResult ProjectCodec::decode(std::string_view text) {
     if (!parsed.ok) return parsed;
     Json& data = *parsed.value_as<Json>();
     auto checked = ProjectValidator::validate(data);
-    if (!checked.ok) return checked;
+    if (!checked.ok()) return OperationResult(checked);
     // The dictionary as read is kept only for a file without a seed (the seed migration rewrites it);
     // otherwise the story takes its values over instead of copying them.
     if (data.contains("sky_seed"))
@@ -28,7 +28,7 @@ OperationResult ProjectCodec::decode(std::string_view text) {
 OperationResult ProjectCodec::encode(const StoryProject& project) {
     const Json data = project.to_dict();
     auto checked = ProjectValidator::validate(data);
-    if (!checked.ok) return checked;
+    if (!checked.ok()) return OperationResult(checked);
     return OperationResult::success(JsonText::file_layout(data));
 }
 

@@ -97,10 +97,8 @@ std::optional<SettingsDocument> SettingsFile::load() {
     return parse_settings(text);
 }
 
-OperationResult SettingsFile::save(const SettingsDocument& document) {
-    const auto failed = [] {
-        return OperationResult::failure("storage_error", "Не удалось сохранить настройки.");
-    };
+Status SettingsFile::save(const SettingsDocument& document) {
+    const auto failed = [] { return Status::failure("storage_error", "Не удалось сохранить настройки."); };
     std::error_code error;
     if (_path.has_parent_path()) std::filesystem::create_directories(_path.parent_path(), error);
     std::filesystem::path pending = _path;
@@ -122,7 +120,7 @@ OperationResult SettingsFile::save(const SettingsDocument& document) {
         std::filesystem::remove(pending, error);
         return failed();
     }
-    return OperationResult::success();
+    return {};
 }
 
 void install_audio_settings(const std::filesystem::path& data_folder) {

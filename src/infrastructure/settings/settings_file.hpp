@@ -27,7 +27,7 @@ class SettingsFile final : public AudioSettingsPort {
     explicit SettingsFile(std::filesystem::path path);
 
     std::optional<SettingsDocument> load() override;
-    OperationResult save(const SettingsDocument& document) override;
+    Status save(const SettingsDocument& document) override;
 
     const std::filesystem::path& path() const { return _path; }
 

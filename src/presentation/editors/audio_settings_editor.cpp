@@ -66,8 +66,8 @@ void AudioEditor::setup() {
 }
 
 void AudioEditor::_save_level(const Level& level, SettingsSlider* slider, QLabel* caption) {
-    const OperationResult saved = AudioPreferences::set_level(level.key, slider->value() / 100.0);
-    if (saved.ok) {
+    const Status saved = AudioPreferences::set_level(level.key, slider->value() / 100.0);
+    if (saved) {
         if (error_label()) error_label()->clear();
         return;
     }

@@ -1,10 +1,10 @@
 #include "presentation/editors/editor_form.hpp"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
-#include <QCoreApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 

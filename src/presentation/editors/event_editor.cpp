@@ -100,7 +100,7 @@ PersonPicker* EventEditor::selector(const QString& role) const {
 
 void EventEditor::setup(ProjectService* context, const StoryEvent* event) {
     _service = context;
-    if (event) _original = StoryEvent::from_validated_dict(event->to_dict());
+    if (event) _original = *event;
 
     QLabel* heading =
         label(_original ? QStringLiteral("Изменение события") : QStringLiteral("Новое событие"));
@@ -480,7 +480,7 @@ void EventEditor::submit() {
         }
     }
 
-    StoryEvent event = _original ? StoryEvent::from_validated_dict(_original->to_dict()) : StoryEvent();
+    StoryEvent event = _original ? *_original : StoryEvent();
     event.event_type = s(current);
     event.participants.clear();
     event.participant_roles.clear();

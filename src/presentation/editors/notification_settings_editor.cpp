@@ -6,14 +6,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <cmath>
-#include <filesystem>
 
 #include "application/notifications/notification_preferences.hpp"
-#include "infrastructure/settings/settings_file.hpp"
 #include "presentation/device/device.hpp"
 #include "presentation/editors/editor_control_style.hpp"
 #include "presentation/editors/settings_slider.hpp"
@@ -27,11 +24,12 @@ namespace {
 
 constexpr int TITLE_FONT = 24;
 constexpr const char* KEYS[] = {"birthdays", "weddings", "deaths"};
+constexpr bool ReminderSettings::*FLAGS[] = {&ReminderSettings::birthdays, &ReminderSettings::weddings,
+                                             &ReminderSettings::deaths};
 constexpr const char* CAPTIONS[] = {"Дни рождения", "Годовщины свадьбы", "Годовщины смерти"};
 
-QString two_digits(const Json& value) {
-    const long long number = value.is_number() ? std::llround(value.get<double>()) : 0;
-    return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
+QString two_digits(std::int64_t value) {
+    return QStringLiteral("%1").arg(static_cast<long long>(value), 2, 10, QLatin1Char('0'));
 }
 
 }  // namespace
@@ -43,7 +41,7 @@ NotificationEditor::~NotificationEditor() {
 }
 
 void NotificationEditor::setup() {
-    const Json settings = NotificationPreferences::values();
+    const ReminderSettings settings = NotificationPreferences::values();
 
     PanelStyle style = AppTheme::panel(PANEL_COLOR);
     style.content_margins = QMargins(18, 16, 18, 18);
@@ -63,7 +61,7 @@ void NotificationEditor::setup() {
     for (int i = 0; i < 3; ++i) {
         TickBox* box =
             EditorControlStyle::checkbox(QString::fromLatin1(KEYS[i]), QString::fromUtf8(CAPTIONS[i]));
-        box->setChecked(settings.value(KEYS[i], false));
+        box->setChecked(settings.*FLAGS[i]);
         add_row(box, rows);
         checks.insert(QString::fromLatin1(KEYS[i]), box);
     }
@@ -77,8 +75,8 @@ void NotificationEditor::setup() {
     time_row->addWidget(colon);
     minutes = input(QStringLiteral("Minute"), QStringLiteral("ММ"), time_row);
     time_row->addStretch(1);
-    hours->setText(two_digits(settings.value("hour", Json(10))));
-    minutes->setText(two_digits(settings.value("minute", Json(0))));
+    hours->setText(two_digits(settings.hour));
+    minutes->setText(two_digits(settings.minute));
     for (QLineEdit* field : {hours, minutes}) {
         field->setMaxLength(2);
         field->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -141,13 +139,15 @@ void NotificationEditor::_save() {
         show_error(QStringLiteral("Укажи время в формате ЧЧ:ММ."));
         return;
     }
-    Json settings = {{"hour", *hour}, {"minute", *minute}};
-    for (const char* key : KEYS) settings[key] = checks.value(QString::fromLatin1(key))->isChecked();
-    if (!NotificationPreferences::valid(settings)) {
+    ReminderSettings settings;
+    settings.hour = *hour;
+    settings.minute = *minute;
+    for (int i = 0; i < 3; ++i) settings.*FLAGS[i] = checks.value(QString::fromLatin1(KEYS[i]))->isChecked();
+    if (!settings.in_range()) {
         show_error(QStringLiteral("Часы: от 00 до 23, минуты: от 00 до 59."));
         return;
     }
-    if (!NotificationPreferences::save(settings).ok) {
+    if (!NotificationPreferences::save(settings).ok()) {
         show_error(QStringLiteral("Не удалось сохранить настройки уведомлений."));
         return;
     }
@@ -160,21 +160,6 @@ QString NotificationEditor::snapshot() const {
     for (const char* key : KEYS) ticks[key] = checks.value(QString::fromLatin1(key))->isChecked();
     const Json raw = {ticks, hours->text().toStdString(), minutes->text().toStdString()};
     return QString::fromStdString(raw.dump());
-}
-
-void install_notification_preferences(const QString& stories_folder,
-                                      std::shared_ptr<ZorvikNotifications> module) {
-    const std::filesystem::path folder =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
-    NotificationPlatform platform;
-    platform.android = Device::current().is_android();
-    platform.module = std::move(module);
-    platform.file_path = folder / NotificationPreferences::FILE_NAME;
-    platform.file = std::make_shared<SettingsFile>(platform.file_path);
-    platform.stories_folder = stories_folder.isEmpty()
-                                  ? folder / "projects"
-                                  : std::filesystem::path(stories_folder.toStdU16String());
-    NotificationPreferences::use_platform(std::move(platform));
 }
 
 }  // namespace zorvik

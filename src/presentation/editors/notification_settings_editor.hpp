@@ -47,11 +47,4 @@ class NotificationEditor : public EditorForm {
     int _permission_listener = 0;
 };
 
-// Keeps the reminder settings through the platform's reminder module when one is given (Android),
-// otherwise in "notifications.cfg" of the app's private data folder; the module is told about
-// `stories_folder` (empty: "projects" in the private data folder). Call once at start-up, before
-// NotificationPreferences::initialize().
-void install_notification_preferences(const QString& stories_folder = {},
-                                      std::shared_ptr<ZorvikNotifications> module = nullptr);
-
 }  // namespace zorvik

@@ -117,7 +117,7 @@ const QStringList PersonEditor::PALETTE = {
 PersonEditor::PersonEditor(QWidget* parent) : EditorForm(parent) {}
 
 void PersonEditor::setup(const Person* person) {
-    if (person) _original = Person::from_validated_dict(person->to_dict());
+    if (person) _original = *person;
 
     QLabel* heading =
         label(_original ? QStringLiteral("Изменение карточки") : QStringLiteral("Новый человек"));
@@ -221,7 +221,7 @@ void PersonEditor::submit() {
         return;
     }
 
-    Person person = _original ? Person::from_validated_dict(_original->to_dict()) : Person();
+    Person person = _original ? *_original : Person();
     person.name = name.toStdString();
     person.is_main = _main->isChecked();
     person.birth_date = birth.toStdString();

@@ -8,8 +8,7 @@
 
 #include "domain/models/person.hpp"
 #include "presentation/editors/editor_form.hpp"
-// Declares Person as a Qt metatype, which the `submitted` signal needs.
-#include "presentation/screens/stage_screen.hpp"
+#include "presentation/editors/person_metatype.hpp"
 
 class QPushButton;
 

@@ -115,7 +115,7 @@ void StoryDataEditor::_open_picker(bool saving, const QString& file_name) {
 
 void StoryDataEditor::export_story() {
     if (_picker || !service || !service->active_project()) return;
-    _export_copy = StoryProject::from_validated_dict(service->active_project()->to_dict());
+    _export_copy = *service->active_project();
     _open_picker(true, export_file_name(story_name(*service->active_project())));
 }
 

@@ -29,10 +29,6 @@ std::optional<int> birth_year(const Person& person) {
     return typed_year(QString::fromStdString(person.birth_date.substr(0, 4)));
 }
 
-int json_int(const Json& value, int fallback) {
-    return value.is_number() ? static_cast<int>(value.get<double>()) : fallback;
-}
-
 }  // namespace
 
 std::optional<long long> typed_whole(const QString& text) {
@@ -53,23 +49,22 @@ std::optional<int> typed_year(const QString& text) {
 FinaleEditor::FinaleEditor(QWidget* parent) : EditorForm(parent) {}
 
 void FinaleEditor::setup(const StoryProject& project, bool embedded) {
-    const Json& settings = project.final_scene_settings;
-    _total = json_int(project.timeline_settings.value("duration_seconds", Json(60)), 60);
+    const FinalSceneSettings settings = project.final_scene();
+    _total = static_cast<int>(project.timeline().duration_seconds);
     add_row(settings_heading(QStringLiteral("Звёзды памяти")));
     _names = EditorControlStyle::checkbox(QStringLiteral("FinalNames"),
                                           QStringLiteral("Показывать имена умерших"));
-    _names->setChecked(settings.value("show_names", Json(true)) == Json(true));
+    _names->setChecked(settings.show_names);
     add_row(_names);
     _years =
         EditorControlStyle::checkbox(QStringLiteral("FinalYears"), QStringLiteral("Показывать годы жизни"));
-    _years->setChecked(settings.value("show_life_years", Json(true)) == Json(true));
+    _years->setChecked(settings.show_life_years);
     add_row(_years);
     label(QStringLiteral("Продолжительность финала, секунд"));
     _duration = input(QStringLiteral("FinalDuration"), QStringLiteral("Например, 8"));
     _duration->setInputMethodHints(Qt::ImhDigitsOnly);
     _duration->setMaxLength(3);
-    const Json& length = settings.value("duration_seconds", Json(8));
-    if (length.is_number()) _duration->setText(QString::number(json_int(length, 8)));
+    _duration->setText(QString::number(static_cast<int>(settings.duration_seconds)));
     _hint = label(QString());
     settings_muted(_hint);
     update_total(_total);
@@ -85,27 +80,29 @@ void FinaleEditor::update_total(int total) {
     }
 }
 
-OperationResult FinaleEditor::settings_result() const {
+Result<FinalSceneSettings> FinaleEditor::settings_result() const {
     const auto seconds = typed_whole(_duration ? _duration->text() : QString());
     if (!seconds || *seconds <= 0 || *seconds >= _total) {
-        return OperationResult::failure(
+        return Result<FinalSceneSettings>::failure(
             "invalid_final_duration",
             QStringLiteral("Продолжительность финала должна быть целой, положительной и меньше %1 с.")
                 .arg(_total)
                 .toStdString());
     }
-    return OperationResult::success(Json{{"show_names", _names->isChecked()},
-                                         {"show_life_years", _years->isChecked()},
-                                         {"duration_seconds", *seconds}});
+    FinalSceneSettings settings;
+    settings.show_names = _names->isChecked();
+    settings.show_life_years = _years->isChecked();
+    settings.duration_seconds = static_cast<double>(*seconds);
+    return settings;
 }
 
 void FinaleEditor::submit() {
-    const OperationResult result = settings_result();
-    if (!result.ok) {
-        show_error(QString::fromStdString(result.message));
+    const Result<FinalSceneSettings> result = settings_result();
+    if (!result) {
+        show_error(QString::fromStdString(result.message()));
         return;
     }
-    emit submitted(*result.value_as<Json>());
+    emit submitted(result->to_json());
 }
 
 QString FinaleEditor::snapshot() const {
@@ -119,16 +116,11 @@ QString FinaleEditor::snapshot() const {
 TimelineEditor::TimelineEditor(QWidget* parent) : EditorForm(parent) {}
 
 std::optional<int> TimelineEditor::initial_start_year(const StoryProject& project) {
-    const Json& timeline = project.timeline_settings;
-    const std::string mode = timeline.value("start_mode", std::string("auto"));
-    if (mode == "year") {
-        const Json& year = timeline.value("start_year", Json());
-        if (year.is_number()) return json_int(year, 1);
-    }
-    if (mode == "person") {
-        const Json& id = timeline.value("start_person_id", Json());
+    const TimelineSettings timeline = project.timeline();
+    if (timeline.start_mode == "year" && timeline.start_year) return static_cast<int>(*timeline.start_year);
+    if (timeline.start_mode == "person") {
         for (const Person& person : project.persons) {
-            if (id.is_string() && person.person_id == id.get<std::string>()) {
+            if (timeline.start_person_id && person.person_id == *timeline.start_person_id) {
                 if (auto year = birth_year(person)) return year;
                 break;
             }
@@ -142,7 +134,7 @@ std::optional<int> TimelineEditor::initial_start_year(const StoryProject& projec
 }
 
 void TimelineEditor::setup(const StoryProject& project) {
-    const Json& timeline = project.timeline_settings;
+    const TimelineSettings timeline = project.timeline();
     add_row(settings_heading(QStringLiteral("Период и воспроизведение")));
 
     label(QStringLiteral("Начало истории"));
@@ -155,13 +147,12 @@ void TimelineEditor::setup(const StoryProject& project) {
     _end_mode->addItem(QStringLiteral("Последняя дата + 2 календарных года"), QStringLiteral("auto"));
     _end_mode->addItem(QStringLiteral("Выбранный год"), QStringLiteral("year"));
     EditorControlStyle::event_option(_end_mode);
-    _end_mode->setCurrentIndex(timeline.value("end_mode", std::string("auto")) == "auto" ? 0 : 1);
+    _end_mode->setCurrentIndex(timeline.end_mode == "auto" ? 0 : 1);
 
     _end_caption = label(QStringLiteral("Конечный год — включительно по 31 декабря"));
     _end_year = input(QStringLiteral("EndYear"), QStringLiteral("1–9999"));
     year_field(_end_year);
-    if (const Json& year = timeline.value("end_year", Json()); year.is_number())
-        _end_year->setText(QString::number(json_int(year, 1)));
+    if (timeline.end_year) _end_year->setText(QString::number(static_cast<int>(*timeline.end_year)));
     _automatic_end_year = automatic_end_year(project);
     connect(_end_mode, &QComboBox::currentIndexChanged, this, [this] { _follow_end_mode(); });
     _follow_end_mode();
@@ -170,7 +161,7 @@ void TimelineEditor::setup(const StoryProject& project) {
     _duration = choice(QStringLiteral("Duration"));
     for (int seconds : DURATIONS) _duration->addItem(QStringLiteral("%1 секунд").arg(seconds), seconds);
     EditorControlStyle::event_option(_duration);
-    const int total = json_int(timeline.value("duration_seconds", Json(60)), 60);
+    const int total = static_cast<int>(timeline.duration_seconds);
     _duration->setCurrentIndex(std::max(0, _duration->findData(total)));
 
     label(QStringLiteral("Шкала"));
@@ -178,8 +169,7 @@ void TimelineEditor::setup(const StoryProject& project) {
     _side->addItem(QStringLiteral("Слева"), QStringLiteral("left"));
     _side->addItem(QStringLiteral("Справа"), QStringLiteral("right"));
     EditorControlStyle::event_option(_side);
-    _side->setCurrentIndex(project.visual_settings.value("scale_side", std::string("left")) == "right" ? 1
-                                                                                                       : 0);
+    _side->setCurrentIndex(project.visual().scale_side == "right" ? 1 : 0);
 
     settings_muted(label(QStringLiteral("Скрытые периодом события сохраняются.")));
     _outside = label(QString());
@@ -252,9 +242,9 @@ void TimelineEditor::_follow_end_mode() {
 }
 
 void TimelineEditor::submit() {
-    const OperationResult finale = _finale->settings_result();
-    if (!finale.ok) {
-        show_error(QString::fromStdString(finale.message));
+    const Result<FinalSceneSettings> finale = _finale->settings_result();
+    if (!finale) {
+        show_error(QString::fromStdString(finale.message()));
         return;
     }
     const bool end_year_shown = _end_mode->currentIndex() == 1;
@@ -264,13 +254,13 @@ void TimelineEditor::submit() {
         show_error(YEAR_MESSAGE);
         return;
     }
-    const Json timeline = {{"start_mode", "year"},
-                           {"start_year", *start},
-                           {"start_person_id", nullptr},
-                           {"end_mode", end_year_shown ? "year" : "auto"},
-                           {"end_year", end_year_shown ? Json(*end) : Json(nullptr)},
-                           {"duration_seconds", _duration->currentData().toInt()}};
-    emit submitted(timeline, _side->currentData().toString());
+    TimelineSettings timeline;
+    timeline.start_mode = "year";
+    timeline.start_year = *start;
+    timeline.end_mode = end_year_shown ? "year" : "auto";
+    if (end_year_shown) timeline.end_year = *end;
+    timeline.duration_seconds = _duration->currentData().toInt();
+    emit submitted(timeline.to_json(), _side->currentData().toString());
 }
 
 QString TimelineEditor::snapshot() const {

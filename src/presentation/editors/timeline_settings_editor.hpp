@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "domain/models/operation_result.hpp"
 #include "domain/models/story_project.hpp"
 #include "domain/support/json.hpp"
+#include "domain/support/result.hpp"
 #include "presentation/editors/editor_form.hpp"
 
 class QLabel;
@@ -26,8 +26,8 @@ class FinaleEditor : public EditorForm {
 
     void setup(const StoryProject& project, bool embedded = false);
     void update_total(int total);
-    // Value: the finale settings as a Json object. Code: "invalid_final_duration".
-    OperationResult settings_result() const;
+    // Code: "invalid_final_duration".
+    Result<FinalSceneSettings> settings_result() const;
     void submit();
     QString snapshot() const override;
 

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "domain/models/story_settings.hpp"
 #include "presentation/editors/editor_control_style.hpp"
 #include "presentation/editors/settings_slider.hpp"
 
@@ -22,10 +23,11 @@ Json slider_json(const VisualEditor::SliderSetting& setting, double value) {
 }  // namespace
 
 const std::vector<VisualEditor::SliderSetting> VisualEditor::SLIDERS = {
-    {"Свечение", "glow_intensity", "Glow", 0.0, 2.5, 0.1, 1.0},
-    {"Толщина линии", "line_width", "LineWidth", 0.5, 3.5, 0.1, 2.0},
-    {"Размер точки", "point_size", "PointSize", 2.5, 5.5, 0.1, 4.0},
-    {"Размер подписей", "label_font_size", "LabelFontSize", 12, 15, 1, 12},
+    {"Свечение", "glow_intensity", "Glow", 0.0, 2.5, 0.1, VisualSettings::DEFAULT_GLOW_INTENSITY},
+    {"Толщина линии", "line_width", "LineWidth", 0.5, 3.5, 0.1, VisualSettings::DEFAULT_LINE_WIDTH},
+    {"Размер точки", "point_size", "PointSize", 2.5, 5.5, 0.1, VisualSettings::DEFAULT_POINT_SIZE},
+    {"Размер подписей", "label_font_size", "LabelFontSize", 12, 15, 1,
+     VisualSettings::DEFAULT_LABEL_FONT_SIZE},
 };
 
 VisualEditor::VisualEditor(QWidget* parent) : EditorForm(parent) {}
@@ -37,7 +39,7 @@ void VisualEditor::setup(const Json& visual) {
     _theme->addItem(QStringLiteral("Тёмный"), QStringLiteral("dark"));
     _theme->addItem(QStringLiteral("Светлый"), QStringLiteral("light"));
     EditorControlStyle::event_option(_theme);
-    _theme->setCurrentIndex(visual.value("theme", std::string("dark")) == "dark" ? 0 : 1);
+    _theme->setCurrentIndex(VisualSettings::from_json(visual).theme == "dark" ? 0 : 1);
 
     _baseline = visual.is_object() ? visual : Json::object();
     for (const SliderSetting& setting : SLIDERS) {

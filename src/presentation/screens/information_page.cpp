@@ -15,9 +15,9 @@
 
 #include "presentation/device/data_folders.hpp"
 #include "presentation/device/device.hpp"
-#include "presentation/life/gl_support.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "presentation/theme/panel.hpp"
+#include "render/gl_support.hpp"
 
 namespace zorvik {
 

@@ -38,13 +38,12 @@ QString q(const std::string& text) {
 }
 
 QString time_summary(const StoryProject& project) {
-    const OperationResult built = TimelineEngine::build(project);
-    const TimelineEngine* engine = TimelineEngine::from_result(built);
-    const QString period =
-        engine ? QStringLiteral("%1 — %2").arg(q(engine->start_date), q(engine->end_date)) : q(built.message);
-    const Json& total = project.timeline_settings.value("duration_seconds", Json(60));
-    const int seconds = total.is_number() ? static_cast<int>(total.get<double>()) : 60;
-    const bool right = project.visual_settings.value("scale_side", std::string("left")) == "right";
+    const Result<TimelineEngine> built = TimelineEngine::build(project);
+    const TimelineEngine* engine = built.get_if();
+    const QString period = engine ? QStringLiteral("%1 — %2").arg(q(engine->start_date), q(engine->end_date))
+                                  : q(built.message());
+    const int seconds = static_cast<int>(project.timeline().duration_seconds);
+    const bool right = project.visual().scale_side == "right";
     return QStringLiteral("%1 · %2 с · шкала %3")
         .arg(period)
         .arg(seconds)
@@ -52,11 +51,10 @@ QString time_summary(const StoryProject& project) {
 }
 
 QString visual_summary(const StoryProject& project) {
-    const bool dark = project.visual_settings.value("theme", std::string("dark")) == "dark";
-    const Json& glow = project.visual_settings.value("glow_intensity", Json(1.0));
+    const VisualSettings visual = project.visual();
     return QStringLiteral("%1 тема · свечение %2")
-        .arg(dark ? QStringLiteral("Тёмная") : QStringLiteral("Светлая"))
-        .arg(QString::number(glow.is_number() ? glow.get<double>() : 1.0, 'f', 1));
+        .arg(visual.theme == "dark" ? QStringLiteral("Тёмная") : QStringLiteral("Светлая"))
+        .arg(QString::number(visual.glow(), 'f', 1));
 }
 
 }  // namespace
@@ -177,17 +175,17 @@ void SettingsScreen::edit_settings() {
     const auto count_outside = [this, form] {
         const StoryProject* story = service() ? service()->active_project() : nullptr;
         if (!story) return;
-        const OperationResult built = TimelineEngine::build(*story);
-        const TimelineEngine* engine = TimelineEngine::from_result(built);
+        const Result<TimelineEngine> built = TimelineEngine::build(*story);
+        const TimelineEngine* engine = built.get_if();
         form->show_outside_period(
             engine ? TimelineEditor::people_outside(*story, engine->start_date, engine->end_date) : 0);
     };
     count_outside();
     connect(form, &TimelineEditor::submitted, this,
             [this, form, count_outside](const Json& timeline, const QString& side) {
-                const OperationResult finale = form->finale()->settings_result();
+                const Result<FinalSceneSettings> finale = form->finale()->settings_result();
                 const OperationResult saved = service()->save_timeline_settings(
-                    timeline, side.toStdString(), finale.ok ? *finale.value_as<Json>() : Json::object());
+                    timeline, side.toStdString(), finale ? finale->to_json() : Json::object());
                 if (saved.ok) {
                     form->mark_saved();
                     count_outside();
@@ -229,11 +227,13 @@ void SettingsScreen::edit_visuals() {
     _mount_auto(
         form, [form] { form->submit(); },
         [this] {
-            const OperationResult reset = service()->save_visual_settings({{"theme", "dark"},
-                                                                           {"glow_intensity", 1.0},
-                                                                           {"line_width", 2.0},
-                                                                           {"point_size", 4.0},
-                                                                           {"label_font_size", 12}});
+            const VisualSettings defaults;
+            const OperationResult reset = service()->save_visual_settings(
+                {{"theme", defaults.theme},
+                 {"glow_intensity", defaults.glow()},
+                 {"line_width", defaults.line()},
+                 {"point_size", defaults.point()},
+                 {"label_font_size", VisualSettings::DEFAULT_LABEL_FONT_SIZE}});
             if (reset.ok)
                 edit_visuals();
             else
@@ -248,7 +248,7 @@ void SettingsScreen::edit_audio() {
         const AudioLevels defaults = AudioPreferences::DEFAULTS;
         const double levels[] = {defaults.music, defaults.events, defaults.ticks};
         for (std::size_t i = 0; i < AudioPreferences::KEYS.size(); ++i) {
-            if (!AudioPreferences::set_level(AudioPreferences::KEYS[i], levels[i]).ok) {
+            if (!AudioPreferences::set_level(AudioPreferences::KEYS[i], levels[i]).ok()) {
                 _show_failure(QStringLiteral("Не удалось сохранить настройки звука."));
                 return;
             }
@@ -264,7 +264,7 @@ void SettingsScreen::edit_notifications() {
     _mount_auto(
         form, [form] { form->_save(); },
         [this] {
-            if (NotificationPreferences::save(Json(NotificationPreferences::DEFAULTS)).ok)
+            if (NotificationPreferences::save(ReminderSettings{}).ok())
                 edit_notifications();
             else
                 _show_failure(QStringLiteral("Не удалось сохранить настройки уведомлений."));

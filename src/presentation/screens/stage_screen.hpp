@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "domain/models/person.hpp"
+#include "presentation/editors/person_metatype.hpp"
 #include "presentation/theme/panel.hpp"
 
 class QAbstractScrollArea;
@@ -180,6 +181,3 @@ class StageScreen : public QWidget {
 };
 
 }  // namespace zorvik
-
-// The edited person of "confirm_clear_death_edit" travels in the payload.
-Q_DECLARE_METATYPE(zorvik::Person)

@@ -75,17 +75,16 @@ void TreeScreen::_render() {
     const StoryProject& project = *service()->active_project();
 
     const auto graph = FamilyGraph::build(project);
-    if (!graph.ok) {
-        paragraph(QString::fromStdString(graph.message));
+    if (!graph.ok()) {
+        paragraph(QString::fromStdString(graph.message()));
         return;
     }
-    const auto& record = *graph.value_as<FamilyGraphRecord>();
+    const auto& record = *graph;
     if (record.nodes.empty() && record.partners.empty()) {
         paragraph(QString::fromUtf8(NO_LINKS));
         return;
     }
-    _light =
-        project.visual_settings.is_object() && project.visual_settings.value("theme", Json("")) == "light";
+    _light = project.visual().light();
     _story_name = QString::fromStdString(project.project_name);
     paragraph(_story_name);
 
@@ -233,12 +232,12 @@ void TreeScreen::save_to(const QString& path) {
     _exporting = true;
     _show_message(QString::fromUtf8(CREATING));
     QPointer<TreeScreen> self(this);
-    FamilyTreePng::capture(this, _layout, _light, _story_name, [self, path](OperationResult result) {
+    FamilyTreePng::capture(this, _layout, _light, _story_name, [self, path](Result<QImage> result) {
         if (!self) return;
-        if (!result.ok) {
-            self->_show_message(QString::fromStdString(result.message));
+        if (!result) {
+            self->_show_message(QString::fromStdString(result.message()));
         } else {
-            self->_write(*result.value_as<QImage>(), path);
+            self->_write(*result, path);
         }
         self->_exporting = false;
     });

@@ -18,10 +18,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "application/ports/project_repository.hpp"
 #include "application/projects/project_service.hpp"
 #include "application/timeline/timeline_player.hpp"
 #include "domain/models/story_chronology.hpp"
-#include "infrastructure/persistence/json_project_repository.hpp"
 #include "presentation/device/data_folders.hpp"
 #include "presentation/device/device.hpp"
 #include "presentation/screens/stage_screen.hpp"
@@ -284,13 +284,16 @@ AppShell::AppShell(Options options, QWidget* parent) : QWidget(parent), _options
         if (!_own_service) {
             const QString root =
                 _options.stories_root.isEmpty() ? default_stories_root() : _options.stories_root;
-            _own_service = std::make_unique<ProjectService>(
-                std::make_shared<JsonProjectRepository>(std::filesystem::path(root.toStdString())));
+            // Without a way to open a store the shell still runs: every story operation says so.
+            std::shared_ptr<ProjectRepository> store =
+                _options.open_store ? _options.open_store(std::filesystem::path(root.toStdString()))
+                                    : std::make_shared<ProjectRepository>();
+            _own_service = std::make_unique<ProjectService>(std::move(store));
         }
         _service = _own_service.get();
     }
-    if (auto* store = dynamic_cast<JsonProjectRepository*>(&_service->repository())) {
-        _stories_root = text_of(store->root().string());
+    if (const std::filesystem::path folder = _service->repository().stories_folder(); !folder.empty()) {
+        _stories_root = text_of(folder.string());
     }
     _changed_listener = _service->add_changed_listener([this] {
         refresh();

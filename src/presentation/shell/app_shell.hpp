@@ -11,6 +11,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@ namespace zorvik {
 
 class Device;
 class LifeCycle;
+class ProjectRepository;
 class ProjectService;
 
 // A navigation bar button: the route's icon above its caption, the caption's font shrinking (down
@@ -91,6 +93,10 @@ class AppShell : public QWidget {
         std::unique_ptr<ProjectService> owned_service;
         // Where the shell's own service keeps stories; empty: default_stories_root().
         QString stories_root;
+        // Opens the store of the shell's own service over that folder (the app hands in its story
+        // files).
+        std::function<std::shared_ptr<ProjectRepository>(const std::filesystem::path& stories_root)>
+            open_store;
         ScreenRoutes routes = ScreenRoutes::standard();
         // The story list read while the splash showed; the first stories screen shows it.
         std::optional<OperationResult> first_listing;

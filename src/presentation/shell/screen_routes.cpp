@@ -1,9 +1,9 @@
 #include "presentation/shell/screen_routes.hpp"
 
+#include "presentation/playback/preview_screen.hpp"
 #include "presentation/screens/events_screen.hpp"
 #include "presentation/screens/information_page.hpp"
 #include "presentation/screens/people_screen.hpp"
-#include "presentation/screens/preview_screen.hpp"
 #include "presentation/screens/settings_screen.hpp"
 #include "presentation/screens/stories_screen.hpp"
 #include "presentation/screens/tree_screen.hpp"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "presentation/device/device.hpp"
-#include "presentation/life/asset_path.hpp"
 #include "presentation/theme/app_theme.hpp"
+#include "render/asset_path.hpp"
 
 namespace zorvik {
 

@@ -24,29 +24,29 @@ void paint_canvas(const FamilyTreeCanvas& canvas, QImage& image) {
 // One display frame at a time; the last one reads the picture and removes the canvas. Timers are tied to
 // the canvas, so nothing runs once it is gone.
 void wait_and_read(FamilyTreeCanvas* canvas, QSize size, int frames_left, FamilyTreePng::Done done) {
-    QTimer::singleShot(
-        FamilyTreePng::FRAME_MS, canvas, [canvas, size, frames_left, done = std::move(done)]() {
-            if (frames_left > 1) {
-                wait_and_read(canvas, size, frames_left - 1, done);
-                return;
-            }
-            QImage image;
-            if (!size.isEmpty()) {
-                image = QImage(size, QImage::Format_RGB32);
-                if (!image.isNull()) paint_canvas(*canvas, image);
-            }
-            canvas->deleteLater();
-            if (image.isNull() || image.width() == 0 || image.height() == 0) {
-                done(OperationResult::failure("capture_failed", FamilyTreePng::FAILED_MESSAGE));
-                return;
-            }
-            done(OperationResult::success(image));
-        });
+    QTimer::singleShot(FamilyTreePng::FRAME_MS, canvas,
+                       [canvas, size, frames_left, done = std::move(done)]() {
+                           if (frames_left > 1) {
+                               wait_and_read(canvas, size, frames_left - 1, done);
+                               return;
+                           }
+                           QImage image;
+                           if (!size.isEmpty()) {
+                               image = QImage(size, QImage::Format_RGB32);
+                               if (!image.isNull()) paint_canvas(*canvas, image);
+                           }
+                           canvas->deleteLater();
+                           if (image.isNull() || image.width() == 0 || image.height() == 0) {
+                               done(Result<QImage>::failure("capture_failed", FamilyTreePng::FAILED_MESSAGE));
+                               return;
+                           }
+                           done(image);
+                       });
 }
 
 }  // namespace
 
-OperationResult FamilyTreePng::image_size(const TreeSize& size, bool android, bool titled) {
+Result<FamilyTreePng::Fit> FamilyTreePng::image_size(const TreeSize& size, bool android, bool titled) {
     const double width = size.width;
     const double height = size.height + (titled ? FamilyTreeCanvas::TITLE_BAND : 0.0);
     const double side = android ? MAX_SIDE_PHONE : MAX_SIDE;
@@ -61,11 +61,11 @@ OperationResult FamilyTreePng::image_size(const TreeSize& size, bool android, bo
         // Rounding up may still overshoot by a pixel: step down until it fits.
         while (scale >= MIN_SCALE && !fits(scale)) scale *= 0.999;
         if (!(scale >= MIN_SCALE) || !fits(scale))
-            return OperationResult::failure("image_too_large", TOO_LARGE_MESSAGE);
+            return Result<Fit>::failure("image_too_large", TOO_LARGE_MESSAGE);
     }
     const QSize image(static_cast<int>(std::max(0.0, std::ceil(width * scale))),
                       static_cast<int>(std::max(0.0, std::ceil(height * scale))));
-    return OperationResult::success(Fit{image, scale});
+    return Fit{image, scale};
 }
 
 namespace {
@@ -96,11 +96,11 @@ QImage FamilyTreePng::render(const FamilyTreeLayoutRecord& layout, bool light, Q
 void FamilyTreePng::capture(QWidget* parent, const FamilyTreeLayoutRecord& layout, bool light,
                             const QString& title, Done done) {
     const auto sized = image_size(layout.size, Device::current().is_android(), !title.isEmpty());
-    if (!sized.ok) {
-        done(sized);
+    if (!sized) {
+        done(forward_error(sized));
         return;
     }
-    const Fit fit = *sized.value_as<Fit>();
+    const Fit fit = *sized;
     // The drawing canvas lives under the parent while it renders, so it goes away with the screen.
     auto* canvas = drawing_canvas(parent, layout, light, fit.size, title, fit.scale);
     wait_and_read(canvas, fit.size, WAIT_FRAMES, std::move(done));

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "domain/genealogy/family_tree_layout.hpp"
-#include "domain/models/operation_result.hpp"
+#include "domain/support/result.hpp"
 
 class QWidget;
 
@@ -29,7 +29,7 @@ class FamilyTreePng {
         "Древо слишком велико для одного PNG на этом устройстве. Размер не уменьшался.";
     static constexpr const char* FAILED_MESSAGE = "Не удалось получить изображение древа.";
 
-    using Done = std::function<void(OperationResult)>;
+    using Done = std::function<void(Result<QImage>)>;
 
     struct Fit {
         QSize size;          // of the image, title band included
@@ -37,8 +37,8 @@ class FamilyTreePng {
     };
 
     // The image size and scale of a layout with its title band: full size where the limits allow, else
-    // the largest scale that fits down to MIN_SCALE, else "image_too_large". The value is a Fit.
-    static OperationResult image_size(const TreeSize& size, bool android, bool titled = true);
+    // the largest scale that fits down to MIN_SCALE, else "image_too_large".
+    static Result<Fit> image_size(const TreeSize& size, bool android, bool titled = true);
 
     // Draws the tree, with the title above it, off screen under `parent` and hands the QImage (or the
     // failure) to `done` a few frames later. A tree too large even at the smallest scale is refused at
