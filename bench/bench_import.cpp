@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "application/genealogy/story_mapping.hpp"
+#include "application/genealogy/tree_dates.hpp"
 #include "infrastructure/gedcom_of_story.hpp"
 #include "infrastructure/genealogy/family_file_reader.hpp"
 #include "infrastructure/genealogy/gedcom_reader.hpp"
@@ -54,6 +55,7 @@ void BM_ImportGedcom(benchmark::State& state) {
     double read_ms = 0, map_ms = 0, store_ms = 0;
     double read_peak = 0, map_peak = 0;  // peak memory once read, once mapped  // where the time goes: read,
                                          // map and validate, store
+    bool refused = false;
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove_all(temp / "projects");
@@ -61,29 +63,35 @@ void BM_ImportGedcom(benchmark::State& state) {
         reset_peak();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        const OperationResult read = read_family_file(file);
+        const Result<FamilyTree> read = read_family_file(file);
         const auto was_read = std::chrono::steady_clock::now();
         read_peak = peak_megabytes();
-        if (!read.ok) {
-            state.SkipWithError(read.message.c_str());
+        if (!read) {
+            state.SkipWithError(read.message().c_str());
             return;
         }
-        const FamilyTree& tree = *read.value_as<FamilyTree>();
+        const FamilyTree& tree = read.value();
         TreeChoice choice;
         choice.everyone = true;
-        const OperationResult mapped = map_tree_to_story(tree, choice, "2026-01-01T00:00:00Z");
-        if (!mapped.ok) {
-            state.SkipWithError(mapped.message.c_str());
+        const Result<MappedStory> mapped = map_tree_to_story(tree, choice, "2026-01-01T00:00:00Z");
+        if (mapped.code() == "too_large") {
+            // The whole of a very large file is more than one story holds: refused before it is built.
+            refused = true;
+            read_ms = std::chrono::duration<double, std::milli>(was_read - start).count();
+            map_peak = peak_megabytes();
+            persons = tree.persons.size();
+            continue;
+        }
+        if (!mapped) {
+            state.SkipWithError(mapped.message().c_str());
             return;
         }
-        const MappedStory& story = *mapped.value_as<MappedStory>();
+        const MappedStory& story = mapped.value();
         const auto was_mapped = std::chrono::steady_clock::now();
         map_peak = peak_megabytes();
+        // A story too large for one file is refused by the store: a clear refusal, still measured.
         const OperationResult stored = store.insert_project(story.project);
-        if (!stored.ok) {
-            state.SkipWithError(stored.message.c_str());
-            return;
-        }
+        refused = !stored.ok;
         const auto was_stored = std::chrono::steady_clock::now();
         read_ms = std::chrono::duration<double, std::milli>(was_read - start).count();
         map_ms = std::chrono::duration<double, std::milli>(was_mapped - was_read).count();
@@ -92,6 +100,7 @@ void BM_ImportGedcom(benchmark::State& state) {
         events = story.project.events.size();
         skipped = story.summary.skipped.size();
     }
+    state.counters["store_refused"] = refused ? 1 : 0;
     state.counters["persons"] = static_cast<double>(persons);
     state.counters["events"] = static_cast<double>(events);
     state.counters["skipped"] = static_cast<double>(skipped);
@@ -109,17 +118,19 @@ BENCHMARK(BM_ImportGedcom)
     ->Arg(1150)
     ->Arg(5000)
     ->Arg(50000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
 // What the choice dialog does when it opens and on every change: the default root and the live count.
 void BM_DefaultChoice(benchmark::State& state) {
-    const OperationResult read =
+    const Result<FamilyTree> read =
         GedcomReader::parse(test::gedcom_of(generate_family(21, static_cast<int>(state.range(0)))), "family");
-    const FamilyTree& tree = *read.value_as<FamilyTree>();
+    const FamilyTree& tree = read.value();
     std::size_t people = 0;
     for (auto _ : state) {
-        const TreeSelection selection(tree);
+        const TreeDates dates(tree);
+        const TreeSelection selection(tree, dates.placeable(true));
         const TreeChoice choice = selection.default_choice();
         people = selection.count(choice);
     }
@@ -141,8 +152,8 @@ void BM_RefuseGarbage50MB(benchmark::State& state) {
     for (const char* name : {"garbage.ged", "garbage.gramps"}) test::write_bytes(temp / name, garbage);
     for (auto _ : state) {
         for (const char* name : {"garbage.ged", "garbage.gramps"}) {
-            const OperationResult read = read_family_file(temp / name);
-            if (read.ok) state.SkipWithError("garbage was accepted");
+            const Result<FamilyTree> read = read_family_file(temp / name);
+            if (read) state.SkipWithError("garbage was accepted");
         }
     }
 }

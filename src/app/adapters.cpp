@@ -9,6 +9,7 @@
 #include "application/ports/audio_decoder_port.hpp"
 #include "application/ports/frame_report_port.hpp"
 #include "infrastructure/diagnostics/frame_time_report.hpp"
+#include "infrastructure/genealogy/family_file_reader.hpp"
 #include "infrastructure/media/audio_decoder_ffmpeg.hpp"
 #include "infrastructure/media/video_encoder_ffmpeg.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
@@ -48,6 +49,7 @@ void install_platform_modules() {
     VideoEncoderModule::install(make_desktop_video_module());
     AudioDecoderModule::install(std::make_shared<FfmpegAudioDecoderPort>());
     FrameReportModule::install(std::make_shared<FrameTimeReportFiles>());
+    FamilyFileReader::install(make_family_file_reader());
 }
 
 void install_audio_preferences() {

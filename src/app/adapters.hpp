@@ -21,7 +21,7 @@ std::shared_ptr<ProjectRepository> open_story_store(const std::filesystem::path&
 std::shared_ptr<VideoEncoderPort> make_desktop_video_module(const QString& movies_folder = {});
 
 // Installs the process's media and diagnostics modules: the desktop video encoder, the FFmpeg sound
-// decoder and the frame-time report files of development builds.
+// decoder, the frame-time report files of development builds and the family file reader.
 void install_platform_modules();
 
 // Keeps the volume levels in "audio.cfg" of the app's private data folder; call once at start-up.

@@ -125,6 +125,17 @@ void LifeRenderer::_sync_background() {
     _update_paper();
 }
 
+void LifeRenderer::paint_paper(QPainter& painter, double opacity) const {
+    painter.save();
+    painter.setOpacity(std::clamp(opacity, 0.0, 1.0));
+    painter.fillRect(QRectF(QPointF(0, 0), _size), LIGHT_BACKGROUND);
+    if (_paper_visible) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(_paper_rect, paper_image());
+    }
+    painter.restore();
+}
+
 void LifeRenderer::_update_paper() {
     if (!_paper_visible || geometry == nullptr) return;
     const QImage& image = paper_image();

@@ -97,6 +97,9 @@ class LifeRenderer final : public FrameContent {
     void show_time(double seconds);
 
     bool light_theme() const { return _light_theme; }
+    // The light theme's own background (the paper where it could be read, else its plain colour) at
+    // `opacity` over what is drawn: the closing fade of a light picture ends on it.
+    void paint_paper(QPainter& painter, double opacity) const;
     void set_light_theme(bool light);
 
     QPointF point_on_screen(Point point) const;

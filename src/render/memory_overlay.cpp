@@ -470,7 +470,10 @@ void MemoryOverlay::draw(QPainter& painter) const {
         }
     }
 
-    if (finale.blackout > 0.0) {
+    if (finale.blackout > 0.0 && light) {
+        // Paper fades to paper: black over a light picture would pass through grey, like a flash.
+        _renderer.paint_paper(painter, finale.blackout);
+    } else if (finale.blackout > 0.0) {
         QColor black = Qt::black;
         black.setAlphaF(static_cast<float>(std::clamp(finale.blackout, 0.0, 1.0)));
         painter.fillRect(QRectF(QPointF(0, 0), size), black);

@@ -19,6 +19,14 @@ TEST(CalendarDate, Validity) {
     EXPECT_TRUE(CalendarDate::is_valid(Json("2024-02-29")));
 }
 
+TEST(CalendarDate, RussianForm) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1946-06-22", "22 июня 1946"},    {"0987-03-05", "5 марта 987"}, {"2023-01-31", "31 января 2023"},
+        {"9999-12-31", "31 декабря 9999"}, {"2023-02-29", "2023-02-29"},  {"", ""},
+    };
+    for (const auto& [iso, russian] : cases) EXPECT_EQ(CalendarDate::russian(iso), russian) << iso;
+}
+
 TEST(CalendarDate, LeapYearsAndYearStarts) {
     EXPECT_TRUE(CalendarDate::leap(2000));
     EXPECT_TRUE(CalendarDate::leap(2024));

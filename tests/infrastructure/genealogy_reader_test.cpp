@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <set>
 
-#include "application/genealogy/genealogy_import.hpp"
 #include "application/genealogy/story_mapping.hpp"
+#include "application/projects/imported_story.hpp"
 #include "application/projects/json_text.hpp"
 #include "application/projects/project_service.hpp"
 #include "domain/validation/project_validator.hpp"
@@ -106,9 +106,21 @@ std::string utf16(const std::string& utf8, bool big_endian, bool bom) {
 }
 
 FamilyTree parsed(const std::string& bytes) {
-    const OperationResult result = GedcomReader::parse(bytes, "family");
-    EXPECT_TRUE(result.ok) << result.message;
-    return result.ok ? *result.value_as<FamilyTree>() : FamilyTree{};
+    const Result<FamilyTree> result = GedcomReader::parse(bytes, "family");
+    EXPECT_TRUE(result.ok()) << result.message();
+    return result.ok() ? result.value() : FamilyTree{};
+}
+
+std::vector<std::string> keys_of(const std::vector<TreeChild>& children) {
+    std::vector<std::string> keys;
+    for (const TreeChild& child : children) keys.push_back(child.key);
+    return keys;
+}
+
+bool noted(const FamilyTree& tree, int line, const std::string& reason) {
+    return std::any_of(tree.skipped.begin(), tree.skipped.end(), [&](const SkippedRecord& s) {
+        return s.line == line && s.reason.find(reason) != std::string::npos;
+    });
 }
 
 TEST(GedcomReader, ReadsPeopleFamiliesAndTheirFacts) {
@@ -131,7 +143,7 @@ TEST(GedcomReader, ReadsPeopleFamiliesAndTheirFacts) {
     const TreeFamily& family = tree.families[0];
     EXPECT_EQ(family.husband, "@I1@");
     EXPECT_EQ(family.wife, "@I2@");
-    EXPECT_EQ(family.children, (std::vector<std::string>{"@I3@", "@I4@"}));
+    EXPECT_EQ(keys_of(family.children), (std::vector<std::string>{"@I3@", "@I4@"}));
     EXPECT_TRUE(family.engagement && family.marriage && family.divorce);
     EXPECT_EQ(tree.persons[2].child_of, std::vector<std::string>{"@F1@"});
 }
@@ -180,34 +192,98 @@ TEST(GedcomReader, ReadsVersionSeven) {
     EXPECT_TRUE(tree.families[0].husband.empty());
 }
 
-TEST(GedcomReader, MalformedFilesAreRefusedWithTheirLine) {
+TEST(GedcomReader, OnlyFilesThatAreNotGedcomOrCannotBeDecodedAreRefused) {
     const std::string good = "0 HEAD\n0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 1900\n0 TRLR\n";
     std::string garbage(1 << 20, '\0');
     for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 2654435761u) >> 13);
     const std::pair<std::string, std::string> cases[] = {
-        {good.substr(0, good.size() - 7), "нет завершающей записи «0 TRLR»"},
-        {replaced(good, "2 DATE", "3 DATE"), "Строка 5: уровень 3 сразу после уровня 1"},
-        {replaced(good, "1 NAME", "x NAME"), "Строка 3:"},
-        {replaced(good, "0 @I1@ INDI", "0 @I1 INDI"), "Строка 2: ссылка на запись не закрыта"},
-        {replaced(good, "0 HEAD\n", "0 HEAD\n1 CHAR ANSI\n"), "Кодировка файла «ANSI» не поддерживается"},
-        {replaced(good, "0 HEAD\n", "0 HEAD\n1 CHAR ASCII\n") + "", "Строка"},
-        {replaced(good, "A /B/", "A \xFF/B/"), "Строка 3: байты, которые не являются текстом UTF-8"},
-        {replaced(replaced(good, "0 HEAD\n", "0 HEAD\n1 CHAR ASCII\n"), "A /B/", "\xC3\xA9"),
-         "Строка 4: символ вне ASCII"},
+        {replaced(good, "0 HEAD\n", "0 HEAD\n1 CHAR KLINGON-8\n"),
+         "Кодировка файла «KLINGON-8» не поддерживается"},
         {replaced(replaced(good, "0 HEAD\n", "0 HEAD\n1 CHAR ANSEL\n"), "A /B/", "\xD5"),
          "Строка 4: байт, которого нет"},
+        // 0xFF lies past the end of the ANSEL table.
+        {replaced(replaced(good, "0 HEAD\n", "0 HEAD\n1 CHAR ANSEL\n"), "A /B/", "A\xFF"),
+         "Строка 4: байт, которого нет"},
+        // Windows-1252 has no letter at 0x81.
+        {replaced(replaced(good, "0 HEAD\n", "0 HEAD\n1 CHAR ANSI\n"), "A /B/", "\x81"),
+         "Строка 4: байт, которого нет в кодировке WINDOWS-1252"},
         {utf16(good, false, true) + "x", "UTF-16"},
         {garbage, "Это не файл GEDCOM"},
         {"", "Это не файл GEDCOM"},
         {"1 HEAD\n0 TRLR\n", "Это не файл GEDCOM"},
     };
     for (const auto& [bytes, message] : cases) {
-        const OperationResult result = GedcomReader::parse(bytes, "bad");
-        if (message == "Строка" && result.ok) continue;  // a declared ASCII file of ASCII text is fine
-        ASSERT_FALSE(result.ok) << message;
-        EXPECT_EQ(result.code, "invalid_genealogy");
-        EXPECT_NE(result.message.find(message), std::string::npos) << result.message;
+        const Result<FamilyTree> result = GedcomReader::parse(bytes, "bad");
+        ASSERT_FALSE(result.ok()) << message;
+        EXPECT_EQ(result.code(), "invalid_genealogy");
+        EXPECT_NE(result.message().find(message), std::string::npos) << result.message();
     }
+}
+
+TEST(GedcomReader, AMalformedLineLeavesOutItsRecordOrSubstructureAndTheRestIsRead) {
+    const std::string good =
+        "0 HEAD\n0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 1900\n1 DEAT\n2 DATE 1950\n"
+        "0 @I2@ INDI\n1 NAME C /D/\n0 TRLR\n";
+    struct Case {
+        std::string bytes;
+        int line;
+        std::string reason;
+        std::size_t persons;
+        bool birth;  // whether A B keeps a birth
+        bool death;
+    };
+    const Case cases[] = {
+        {replaced(good, "2 DATE 1900", "3 DATE 1900"), 5, "уровень 3 сразу после уровня 1", 2, false, true},
+        {replaced(good, "1 BIRT\n", "1 BIRT\n3 X\n4 Y\n"), 5, "уровень 3", 2, true, true},
+        {replaced(good, "1 NAME A /B/", "x NAME A /B/"), 3, "не по формату GEDCOM", 2, true, true},
+        {replaced(good, "0 @I1@ INDI", "0 @I1 INDI"), 2,
+         "ссылка на запись не закрыта знаком @ — запись пропущена", 1, false, false},
+        {replaced(good, "1 BIRT\n", "1 @X BIRT\n"), 4, "ссылка на запись не закрыта", 2, false, true},
+        {replaced(good, "1 DEAT\n", "1 DE:AT\n"), 6, "неверный тег строки", 2, true, false},
+    };
+    for (const Case& c : cases) {
+        const FamilyTree tree = parsed(c.bytes);
+        EXPECT_TRUE(noted(tree, c.line, c.reason)) << c.reason;
+        ASSERT_EQ(tree.persons.size(), c.persons) << c.reason;
+        const TreePerson& last = tree.persons.back();
+        EXPECT_EQ(last.display_name(), "C D") << c.reason;
+        if (c.persons == 2) {
+            EXPECT_EQ(tree.persons[0].birth.has_value(), c.birth) << c.reason;
+            EXPECT_EQ(tree.persons[0].death.has_value(), c.death) << c.reason;
+        }
+    }
+    // A file cut before its trailer is read as far as it goes, and says so.
+    const FamilyTree cut = parsed(good.substr(0, good.size() - 7));
+    EXPECT_EQ(cut.persons.size(), 2u);
+    ASSERT_EQ(cut.notices.size(), 1u);
+    EXPECT_NE(cut.notices[0].find("нет завершающей записи «0 TRLR»"), std::string::npos);
+}
+
+TEST(GedcomReader, EightBitCharacterSetsAreReadThroughTheCLibrary) {
+    // "Ångström Müller" and "Gar\u00e7ia" in each character set as exporters declare them.
+    struct Case {
+        std::string charset;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"ANSI", "\xC5ngstr\xF6m /M\xFCller/"},
+        {"IBM WINDOWS", "\xC5ngstr\xF6m /M\xFCller/"},
+        {"IBMPC", "\x8Fngstr\x94m /M\x81ller/"},
+        {"MACINTOSH", "\x81ngstr\x9Am /M\x9Fller/"},
+        {"ISO-8859-1", "\xC5ngstr\xF6m /M\xFCller/"},
+        // Declared one way, written in UTF-8: the bytes decide.
+        {"ANSI", "\xC3\x85ngstr\xC3\xB6m /M\xC3\xBCller/"},
+        // Declared UTF-8, written in Windows letters.
+        {"UTF-8", "\xC5ngstr\xF6m /M\xFCller/"},
+    };
+    for (const Case& c : cases) {
+        const FamilyTree tree = parsed("0 HEAD\n1 CHAR " + c.charset + "\n0 @I1@ INDI\n1 NAME " + c.name +
+                                       "\n1 BIRT\n2 DATE 1900\n0 TRLR\n");
+        ASSERT_EQ(tree.persons.size(), 1u) << c.charset;
+        EXPECT_EQ(tree.persons[0].display_name(), "\xC3\x85ngstr\xC3\xB6m M\xC3\xBCller") << c.charset;
+    }
+    EXPECT_EQ(parsed("0 HEAD\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME \xC5 /B/\n0 TRLR\n").notices.size(), 0u);
+    EXPECT_EQ(parsed("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME \xC5 /B/\n0 TRLR\n").notices.size(), 1u);
 }
 
 TEST(GedcomReader, LinksWrittenOnlyOnThePersonCompleteTheFamily) {
@@ -217,7 +293,7 @@ TEST(GedcomReader, LinksWrittenOnlyOnThePersonCompleteTheFamily) {
     ASSERT_EQ(tree.families.size(), 1u);
     EXPECT_EQ(tree.families[0].wife, "@I1@");
     EXPECT_EQ(tree.families[0].husband, "@I2@");
-    EXPECT_EQ(tree.families[0].children, std::vector<std::string>{"@I3@"});
+    EXPECT_EQ(keys_of(tree.families[0].children), std::vector<std::string>{"@I3@"});
     EXPECT_EQ(tree.persons[1].spouse_in, std::vector<std::string>{"@F1@"});
 }
 
@@ -294,9 +370,9 @@ TEST(GrampsReader, ReadsCompressedAndPlainFilesAlike) {
     write_gzip(temp / "family.gramps", FAMILY_GRAMPS);
     test::write_bytes(temp / "plain.gramps", FAMILY_GRAMPS);
     for (const char* name : {"family.gramps", "plain.gramps"}) {
-        const OperationResult result = read_family_file(temp / name);
-        ASSERT_TRUE(result.ok) << result.message;
-        const FamilyTree& tree = *result.value_as<FamilyTree>();
+        const Result<FamilyTree> result = read_family_file(temp / name);
+        ASSERT_TRUE(result.ok()) << result.message();
+        const FamilyTree& tree = result.value();
         EXPECT_EQ(tree.format, "Gramps XML");
         ASSERT_EQ(tree.persons.size(), 4u);
         EXPECT_EQ(tree.persons[0].display_name(), "Иван Петров");
@@ -311,7 +387,7 @@ TEST(GrampsReader, ReadsCompressedAndPlainFilesAlike) {
         EXPECT_NE(tree.persons[3].baptism->date.refusal.find("словами"), std::string::npos);
         const TreeFamily& family = tree.families[0];
         EXPECT_EQ(family.husband, "_p1");
-        EXPECT_EQ(family.children, (std::vector<std::string>{"_p3", "_p4"}));
+        EXPECT_EQ(keys_of(family.children), (std::vector<std::string>{"_p3", "_p4"}));
         EXPECT_EQ(resolve_date(family.engagement->date).iso, "1874-12-31");
         EXPECT_EQ(family.divorce->date.modifier, GenealogyDate::Modifier::from_to);
     }
@@ -337,10 +413,10 @@ TEST(GrampsReader, MalformedFilesAreRefusedWithTheirLine) {
     for (const auto& [bytes, message] : cases) {
         const fs::path path = temp / ("bad" + std::to_string(n++) + ".gramps");
         test::write_bytes(path, bytes);
-        const OperationResult result = read_family_file(path);
-        ASSERT_FALSE(result.ok) << message;
-        EXPECT_EQ(result.code, "invalid_genealogy");
-        EXPECT_NE(result.message.find(message), std::string::npos) << result.message;
+        const Result<FamilyTree> result = read_family_file(path);
+        ASSERT_FALSE(result.ok()) << message;
+        EXPECT_EQ(result.code(), "invalid_genealogy");
+        EXPECT_NE(result.message().find(message), std::string::npos) << result.message();
     }
     // Broken compressed data.
     std::string broken;
@@ -351,7 +427,7 @@ TEST(GrampsReader, MalformedFilesAreRefusedWithTheirLine) {
         for (std::size_t i = 20; i < broken.size(); i += 7) broken[i] = static_cast<char>(broken[i] ^ 0x5A);
     }
     test::write_bytes(temp / "broken.gramps", broken);
-    EXPECT_FALSE(read_family_file(temp / "broken.gramps").ok);
+    EXPECT_FALSE(read_family_file(temp / "broken.gramps").ok());
 }
 
 TEST(FamilyFileReader, ChoosesTheReaderByNameOrContent) {
@@ -359,12 +435,12 @@ TEST(FamilyFileReader, ChoosesTheReaderByNameOrContent) {
     test::write_bytes(temp / "family.txt", FAMILY_GED);
     test::write_bytes(temp / "family.xml", FAMILY_GRAMPS);
     test::write_bytes(temp / "notes.txt", "just some notes");
-    EXPECT_EQ(read_family_file(temp / "family.txt").value_as<FamilyTree>()->persons.size(), 4u);
-    EXPECT_EQ(read_family_file(temp / "family.xml").value_as<FamilyTree>()->format, "Gramps XML");
-    const OperationResult other = read_family_file(temp / "notes.txt");
-    EXPECT_FALSE(other.ok);
-    EXPECT_NE(other.message.find("ни на GEDCOM, ни на Gramps XML"), std::string::npos);
-    EXPECT_EQ(read_family_file(temp / "missing.ged").code, "storage_error");
+    EXPECT_EQ(read_family_file(temp / "family.txt")->persons.size(), 4u);
+    EXPECT_EQ(read_family_file(temp / "family.xml")->format, "Gramps XML");
+    const Result<FamilyTree> other = read_family_file(temp / "notes.txt");
+    EXPECT_FALSE(other.ok());
+    EXPECT_NE(other.message().find("ни на GEDCOM, ни на Gramps XML"), std::string::npos);
+    EXPECT_EQ(read_family_file(temp / "missing.ged").code(), "storage_error");
 }
 
 TEST(GenealogyImport, AFileBecomesAStoredActiveStoryAndAgainACopy) {
@@ -376,27 +452,31 @@ TEST(GenealogyImport, AFileBecomesAStoredActiveStoryAndAgainACopy) {
     service.add_changed_listener([&] { ++changes; });
 
     auto import_once = [&] {
-        const OperationResult read = read_family_file(temp / "family.ged");
-        EXPECT_TRUE(read.ok) << read.message;
-        const FamilyTree& tree = *read.value_as<FamilyTree>();
+        const Result<FamilyTree> read = read_family_file(temp / "family.ged");
+        EXPECT_TRUE(read.ok()) << read.message();
+        const FamilyTree& tree = read.value();
         const TreeSelection selection(tree);
-        const OperationResult mapped =
+        const Result<MappedStory> mapped =
             map_tree_to_story(tree, selection.default_choice(), "2026-01-01T00:00:00Z");
-        EXPECT_TRUE(mapped.ok) << mapped.message;
-        return *mapped.value_as<MappedStory>();
+        EXPECT_TRUE(mapped.ok()) << mapped.message();
+        return mapped.value();
     };
     const MappedStory first = import_once();
-    EXPECT_EQ(first.summary.people, 3);  // the one without a birth date is left out
-    // childbirth of Ольга, acquaintance, marriage, separation
-    EXPECT_EQ(first.summary.events, 4);
+    // The one without a birth date comes in with her sister's; the mother with her christening's.
+    EXPECT_EQ(first.summary.people, 4);
+    // childbirths of Ольга and her sister, acquaintance, marriage, separation
+    EXPECT_EQ(first.summary.events, 5);
     EXPECT_EQ(first.summary.converted_dates, 1);
-    EXPECT_EQ(first.summary.stand_in_dates, 2);
-    EXPECT_TRUE(std::any_of(first.summary.skipped.begin(), first.summary.skipped.end(),
-                            [](const SkippedRecord& s) { return s.record.rfind("@I4@", 0) == 0; }));
+    EXPECT_EQ(first.summary.stand_in_dates, 1);  // the burial
+    ASSERT_EQ(first.summary.estimated.size(), 2u);
+    EXPECT_EQ(first.summary.estimated[0].record, "Мария Смирнова");
+    EXPECT_EQ(first.summary.estimated[0].date, "1852-04-03");
+    EXPECT_EQ(first.summary.estimated[1].record, "Безымянная Дата");
+    EXPECT_EQ(first.summary.estimated[1].rule, "как у старшего брата или сестры");
 
-    const OperationResult stored = store_imported_story(service, first.project);
-    ASSERT_TRUE(stored.ok) << stored.message;
-    EXPECT_FALSE(stored.details.value("imported_copy", true));
+    const Result<StoredImport> stored = store_imported_story(service, first.project);
+    ASSERT_TRUE(stored.ok()) << stored.message();
+    EXPECT_FALSE(stored->imported_copy);
     EXPECT_EQ(changes, 1);
     ASSERT_NE(service.active_project(), nullptr);
     EXPECT_EQ(project_revision(*service.active_project()), project_revision(first.project));
@@ -406,9 +486,9 @@ TEST(GenealogyImport, AFileBecomesAStoredActiveStoryAndAgainACopy) {
 
     const MappedStory again = import_once();
     EXPECT_EQ(again.project.to_dict(), first.project.to_dict());  // same file, same story
-    const OperationResult copy = store_imported_story(service, again.project);
-    ASSERT_TRUE(copy.ok);
-    EXPECT_TRUE(copy.details.value("imported_copy", false));
+    const Result<StoredImport> copy = store_imported_story(service, again.project);
+    ASSERT_TRUE(copy.ok());
+    EXPECT_TRUE(copy->imported_copy);
     EXPECT_NE(service.active_project()->project_id, first.project.project_id);
     EXPECT_EQ(store->list_projects().value_as<std::vector<ProjectListRow>>()->size(), 2u);
 }
@@ -418,14 +498,13 @@ TEST(GenealogyImport, DeepFamiliesComeBackWhole) {
     // approximate dates (ABT, EST) keep their day.
     for (const auto& [seed, people] : {std::pair{3, 120}, std::pair{11, 400}}) {
         const StoryProject original = generate_family(static_cast<std::uint64_t>(seed), people);
-        const OperationResult read = GedcomReader::parse(test::gedcom_of(original), "deep");
-        ASSERT_TRUE(read.ok) << read.message;
+        const Result<FamilyTree> read = GedcomReader::parse(test::gedcom_of(original), "deep");
+        ASSERT_TRUE(read.ok()) << read.message();
         TreeChoice everyone;
         everyone.everyone = true;
-        const OperationResult mapped =
-            map_tree_to_story(*read.value_as<FamilyTree>(), everyone, "2026-01-01T00:00:00Z");
-        ASSERT_TRUE(mapped.ok) << mapped.message;
-        const MappedStory& story = *mapped.value_as<MappedStory>();
+        const Result<MappedStory> mapped = map_tree_to_story(read.value(), everyone, "2026-01-01T00:00:00Z");
+        ASSERT_TRUE(mapped.ok()) << mapped.message();
+        const MappedStory& story = mapped.value();
         EXPECT_EQ(story.project.persons.size(), original.persons.size());
         std::multiset<std::string> before, after;
         for (const StoryEvent& e : original.events)

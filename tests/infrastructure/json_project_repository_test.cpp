@@ -102,8 +102,8 @@ TEST_F(StoreTest, DamagedMainOpensTheBackupReadOnlyBlocksSavesAndRestoreKeepsThe
     const auto restored = store.restore_project(family.story.project_id);
     ASSERT_TRUE(restored.ok) << restored.message;
     EXPECT_EQ(restored.warnings,
-              std::vector<std::string>{"История восстановлена. Повреждённый исходник, если он "
-                                       "существовал, сохранён отдельно."});
+              std::vector<std::string>{"История восстановлена из сохранённой копии. Копия на одно "
+                                       "сохранение старше: проверь, на месте ли последние изменения."});
     const auto corrupt = names_starting(folder(), "project.json.corrupt-");
     ASSERT_EQ(corrupt.size(), 1u);
     EXPECT_TRUE(ModelIdentity::is_uuid(corrupt[0].substr(std::string("project.json.corrupt-").size())));

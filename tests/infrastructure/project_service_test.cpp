@@ -81,7 +81,8 @@ TEST_F(ServiceTest, RecoveryStateRefusesEditsUntilRestored) {
     ASSERT_TRUE(restored.ok) << restored.message;
     EXPECT_FALSE(service.recovery_required());
     EXPECT_EQ(service.notice(),
-              "История восстановлена. Повреждённый исходник, если он существовал, сохранён отдельно.");
+              "История восстановлена из сохранённой копии. Копия на одно сохранение старше: проверь, на "
+              "месте ли последние изменения.");
     EXPECT_TRUE(service.save_person(edited).ok);
     EXPECT_TRUE(service.notice().empty());
 }

@@ -227,7 +227,10 @@ TEST_F(AppShellTest, CreatingAStoryNeedsATitleAndLandsOnPeople) {
     QTest::mouseClick(dialog_button(dialog, QStringLiteral("SaveProject")), Qt::LeftButton);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(shell.project_error_line()->text(), QStringLiteral("Введи название истории."));
-    type_text(name, QStringLiteral("С"));
+    // The name takes the focus back from «Сохранить», so what is typed next is not lost.
+    ASSERT_EQ(dialog->focusWidget(), name);
+    QTest::keyClicks(dialog->focusWidget(), QStringLiteral("S"));
+    EXPECT_EQ(name->text(), QStringLiteral("S"));
     EXPECT_TRUE(shell.project_error_line()->text().isEmpty());
 
     // Enter submits, once.
@@ -410,7 +413,23 @@ TEST_F(AppShellTest, ADamagedStoryOpensReadOnlyAndTheRestoreButtonRestoresIt) {
     settle();
     EXPECT_FALSE(service().recovery_required());
     EXPECT_FALSE(shell.restore_button()->isVisible());
-    EXPECT_TRUE(shell.status_line()->text().startsWith(QStringLiteral("История восстановлена.")));
+    EXPECT_EQ(shell.status_line()->text(),
+              QStringLiteral("История восстановлена из сохранённой копии. Копия на одно сохранение старше: "
+                             "проверь, на месте ли последние изменения."));
+    EXPECT_TRUE(shell.status_line()->isVisible());
+    // Read where it came; an editor opened there, and the next screen, are free of it.
+    ASSERT_EQ(shell.current_route(), QStringLiteral("people"));
+    auto* people = qobject_cast<EditingScreen*>(shell.current_screen());
+    ASSERT_NE(people, nullptr);
+    people->open_editor();
+    settle();
+    EXPECT_FALSE(shell.status_line()->isVisible());
+    shell.navigate(QStringLiteral("events"), true);
+    settle();
+    EXPECT_FALSE(shell.status_line()->isVisible());
+    shell.navigate(QStringLiteral("people"));
+    settle();
+    EXPECT_FALSE(shell.status_line()->isVisible());
     const std::string main =
         test::read_bytes(shelf.root() / story.project_id / JsonProjectRepository::MAIN_FILE);
     EXPECT_NE(main.find("Семья Орловых"), std::string::npos);
@@ -645,22 +664,22 @@ TEST_F(AppShellTest, ConfirmationTextsOfPeopleAndEvents) {
         {"only parent", StageActions::DELETE_PERSON, id(family.anna), "Удаление человека",
          "Удалить «Анна»?\n"
          "Будут удалены связанные события: 5.\n"
-         "• 1970-06-01 · Знакомство\n"
-         "• 1975-08-15 · Заключение брака\n"
-         "• 1985-09-09 · Рождение ребёнка\n"
-         "• 1990-02-01 · Завершение отношений\n"
-         "• 1995-04-01 · Возобновление отношений\n"
+         "• 1 июня 1970 · Знакомство\n"
+         "• 15 августа 1975 · Заключение брака\n"
+         "• 9 сентября 1985 · Рождение ребёнка\n"
+         "• 1 февраля 1990 · Завершение отношений\n"
+         "• 1 апреля 1995 · Возобновление отношений\n"
          "Остальные люди останутся. При удалении последнего родителя у ребёнка останется обычное рождение из "
          "карточки.\n"
          "Сохранятся с одним оставшимся родителем: 1.\n"
-         "• 1980-05-20 · Рождение ребёнка\n"
+         "• 20 мая 1980 · Рождение ребёнка\n"
          "ID и дата этих событий не изменятся.\n"
          "Начало истории переключится на автоматическое.",
          true, "Удалить человека"},
         {"child", StageActions::DELETE_PERSON, id(family.gleb), "Удаление человека",
          "Удалить «Глеб»?\n"
          "Будут удалены связанные события: 1.\n"
-         "• 1985-09-09 · Рождение ребёнка\n"
+         "• 9 сентября 1985 · Рождение ребёнка\n"
          "Остальные люди останутся. При удалении последнего родителя у ребёнка останется обычное рождение из "
          "карточки.",
          true, "Удалить человека"},
@@ -668,8 +687,8 @@ TEST_F(AppShellTest, ConfirmationTextsOfPeopleAndEvents) {
          "Удаление события",
          "Удалить событие?\n"
          "Записей к удалению: 2.\n"
-         "• 1990-02-01 · Завершение отношений\n"
-         "• 1995-04-01 · Возобновление отношений\n"
+         "• 1 февраля 1990 · Завершение отношений\n"
+         "• 1 апреля 1995 · Возобновление отношений\n"
          "Следующие изменения этой связи тоже удалятся, чтобы не нарушить последовательность. Другие "
          "категории "
          "отношений сохранятся.",
@@ -678,7 +697,7 @@ TEST_F(AppShellTest, ConfirmationTextsOfPeopleAndEvents) {
          "Удаление события",
          "Удалить событие?\n"
          "Записей к удалению: 1.\n"
-         "• 1980-05-20 · Рождение ребёнка\n"
+         "• 20 мая 1980 · Рождение ребёнка\n"
          "Будет убрана только связь родителей. Ребёнок и его рождение останутся в истории.",
          true, "Убрать связь"},
         {"death date", StageActions::CLEAR_DEATH, id(family.boris), "Убрать дату смерти",

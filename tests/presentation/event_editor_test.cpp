@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <QLabel>
 #include <QTest>
 
@@ -8,6 +10,7 @@
 #include "presentation/editors/editor_control_style.hpp"
 #include "presentation/editors/event_editor.hpp"
 #include "presentation/screens/events_screen.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {
@@ -51,7 +54,7 @@ TEST_F(EventEditorTest, ANewEventStartsAsAFriendshipAndWantsItsParticipants) {
     EXPECT_EQ(picker("person_1")->get_item_text(picker("person_1")->selected()), QStringLiteral("Не указан"));
     EXPECT_EQ(picker("person_2")->get_selected_metadata(), QString());
     // People in birth order, each with its date.
-    EXPECT_EQ(picker("person_1")->get_item_text(1), QStringLiteral("Борис · 1958-09-12"));
+    EXPECT_EQ(picker("person_1")->get_item_text(1), QStringLiteral("Борис · 12 сентября 1958"));
     EXPECT_FALSE(form()->is_dirty());
 
     save();
@@ -208,7 +211,8 @@ TEST_F(EventEditorTest, LongNamesAreShortenedInTheMiddleOnlyInTheOpenList) {
     const double room = EditorControlStyle::event_menu_bounds(links).width() - 2 * 14 - 20 - 8 - 32;
     EXPECT_LE(QFontMetricsF(EditorControlStyle::font(links->font())).horizontalAdvance(shown), room);
     EXPECT_EQ(links->itemData(0, Qt::ToolTipRole).toString(), full);
-    EXPECT_EQ(find<QLabel>(form(), QStringLiteral("RelationshipDescription"))->text(), full);
+    EXPECT_EQ(find<QLabel>(form(), QStringLiteral("RelationshipDescription"))->text().remove(QChar(0x200B)),
+              full);
 
     const QFontMetricsF metrics(QFont(QStringLiteral("DejaVu Sans")));
     EXPECT_EQ(EventEditor::shorten_name(QStringLiteral("Анна"), 1000, metrics), QStringLiteral("Анна"));
@@ -219,7 +223,7 @@ TEST_F(EventEditorTest, LongNamesAreShortenedInTheMiddleOnlyInTheOpenList) {
     EXPECT_TRUE(cut.endsWith(QStringLiteral("ая")));
 }
 
-TEST_F(EventEditorTest, ARefusalNamesTheEventAndThePersonWhoseLifeItLeaves) {
+TEST_F(EventEditorTest, ADateOutsideALifeNamesThePersonAndTheDates) {
     const std::string anna = story.add_person("Анна", "1960-04-01");
     const std::string boris = story.add_person("Борис", "1958-09-12", "2000-01-01");
     open();
@@ -227,17 +231,97 @@ TEST_F(EventEditorTest, ARefusalNamesTheEventAndThePersonWhoseLifeItLeaves) {
     ASSERT_TRUE(choose(form()->selector(QStringLiteral("person_1")), q(anna)));
     ASSERT_TRUE(choose(form()->selector(QStringLiteral("person_2")), q(boris)));
     type_date(form()->date(), QStringLiteral("01"), QStringLiteral("06"), QStringLiteral("2005"));
+    const QString outside = QStringLiteral(
+        "Борис: дата события 1 июня 2005 вне жизни человека (12 сентября 1958 – 1 января 2000).");
+    // Said as soon as the date is typed, and again on saving, with the date to correct in focus.
+    EXPECT_EQ(form()->error_text(), outside);
     save();
     ASSERT_NE(form(), nullptr);
-    EXPECT_EQ(form()->error_text(),
-              "Событие находится за пределами жизни участника.\n«Знакомство» 2005-06-01 не попадает в годы "
-              "жизни «Борис» (1958-09-12 – 2000-01-01).\nДата события должна быть не раньше рождения и не "
-              "позже смерти участника.");
+    EXPECT_EQ(form()->error_text(), outside);
+    EXPECT_EQ(form()->window()->focusWidget(), form()->date()->day());
+    host->window.resize(360, 640);
+    QCoreApplication::processEvents();
+    testing_artifacts::save_artifact(host->window.grab(),
+                                     QStringLiteral("event_editor_outside_life_360.png"));
+    host->window.resize(420, 860);
     // Fixing the date takes the message down before the next save.
     type_date(form()->date(), QStringLiteral("01"), QStringLiteral("06"), QStringLiteral("1985"));
     EXPECT_TRUE(form()->error_text().isEmpty());
     save();
     EXPECT_EQ(screen->editor(), nullptr) << form()->error_text().toStdString();
+
+    // A separation after a death is refused by the story's rules, with the event and the life named.
+    press(screen->content(), QStringLiteral("AddEvent"));
+    choose_kind("separation");
+    type_date(form()->date(), QStringLiteral("01"), QStringLiteral("06"), QStringLiteral("2005"));
+    save();
+    ASSERT_NE(form(), nullptr);
+    EXPECT_EQ(
+        form()->error_text(),
+        "Событие находится за пределами жизни участника.\n«Завершение отношений» 1 июня 2005 не "
+        "попадает в годы жизни «Борис» (12 сентября 1958 – 1 января 2000).\nДата события должна быть не "
+        "раньше рождения и не позже смерти участника.");
+}
+
+// The two people of a pair event are those alive on its date, and never the same person twice.
+TEST_F(EventEditorTest, PairListsFollowTheDateAndLeaveOutTheOtherChoice) {
+    const std::string anna = story.add_person("Анна", "1920-04-01");
+    const std::string boris = story.add_person("Борис", "1918-09-12", "1944-01-01");
+    const std::string vera = story.add_person("Вера", "1948-01-01");
+    open();
+    press(screen->content(), QStringLiteral("AddEvent"));
+    choose_kind("marriage");
+    const auto offered = [this](const char* role) {
+        QStringList ids;
+        for (int i = 0; i < picker(role)->item_count(); ++i) ids << picker(role)->get_item_metadata(i);
+        return ids;
+    };
+    // Without a date everyone is offered.
+    EXPECT_EQ(offered("person_2"), (QStringList{"", q(boris), q(anna), q(vera)}));
+    struct Case {
+        const char* day;
+        QStringList first;
+    };
+    const Case cases[] = {
+        {"1946", {"", q(anna)}},            // Борис has died, Вера is not born yet
+        {"1943", {"", q(boris), q(anna)}},  // both alive, Вера not born
+        {"1950", {"", q(anna), q(vera)}},   // Борис dead
+    };
+    for (const Case& c : cases) {
+        type_date(form()->date(), QStringLiteral("22"), QStringLiteral("06"), QString::fromLatin1(c.day));
+        EXPECT_EQ(offered("person_1"), c.first) << c.day;
+        EXPECT_EQ(offered("person_2"), c.first) << c.day;
+    }
+    // Anna chosen first is not offered second.
+    ASSERT_TRUE(choose(picker("person_1"), q(anna)));
+    EXPECT_EQ(offered("person_2"), (QStringList{"", q(vera)}));
+    ASSERT_TRUE(choose(picker("person_2"), q(vera)));
+    EXPECT_EQ(offered("person_1"), (QStringList{"", q(anna)}));
+}
+
+TEST_F(EventEditorTest, AReconciliationOffersOnlyRelationshipsThatEnded) {
+    const std::string anna = story.add_person("Анна", "1960-04-01");
+    const std::string boris = story.add_person("Борис", "1958-09-12");
+    const std::string vera = story.add_person("Вера", "1961-01-01");
+    const std::string met = story.add_pair_event("acquaintance", "1980-04-30", anna, boris, "friendship");
+    story.add_pair_event("acquaintance", "1981-04-30", vera, boris, "friendship");
+    open();
+    press(screen->content(), QStringLiteral("AddEvent"));
+    choose_kind("reconciliation");
+    auto* none = find<QLabel>(form(), QStringLiteral("NoRelationships"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->text().startsWith(QStringLiteral("Возобновить можно только завершённые отношения.")));
+    QTest::mouseClick(form()->cancel_button(), Qt::LeftButton);
+    shell->confirm = true;
+    QTest::mouseClick(form()->cancel_button(), Qt::LeftButton);
+
+    story.add_pair_event("separation", "1990-01-01", anna, boris, "friendship",
+                         story.service->event_by_id(met)->relationship_id());
+    press(screen->content(), QStringLiteral("AddEvent"));
+    choose_kind("reconciliation");
+    ASSERT_NE(form()->link_input(), nullptr);
+    ASSERT_EQ(form()->link_input()->count(), 1);
+    EXPECT_EQ(form()->link_input()->currentText(), QStringLiteral("Анна ↔ Борис · Дружба"));
 }
 
 // A family for the childbirth rules: parents born long before the child, a grandmother who died
@@ -272,7 +356,7 @@ TEST_F(ChildbirthTest, ChoosingAChildFillsTheDateAndNarrowsTheLists) {
 
     ASSERT_TRUE(choose(picker("child"), q(child)));
     EXPECT_EQ(form()->date()->get_iso(), QStringLiteral("1990-05-06"));
-    EXPECT_EQ(form()->auto_date()->text(), QStringLiteral("Рождение ребёнка: 1990-05-06"));
+    EXPECT_EQ(form()->auto_date()->text(), QStringLiteral("Рождение ребёнка: 6 мая 1990"));
     // The child is not a parent; the grandmother, dead by then, is not offered either.
     for (const char* role : {"parent_1", "parent_2"}) {
         EXPECT_EQ(picker(role)->index_of(q(child)), -1) << role;

@@ -8,6 +8,7 @@
 #include "presentation/editors/editor_control_style.hpp"
 #include "presentation/editors/event_editor.hpp"
 #include "presentation/screens/events_screen.hpp"
+#include "presentation/theme/text_fit.hpp"
 
 namespace zorvik {
 namespace {
@@ -46,8 +47,17 @@ class EventsScreenTest : public ::testing::Test {
         return screen->details_dialog();
     }
 
+    // The dialog's texts in full: the heading, the description's lines as one text, then the rest.
     QStringList details_texts() const {
         QStringList texts;
+        QStringList description;
+        for (QLabel* label : screen->details_dialog()->findChildren<QLabel*>()) {
+            if (auto* clamped = dynamic_cast<ClampedLabel*>(label)) {
+                if (label->objectName() == QStringLiteral("DetailsHeading")) texts << clamped->full_text();
+                if (label->objectName() == QStringLiteral("DetailsLine")) description << clamped->full_text();
+            }
+        }
+        if (!description.isEmpty()) texts << description.join(u'\n');
         for (QLabel* label : screen->details_dialog()->findChildren<QLabel*>())
             if (label->objectName().isEmpty()) texts << label->text();
         return texts;
@@ -79,12 +89,12 @@ TEST_F(EventsScreenTest, CardsReadAsTheChronologyWithTheirHeadingsAndNames) {
     const std::string birth = story.add_childbirth(olga, anna, boris);
 
     EXPECT_EQ(find<QLabel>(screen->content(), QStringLiteral("TwoPeopleHint")), nullptr);
-    EXPECT_EQ(card_lines("birth:" + anna), (QStringList{"1960-04-01 · Рождение", "Анна"}));
-    EXPECT_EQ(card_lines("death:" + anna), (QStringList{"2020-01-01 · Смерть", "Анна"}));
-    EXPECT_EQ(card_lines(marriage), (QStringList{"1985-06-01 · Заключение брака", "Анна, Борис"}));
-    EXPECT_EQ(card_lines(divorce), (QStringList{"2000-02-02 · Расторжение брака", "Анна, Борис"}));
+    EXPECT_EQ(card_lines("birth:" + anna), (QStringList{"1 апреля 1960 · Рождение", "Анна"}));
+    EXPECT_EQ(card_lines("death:" + anna), (QStringList{"1 января 2020 · Смерть", "Анна"}));
+    EXPECT_EQ(card_lines(marriage), (QStringList{"1 июня 1985 · Заключение брака", "Анна, Борис"}));
+    EXPECT_EQ(card_lines(divorce), (QStringList{"2 февраля 2000 · Расторжение брака", "Анна, Борис"}));
     EXPECT_EQ(card_lines(birth),
-              (QStringList{"1990-05-06 · Рождение ребёнка", "Ольга · Родители: Анна, Борис"}));
+              (QStringList{"6 мая 1990 · Рождение ребёнка", "Ольга · Родители: Анна, Борис"}));
     // The child's birth is the childbirth event, not a row of its own.
     EXPECT_EQ(card("birth:" + olga), nullptr);
     EXPECT_GE(card(marriage)->height(), 64);
@@ -110,7 +120,7 @@ TEST_F(EventsScreenTest, DetailsOfEachKindOfRowOfferTheirActions) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->objectName(), QStringLiteral("Details"));
     EXPECT_EQ(details_texts(),
-              (QStringList{"1990-05-06 · Рождение ребёнка", "Ребёнок: Ольга\nРодители: Анна"}));
+              (QStringList{"6 мая 1990 · Рождение ребёнка", "Ребёнок: Ольга\nРодители: Анна"}));
     EXPECT_EQ(find<QPushButton>(dialog, QStringLiteral("EditDetails"))->text(),
               QStringLiteral("Выбрать родителей"));
     auto* remove = find<QPushButton>(dialog, QStringLiteral("DeleteDetails"));
@@ -132,7 +142,7 @@ TEST_F(EventsScreenTest, DetailsOfEachKindOfRowOfferTheirActions) {
     // A birth row: edit the card on the people screen, or choose parents; nothing to delete.
     dialog = tap("birth:" + boris);
     EXPECT_EQ(details_texts(),
-              (QStringList{"1958-09-12 · Рождение", "Борис",
+              (QStringList{"12 сентября 1958 · Рождение", "Борис",
                            "Рождение существует вместе с карточкой человека и отдельно не удаляется."}));
     EXPECT_EQ(find<QPushButton>(dialog, QStringLiteral("DeleteDetails")), nullptr);
     QTest::mouseClick(find<QPushButton>(dialog, QStringLiteral("EditDetails")), Qt::LeftButton);

@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 
 #include "application/projects/project_service.hpp"
 #include "editor_test_support.hpp"
+#include "infrastructure/genealogy/family_file_reader.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
 #include "presentation/editors/file_picker.hpp"
 #include "presentation/editors/genealogy_import_dialog.hpp"
@@ -48,6 +51,7 @@ struct ImportFixture {
     StoryDataEditor form;
 
     ImportFixture() {
+        FamilyFileReader::install(make_family_file_reader());
         form.setup(&service);
         form.resize(480, 640);
         form.show();
@@ -89,22 +93,39 @@ TEST(GenealogyImportFlow, PickChooseReviewAndStore) {
     EXPECT_EQ(dialog->objectName(), GenealogyImportFlow::DIALOG_NAME);
     // The default: the couple with the most descendants, every generation while it stays small.
     EXPECT_EQ(dialog->choice().root_family, "@F1@");
-    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 6 (без даты рождения пропустим ещё 1)");
+    // The undated child comes in on an estimate, which the option says and counts.
+    EXPECT_EQ(dialog->count_label->text(),
+              "В историю войдут 7 человек, из них с оценённой датой рождения — 1.");
+    EXPECT_TRUE(dialog->estimate->isChecked());
+    EXPECT_EQ(dialog->estimate->text(), "Оценить даты рождения: 1 чел.");
+    EXPECT_FALSE(dialog->estimate_help->isVisibleTo(dialog));
+    QTest::mouseClick(dialog->estimate_help_button, Qt::LeftButton);
+    EXPECT_TRUE(dialog->estimate_help->isVisibleTo(dialog));
+    EXPECT_TRUE(dialog->estimate_help->text().contains("за 25 лет до рождения старшего ребёнка"));
     ASSERT_NE(dialog->roots->currentItem(), nullptr);
-    EXPECT_TRUE(
-        dialog->roots->currentItem()->text().startsWith("Иван Петров (1850–) и Мария Петрова (1852–)"));
+    // No file references, only names, years and the family's size.
+    EXPECT_EQ(dialog->roots->currentItem()->text(),
+              "Иван Петров (1850–) и Мария Петрова (1852–) · потомков: 4");
+    for (int i = 0; i < dialog->roots->count(); ++i)
+        EXPECT_FALSE(dialog->roots->item(i)->text().contains("@"));
     snap(dialog, "genealogy_import_choice.png");
 
     // The count follows every change of the choice.
     dialog->descendants->setValue(0);
-    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 2");
+    EXPECT_EQ(dialog->count_label->text(), "В историю войдут 2 человека.");
     dialog->descendants->setValue(1);
-    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 5 (без даты рождения пропустим ещё 1)");
+    EXPECT_EQ(dialog->count_label->text(),
+              "В историю войдут 6 человек, из них с оценённой датой рождения — 1.");
+    dialog->estimate->setChecked(false);
+    EXPECT_EQ(dialog->count_label->text(), "В историю войдут 5 человек. Без дат останутся в стороне: 1.");
+    dialog->estimate->setChecked(true);
     dialog->partners->setChecked(false);
-    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 4 (без даты рождения пропустим ещё 1)");
+    EXPECT_EQ(dialog->count_label->text(),
+              "В историю войдут 5 человек, из них с оценённой датой рождения — 1.");
     dialog->partners->setChecked(true);
     dialog->whole_tree->setChecked(true);
-    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 6 (без даты рождения пропустим ещё 1)");
+    EXPECT_EQ(dialog->count_label->text(),
+              "В историю войдут 7 человек, из них с оценённой датой рождения — 1.");
     EXPECT_FALSE(dialog->descendants->isEnabled());
     dialog->whole_tree->setChecked(false);
 
@@ -116,27 +137,31 @@ TEST(GenealogyImportFlow, PickChooseReviewAndStore) {
     dialog->roots->setCurrentRow(1);
     EXPECT_EQ(dialog->choice().root_person, "@I3@");
     dialog->ancestors->setValue(1);
-    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 5");  // parents, husband, daughter
+    EXPECT_EQ(dialog->count_label->text(), "В историю войдут 5 человек.");  // parents, husband, daughter
 
     QTest::mouseClick(dialog->next_button, Qt::LeftButton);
     EXPECT_EQ(dialog->pages->currentIndex(), 1);
     EXPECT_EQ(GenealogyImportDialog::summary_text(dialog->mapped()->summary),
-              "Людей: 5, событий: 4; пропущено: 0 — подробнее");
-    EXPECT_TRUE(dialog->summary_label->text().contains("<a href"));
-    EXPECT_FALSE(dialog->skipped_list->isVisible());
+              "В историю войдут 5 человек и 4 события.");
+    EXPECT_FALSE(dialog->skipped_list->isVisibleTo(dialog));
     QTest::mouseClick(dialog->back_button, Qt::LeftButton);
     EXPECT_EQ(dialog->pages->currentIndex(), 0);
 
-    // Back to the whole family: the person without a birth date is listed as left out.
+    // Back to the whole family: the estimated person is listed before anything is stored; the button
+    // that stores is the default one.
     dialog->search->clear();
     dialog->set_choice(TreeSelection(dialog->tree()).default_choice());
     QTest::mouseClick(dialog->next_button, Qt::LeftButton);
     EXPECT_EQ(GenealogyImportDialog::summary_text(dialog->mapped()->summary),
-              "Людей: 6, событий: 5; пропущено: 1 — подробнее");
-    emit dialog->summary_label->linkActivated("#skipped");
-    ASSERT_TRUE(dialog->skipped_list->isVisible());
-    ASSERT_EQ(dialog->skipped_list->count(), 1);
-    EXPECT_TRUE(dialog->skipped_list->item(0)->text().contains("@I5@ Без Даты: человек не добавлен"));
+              "В историю войдут 7 человек и 6 событий. Дата рождения оценена у 1.");
+    ASSERT_TRUE(dialog->skipped_list->isVisibleTo(dialog));
+    ASSERT_GE(dialog->skipped_list->count(), 2);
+    EXPECT_EQ(dialog->skipped_list->item(0)->text(), "Дата рождения оценена (1)");
+    EXPECT_EQ(dialog->skipped_list->item(1)->text(),
+              "Без Даты: около 1880 — как у старшего брата или сестры");
+    EXPECT_EQ(dialog->store_button->text(), "Импортировать");
+    EXPECT_TRUE(dialog->store_button->isDefault());
+    EXPECT_FALSE(dialog->back_button->isDefault());
     snap(dialog, "genealogy_import_summary.png");
     EXPECT_EQ(f.stored(), 0u);  // nothing is stored before the user says so
 
@@ -145,7 +170,7 @@ TEST(GenealogyImportFlow, PickChooseReviewAndStore) {
     EXPECT_EQ(f.form.genealogy->dialog(), nullptr);
     EXPECT_EQ(f.form.result_label()->text(), "История «Семья Петров» импортирована из семейного древа.");
     ASSERT_NE(f.service.active_project(), nullptr);
-    EXPECT_EQ(f.service.active_project()->persons.size(), 6u);
+    EXPECT_EQ(f.service.active_project()->persons.size(), 7u);
     EXPECT_EQ(f.form.selected->text(), "Выбранная история: «Семья Петров»");
     EXPECT_EQ(f.stored(), 1u);
 }
@@ -164,23 +189,82 @@ TEST(GenealogyImportFlow, AGrampsFileOpensTheSameChoice) {
     f.form.genealogy->import_from(q((f.folder / "family.gramps").string()));
     GenealogyImportDialog* dialog = f.form.genealogy->dialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->count_label->text(), "В историю попадут людей: 2");
+    EXPECT_EQ(dialog->count_label->text(), "В историю войдут 2 человека.");
     ASSERT_TRUE(dialog->show_summary());
     EXPECT_EQ(GenealogyImportDialog::summary_text(dialog->mapped()->summary),
-              "Людей: 2, событий: 1; пропущено: 0 — подробнее");
+              "В историю войдут 2 человека и 1 событие.");
     dialog->store();
     EXPECT_EQ(f.stored(), 1u);
-    EXPECT_EQ(f.service.active_project()->persons[1].birth_date, "1880-05-15");
+    const StoryProject& story = *f.service.active_project();
+    EXPECT_TRUE(std::any_of(story.persons.begin(), story.persons.end(), [](const Person& p) {
+        return p.name == "Вера" && p.birth_date == "1880-05-15";
+    }));
+}
+
+TEST(GenealogyImportFlow, TheDialogFitsAPhoneScreenWithControlsAFingerCanHit) {
+    test::TempDir folder;
+    ProjectService service{std::make_shared<JsonProjectRepository>(folder / "projects")};
+    test::write_bytes(folder / "petrov.ged", FAMILY);
+    for (const QSize size : {QSize(360, 640), QSize(420, 860)}) {
+        QWidget window;
+        window.resize(size);
+        window.show();
+        GenealogyImportFlow flow(&service, &window, make_family_file_reader());
+        flow.import_from(q((folder / "petrov.ged").string()));
+        GenealogyImportDialog* dialog = flow.dialog();
+        ASSERT_NE(dialog, nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(dialog->size(), size);
+        const QString tag = QString::number(size.width());
+        auto check_page = [&](const char* page) {
+            QApplication::processEvents();
+            for (QWidget* control : dialog->findChildren<QWidget*>()) {
+                if (!control->isVisibleTo(dialog)) continue;
+                if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QSpinBox*>(control) &&
+                    !qobject_cast<QLineEdit*>(control))
+                    continue;
+                if (!control->isVisible()) continue;                             // on the other page
+                if (qobject_cast<QSpinBox*>(control->parentWidget())) continue;  // the box is the target
+                EXPECT_GE(control->height(), 48) << page << " " << control->objectName().toStdString();
+                // Nothing reaches past the dialog's edge, or past the visible part of a scrolling page.
+                QWidget* frame = dialog;
+                for (QWidget* up = control->parentWidget(); up && up != dialog; up = up->parentWidget())
+                    if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                        frame = area->viewport();
+                        break;
+                    }
+                const QRect box(control->mapTo(frame, QPoint(0, 0)), control->size());
+                EXPECT_LE(box.right(), frame->width()) << page << " " << control->objectName().toStdString();
+            }
+            for (QListWidget* list : dialog->findChildren<QListWidget*>()) {
+                if (!list->isVisible()) continue;
+                for (int i = 0; i < list->count(); ++i) {
+                    const QRect row = list->visualItemRect(list->item(i));
+                    if (row.isValid()) {
+                        EXPECT_GE(row.height(), 48) << page << " row " << i;
+                    }
+                }
+            }
+        };
+        check_page("choice");
+        snap(dialog, "genealogy_import_choice_" + tag + ".png");
+        ASSERT_TRUE(dialog->show_summary());
+        check_page("summary");
+        EXPECT_TRUE(dialog->store_button->isDefault());
+        snap(dialog, "genealogy_import_summary_" + tag + ".png");
+        dialog->reject();
+        QApplication::processEvents();
+    }
 }
 
 TEST(GenealogyImportFlow, ABadFileIsRefusedAndNothingIsStored) {
     ImportFixture f;
-    test::write_bytes(f.folder / "broken.ged", "0 HEAD\n0 @I1@ INDI\n2 NAME A\n");
+    test::write_bytes(f.folder / "broken.ged", "0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME A\xFF\n");
     test::write_bytes(f.folder / "empty.ged", "0 HEAD\n0 TRLR\n");
     f.form.genealogy->import_from(q((f.folder / "broken.ged").string()));
     EXPECT_EQ(f.form.genealogy->dialog(), nullptr);
     EXPECT_EQ(f.form.result_label()->text(),
-              "Строка 3: уровень 2 сразу после уровня 0. Файл не импортирован.");
+              "Строка 4: байт, которого нет в кодировке ANSEL. Файл не импортирован.");
     f.form.genealogy->import_from(q((f.folder / "empty.ged").string()));
     EXPECT_EQ(f.form.result_label()->text(), "В файле нет ни одного человека. Файл не импортирован.");
     EXPECT_EQ(f.stored(), 0u);

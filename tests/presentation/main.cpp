@@ -15,6 +15,9 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     zorvik::render_testing::take_gl_options(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
+    // Widgets and GL run on the offscreen platform unless a run asks for another: no window manager or
+    // window activation to wait for. (The GL still comes from the X server that scripts/test starts.)
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // Screens get their story's engines as soon as they are built, as for a small story on a
     // phone; the test of the background build itself sets its own wait.

@@ -20,6 +20,7 @@
 #include "application/audio/story_audio_player.hpp"
 #include "application/projects/project_service.hpp"
 #include "application/timeline/timeline_player.hpp"
+#include "domain/calendar/calendar_date.hpp"
 #include "domain/timeline_story_fixture.hpp"
 #include "infrastructure/media/audio_decoder_ffmpeg.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
@@ -202,8 +203,8 @@ TEST_F(PreviewScreenTest, BuildsEveryNamedElementAndShowsTheFullResolutionPictur
     }
     EXPECT_EQ(screen->transport()->maximum(),
               static_cast<int>(std::llround(screen->player()->engine().total_seconds * 1000)));
-    EXPECT_TRUE(
-        summary().startsWith("Состояние на " + QString::fromStdString(screen->player()->frame().date)));
+    EXPECT_TRUE(summary().startsWith(
+        "Состояние на " + QString::fromStdString(CalendarDate::russian(screen->player()->frame().date))));
 
     // The picture is the export's: full output resolution, drawn by the display loop.
     ASSERT_FALSE(screen->portrait_image()->image().isNull());
@@ -368,7 +369,7 @@ TEST_F(PreviewScreenTest, StateSummaryListsPeopleAndOnlyRelationshipsThatHaveBeg
     const double wedding = screen->player()->engine().seconds_at("1980-01-01").value();
     screen->_seek(wedding);
     const QString married = summary();
-    EXPECT_TRUE(married.startsWith("Состояние на 1980-01-01")) << married.toStdString();
+    EXPECT_TRUE(married.startsWith("Состояние на 1 января 1980")) << married.toStdString();
     EXPECT_TRUE(married.contains(" — жив"));
     EXPECT_TRUE(married.contains(" · Супружеские отношения · брак")) << married.toStdString();
     EXPECT_FALSE(married.contains("Пока нет"));
@@ -670,6 +671,58 @@ TEST(PreviewMetricsTest, ReportsEveryKeyAfterTheWarmUpAndWritesTheFile) {
     off.finish();
     EXPECT_TRUE(off.samples().empty());
     EXPECT_FALSE(off.done());
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+// An output with no device behind it.
+class NoDeviceOutput final : public AudioOutputPort {
+  public:
+    bool available() const override { return false; }
+    bool start() override { return false; }
+    void stop() override {}
+    double played_seconds() const override { return 0.0; }
+    double since_last_mix_seconds() const override { return 0.0; }
+    double latency_seconds() const override { return 0.0; }
+    std::size_t frames_free() const override { return 0; }
+    void push(const std::vector<AudioFrame>&) override {}
+};
+
+// Without an audio device the preview says once that it plays silently; and it names who the film
+// leaves out.
+TEST_F(PreviewScreenTest, SaysOnceThatThereIsNoSoundAndWhoIsLeftOut) {
+    PreviewScreen::silent_output_told() = false;
+    PreviewScreen::audio_factory() = [] {
+        SoundAssets assets{ZORVIK_SOURCE_DIR, std::make_shared<FfmpegAudioDecoderPort>()};
+        return std::make_unique<StoryAudioPlayer>(std::make_shared<NoDeviceOutput>(), std::move(assets));
+    };
+    StoryProject story = couple();
+    Person stranger;
+    stranger.name = "Незнакомец";
+    stranger.birth_date = "1960-01-01";
+    story.persons.push_back(stranger);
+    open(story);
+    screen->bind_context(service.get());
+    auto* silent = screen->findChild<QLabel*>(QStringLiteral("NoAudioDevice"));
+    ASSERT_NE(silent, nullptr);
+    EXPECT_TRUE(silent->text().startsWith(QStringLiteral("Звук недоступен")));
+    auto* unseen = screen->findChild<QLabel*>(QStringLiteral("UnseenPeople"));
+    ASSERT_NE(unseen, nullptr);
+    EXPECT_EQ(unseen->text(),
+              QStringLiteral("Вне фильма: «Незнакомец» — нет ни одного события. Добавь событие с "
+                             "кем-то из основных персонажей или их родных."));
+    window.resize(360, 640);
+    window.show();
+    QCoreApplication::processEvents();
+    testing_artifacts::save_artifact(window.grab(), QStringLiteral("preview_notes_360.png"));
+
+    // Built again (another visit), it is not said a second time.
+    screen->refresh();
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("NoAudioDevice")), nullptr);
 }
 
 }  // namespace

@@ -58,10 +58,46 @@ TEST(TimelineEditorForm, StartYearComesFromTheStoryAndSavingFixesIt) {
     form.end_year()->setText("abc");  // hidden while the end is automatic: does not block
     form.submit();
     ASSERT_EQ(submitted.count(), 1);
+    // An automatic start stays automatic when only other settings change.
     const Json timeline = submitted[0][0].value<Json>();
-    EXPECT_EQ(timeline.dump(), R"({"start_mode":"year","start_year":1931,"start_person_id":null,)"
+    EXPECT_EQ(timeline.dump(), R"({"start_mode":"auto","start_year":null,"start_person_id":null,)"
                                R"("end_mode":"auto","end_year":null,"duration_seconds":60})");
     EXPECT_EQ(submitted[0][1].toString(), "left");
+    EXPECT_TRUE(form.automatic_start()->isChecked());
+    EXPECT_FALSE(form.start_year()->isEnabled());
+
+    // Unticked, the year typed is the start; ticked again, the start follows the earliest birth.
+    form.automatic_start()->setChecked(false);
+    form.start_year()->setText("1940");
+    form.submit();
+    ASSERT_EQ(submitted.count(), 2);
+    EXPECT_EQ(submitted[1][0].value<Json>()["start_mode"], "year");
+    EXPECT_EQ(submitted[1][0].value<Json>()["start_year"], 1940);
+    form.automatic_start()->setChecked(true);
+    EXPECT_EQ(form.start_year()->text(), "1931");
+    form.submit();
+    EXPECT_EQ(submitted[2][0].value<Json>()["start_mode"], "auto");
+
+    // A start after the automatic end (the last date + 2 years) is refused under its own field.
+    form.automatic_start()->setChecked(false);
+    form.start_year()->setText("9999");
+    form.submit();
+    EXPECT_EQ(submitted.count(), 3);
+    EXPECT_EQ(form.error_text(),
+              "Начало 9999 позже конца истории (1952: последняя дата + 2 года). Введи год не позже 1952.");
+    EXPECT_EQ(form.rows()->indexOf(form.error_label()), form.rows()->indexOf(form.start_year()) + 1);
+
+    // A start that followed a person is kept while its field is left alone.
+    project.timeline_settings["start_mode"] = "person";
+    project.timeline_settings["start_person_id"] = project.persons[0].person_id;
+    TimelineEditor by_person;
+    by_person.setup(project);
+    QSignalSpy person_submitted(&by_person, &TimelineEditor::submitted);
+    by_person.duration()->setCurrentIndex(2);
+    by_person.submit();
+    ASSERT_EQ(person_submitted.count(), 1);
+    EXPECT_EQ(person_submitted[0][0].value<Json>()["start_mode"], "person");
+    EXPECT_EQ(person_submitted[0][0].value<Json>()["start_person_id"], project.persons[0].person_id);
 }
 
 TEST(TimelineEditorForm, ChecksYearsAndTheFinaleInOrder) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTest>
@@ -133,7 +134,7 @@ TEST(SettingsScreenList, StoryCardsSummariseThePeriodAndTheLook) {
     story.add_person("Анна", "1950-03-01");
     ASSERT_TRUE(story.service->save_visual_settings({{"theme", "light"}, {"glow_intensity", 1.5}}).ok);
     EXPECT_EQ(summary(screen.content(), "EditTimeline").toStdString(),
-              "1950-03-01 — 1952-03-01 · 60 с · шкала слева");
+              "1 марта 1950 — 1 марта 1952 · 60 с · шкала слева");
     EXPECT_EQ(summary(screen.content(), "EditVisuals"), "Светлая тема · свечение 1.5");
     EXPECT_EQ(screen.content()->findChild<QWidget*>("EditTimeline")->toolTip(), "Настройка времени");
     screenshot(host.window, "settings_list.png");
@@ -285,8 +286,9 @@ TEST(SettingsScreenForms, TimeFormSavesAsYouGoAndAYearOutOfRangeAsksBeforeClosin
 
     EXPECT_TRUE(pick(form->side(), 1));
     EXPECT_EQ(story.reloaded().visual_settings["scale_side"], "right");
-    EXPECT_EQ(story.reloaded().timeline_settings["start_mode"], "year");
-    EXPECT_EQ(story.reloaded().timeline_settings["start_year"], 1950);
+    // Another setting leaves the automatic start automatic.
+    EXPECT_EQ(story.reloaded().timeline_settings["start_mode"], "auto");
+    EXPECT_EQ(story.reloaded().timeline_settings["start_year"], Json(nullptr));
 
     // 30 seconds while the finale lasts 30: refused with the finale's message for that total.
     type_text(form->finale()->duration(), "30");
@@ -307,10 +309,19 @@ TEST(SettingsScreenForms, TimeFormSavesAsYouGoAndAYearOutOfRangeAsksBeforeClosin
     EXPECT_EQ(story.reloaded().timeline_settings["end_mode"], "year");
     EXPECT_EQ(story.reloaded().timeline_settings["end_year"], 1952);
 
-    // The service's own refusal reaches the error line.
+    // The service's own refusal reaches the error line, right under the field it is about.
     type_text(form->end_year(), "1900");
     QTest::keyClick(form->end_year(), Qt::Key_Return);
+    EXPECT_EQ(form->error_text(), "Конечная дата должна быть позже начальной. Измени период в настройках.");
+    EXPECT_EQ(form->rows()->indexOf(form->error_label()), form->rows()->indexOf(form->end_year()) + 1);
+    form->automatic_start()->setChecked(false);
     EXPECT_EQ(form->error_text(), "Конечный год должен быть позже начального.");
+    EXPECT_EQ(form->rows()->indexOf(form->error_label()), form->rows()->indexOf(form->end_year()) + 1);
+    host.window.resize(360, 640);
+    QCoreApplication::processEvents();
+    screenshot(host.window, "settings_time_error_360.png");
+    host.window.resize(420, 860);
+    QCoreApplication::processEvents();
 
     type_text(form->start_year(), "0");
     QTest::mouseClick(form->end_year(), Qt::LeftButton);
@@ -327,9 +338,17 @@ TEST(SettingsScreenForms, TimeFormSavesAsYouGoAndAYearOutOfRangeAsksBeforeClosin
     EXPECT_EQ(story.reloaded().timeline_settings["end_year"], 1990);
     EXPECT_EQ(host.shell.count(StageActions::CLEAR_EDITOR_ACTIONS), 1);
 
-    // Reset: the settings of a new story.
+    // Reset: asked first (closing the question keeps everything), then the settings of a new story.
     tap(screen.content(), "EditTimeline");
     QTest::mouseClick(find<QPushButton>(host.shell.pinned_row(), "ResetDefaults"), Qt::LeftButton);
+    ASSERT_NE(screen.details_dialog(), nullptr);
+    host.window.resize(360, 640);
+    QCoreApplication::processEvents();
+    screenshot(*screen.details_dialog(), "settings_time_reset_360.png");
+    EXPECT_TRUE(screen.close_top_dialog());
+    EXPECT_EQ(story.reloaded().timeline_settings["end_year"], 1990);
+    QTest::mouseClick(find<QPushButton>(host.shell.pinned_row(), "ResetDefaults"), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>(screen.details_dialog(), "ConfirmReset"), Qt::LeftButton);
     const StoryProject stored = story.reloaded();
     EXPECT_EQ(same_keys(stored.timeline_settings), same_keys(StoryProject::default_timeline_settings()));
     EXPECT_EQ(same_keys(stored.final_scene_settings),
@@ -357,6 +376,7 @@ TEST(SettingsScreenForms, TimeFormSaysHowManyPeopleFallOutsideThePeriod) {
     auto* form = open_form<TimelineEditor>(screen);
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(form->outside_line()->isVisibleTo(form));  // everyone is inside at first
+    form->automatic_start()->setChecked(false);
     type_text(form->start_year(), "1940");
     QTest::keyClick(form->start_year(), Qt::Key_Return);
     EXPECT_EQ(story.reloaded().timeline_settings["start_year"], 1940);
@@ -458,10 +478,19 @@ TEST(InformationPages, AboutAndInstructions) {
         EXPECT_FALSE(find<QLabel>(section, QStringLiteral("Text_") + key)->text().isEmpty());
         headings << find<QLabel>(section, QStringLiteral("Heading_") + key)->text();
     }
-    EXPECT_EQ(headings.mid(1), (QStringList{"1. Создайте историю", "2. Добавьте людей", "3. Добавьте события",
-                                            "4. Посмотрите свою историю", "5. Сохраните память"}));
+    EXPECT_EQ(headings.mid(1), (QStringList{"1. Создай историю", "2. Добавь людей", "3. Добавь события",
+                                            "4. Посмотри свою историю", "5. Сохрани память"}));
+    // The app says «ты» throughout: no «вы» and no plural imperatives in the instructions.
+    static const QRegularExpression formal(
+        QStringLiteral("(^|[^\\w])(вы|вас|вам|ваш\\w*|\\w+(ите|айте))([^\\w]|$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    for (QLabel* label : instructions->findChildren<QLabel*>())
+        EXPECT_FALSE(formal.match(label->text()).hasMatch()) << label->text().toStdString();
     QApplication::processEvents();
     screenshot(window, "information_instructions.png");
+    window.resize(360, 640);
+    QApplication::processEvents();
+    screenshot(window, "information_instructions_360.png");
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ TEST(SettingsInTheShell, LeavingATimeFormSavesItOrAsksWhenTheSaveIsRefused) {
     ASSERT_NE(form, nullptr);
     EXPECT_NE(shell.findChild<QPushButton*>("ResetDefaults"), nullptr);
 
+    form->automatic_start()->setChecked(false);
     form->start_year()->setText("1945");
     harness.back();  // closing the form saves it, without a question
     EXPECT_FALSE(shell.review_dialog()->isVisible());
@@ -127,6 +128,7 @@ TEST(SettingsInTheShell, OneWayBackEscapeInAFieldAndTheWheelOverChoices) {
     EXPECT_FALSE(down.isAccepted());  // handed on to the scroll area around the form
 
     // Escape while typing in a field is the back key: the form closes (saved), settings stay.
+    form->automatic_start()->setChecked(false);
     form->start_year()->setFocus();
     editor_testing::type_text(form->start_year(), "1948");
     harness.now_ms += 500;

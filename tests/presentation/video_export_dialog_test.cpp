@@ -207,8 +207,8 @@ TEST_F(DialogFixture, CancellingAndTheBackRequestDuringAnExport) {
     module->hold = true;
     dialog->_start();
     settle();
-    // The back request (and the button) cancels and keeps the dialog.
-    dialog->request_close();
+    // The back request (the shell reaches it by name) cancels and keeps the dialog.
+    ASSERT_TRUE(QMetaObject::invokeMethod(dialog, "request_close"));
     EXPECT_EQ(dialog->status()->text(), "Отмена экспорта…");
     EXPECT_FALSE(dialog->cancel_button()->isEnabled());
     // Neither the window system nor Escape closes it meanwhile.
@@ -243,7 +243,7 @@ TEST_F(DialogFixture, CancellingAndTheBackRequestDuringAnExport) {
     // After the end the back request closes the dialog.
     dialog->request_close();
     ASSERT_TRUE(wait_for([&] { return !dialog->job().active(); }));
-    dialog->request_close();
+    ASSERT_TRUE(QMetaObject::invokeMethod(dialog, "request_close"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull());
 }

@@ -13,6 +13,7 @@
 #include "render/portrait_frame.hpp"
 #include "support/gl_test_support.hpp"
 #include "support/render_story_support.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {
@@ -108,6 +109,41 @@ TEST(OffscreenFrameTest, PicturesForTheEncoderAreTheStillAsRgbaOrPlanes) {
             EXPECT_LE(worst, 1.0) << format << " " << theme;
         }
     }
+}
+
+// The closing fade ends on the theme's own background: paper for the light theme (never through grey
+// to black), black for the dark one.
+TEST(OffscreenFrameTest, TheClosingFadeEndsOnTheThemesBackground) {
+    ASSERT_TRUE(render_testing::gl_available());
+    const auto story = render_testing::build_story(5, 8);
+    ASSERT_TRUE(story.geometry);
+    const double end = story.geometry->timeline.total_seconds;
+    const auto mean_luma = [](const QImage& image) {
+        double sum = 0.0;
+        int count = 0;
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7) {
+                const QColor c = image.pixelColor(x, y);
+                sum += 0.2126 * c.red() + 0.7152 * c.green() + 0.0722 * c.blue();
+                ++count;
+            }
+        return sum / count;
+    };
+    const Json light{{"theme", "light"}};
+    LifeViewport paper(*story.geometry, light, false);
+    // Through the fade the light picture only grows paler: its last picture is the paper itself.
+    double previous = 0.0;
+    for (double before : {0.6, 0.3, 0.0}) {
+        ASSERT_TRUE(paper.render(end - before));
+        const double luma = mean_luma(paper.image());
+        EXPECT_GT(luma, 200.0) << before;
+        EXPECT_GE(luma + 1.0, previous) << before;
+        previous = luma;
+    }
+    LifeViewport night(*story.geometry, Json{{"theme", "dark"}}, false);
+    ASSERT_TRUE(night.render(end));
+    EXPECT_LT(mean_luma(night.image()), 3.0);
+    testing_artifacts::save_artifact(paper.image(), "light_video_last_frame.png");
 }
 
 // The export's pictures, drawn ahead on its drawing threads and read back beside them, come back in

@@ -28,6 +28,8 @@ class StoryAudioPlayer {
     // Brings the output in step with the picture at `seconds`.
     void sync(double seconds, bool playing, bool seek = false);
     void stop();
+    // False when there is no device to play on (or it refused): the story then plays silently.
+    bool has_output() const { return _has_output; }
 
     std::shared_ptr<StorySoundtrack> plan;
     std::unique_ptr<SoundtrackMixer> mixer;

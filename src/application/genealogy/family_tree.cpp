@@ -27,8 +27,10 @@ std::vector<std::pair<std::string, std::size_t>> index_of(const Records& records
     return index;
 }
 
+// Families are linked one after another, so a repeat can only be the last entry: a constant-time check
+// even for a person in a hundred thousand families.
 void add_once(std::vector<std::string>& list, const std::string& key) {
-    if (std::find(list.begin(), list.end(), key) == list.end()) list.push_back(key);
+    if (list.empty() || list.back() != key) list.push_back(key);
 }
 
 }  // namespace
@@ -59,13 +61,16 @@ void FamilyTree::link() {
     _family_index = index_of(families);
     for (const TreeFamily& family : families) {
         if (this->family(family.key) != &family) continue;  // a repeated key: only the first counts
-        for (const std::string* spouse : {&family.husband, &family.wife}) {
-            if (spouse->empty()) continue;
-            const std::size_t i = find_in(_person_index, *spouse);
+        auto spouse = [&](const std::string& key) {
+            if (key.empty()) return;
+            const std::size_t i = find_in(_person_index, key);
             if (i != static_cast<std::size_t>(-1)) add_once(persons[i].spouse_in, family.key);
-        }
-        for (const std::string& child : family.children) {
-            const std::size_t i = find_in(_person_index, child);
+        };
+        spouse(family.husband);
+        spouse(family.wife);
+        for (const std::string& other : family.other_partners) spouse(other);
+        for (const TreeChild& child : family.children) {
+            const std::size_t i = find_in(_person_index, child.key);
             if (i != static_cast<std::size_t>(-1)) add_once(persons[i].child_of, family.key);
         }
     }

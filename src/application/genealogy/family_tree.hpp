@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ struct TreePerson {
     std::optional<TreeFact> death;
     std::optional<TreeFact> burial;  // stands in for a missing death date
     bool died = false;               // the file says the person died, with or without a date
+    bool named = false;              // the file gives the person a name (which may still be blank)
     // Filled by FamilyTree::link() from the families, which are the authority on who belongs where.
     std::vector<std::string> child_of;   // family keys, in file order
     std::vector<std::string> spouse_in;  // family keys, in file order
@@ -36,12 +38,29 @@ struct TreePerson {
     std::string display_name() const;
 };
 
+// How a child belongs to one parent of a family, as the file states it. Only a birth makes a childbirth
+// in the story; the other kinds are listed in the summary.
+enum class Parentage { birth, adopted, foster, step, sealing, other };
+
+struct TreeChild {
+    std::string key;
+    Parentage father = Parentage::birth;  // towards the family's husband
+    Parentage mother = Parentage::birth;  // towards the family's wife
+
+    TreeChild() = default;
+    TreeChild(std::string person) : key(std::move(person)) {}
+    bool operator==(const std::string& person) const { return key == person; }
+};
+
 struct TreeFamily {
     std::string key;
     std::string label;
     std::string husband;  // person key or empty
     std::string wife;
-    std::vector<std::string> children;  // person keys, in file order
+    // A third or fourth partner of one family record (a second HUSB or WIFE line); the first two are
+    // husband and wife.
+    std::vector<std::string> other_partners;
+    std::vector<TreeChild> children;  // in file order, each person once
     std::optional<TreeFact> marriage;
     std::optional<TreeFact> engagement;
     std::optional<TreeFact> divorce;
@@ -56,6 +75,19 @@ struct SkippedRecord {
     int line = 0;
 };
 
+// What the readers accept, checked as a file is read, so a hostile file is refused before it can
+// exhaust memory or time.
+struct GenealogyLimits {
+    static constexpr std::size_t MAX_PERSONS = 200'000;
+    static constexpr std::size_t MAX_FAMILIES = 200'000;
+    static constexpr std::size_t MAX_CHILDREN = 1'000;              // per family; more are left out, listed
+    static constexpr std::size_t MAX_EVENTS = 1'500'000;            // Gramps events and references to them
+    static constexpr std::uintmax_t MAX_FILE_BYTES = 128ull << 20;  // a GEDCOM file as stored
+    static constexpr std::uintmax_t MAX_INFLATED_BYTES = 256ull << 20;  // a Gramps file once unpacked
+    static constexpr std::size_t MAX_VALUE_BYTES = 64u << 10;           // one name, date or line value
+    static constexpr std::size_t MAX_TOKEN_BYTES = 4u << 20;            // one unfinished XML token
+};
+
 // Everything a reader took from a genealogy file.
 struct FamilyTree {
     std::string source_name;    // the file's name, for the story's title when nothing better is known
@@ -64,6 +96,7 @@ struct FamilyTree {
     std::vector<TreePerson> persons;
     std::vector<TreeFamily> families;
     std::vector<SkippedRecord> skipped;  // what the reader itself could not take
+    std::vector<std::string> notices;    // about the file as a whole (its encoding, its end)
 
     const TreePerson* person(const std::string& key) const;
     const TreeFamily* family(const std::string& key) const;

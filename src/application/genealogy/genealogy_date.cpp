@@ -1,5 +1,6 @@
 #include "application/genealogy/genealogy_date.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <vector>
@@ -252,6 +253,8 @@ GenealogyDate parse_gedcom_date(std::string_view text) {
         text.remove_suffix(1);
     if (text.empty()) return refused(text, "дата не указана");
     const std::vector<std::string> tokens = tokens_of(text);
+    // Separators alone ("," or ", ,") leave no word to read.
+    if (tokens.empty()) return refused(text, UNREADABLE);
     if (tokens.size() == 1 && tokens[0] == UNREADABLE) return refused(text, UNREADABLE);
     if (!tokens.empty() && tokens[0] == "(") return refused(text, "дата записана только словами");
 
@@ -298,6 +301,10 @@ GenealogyDate parse_gedcom_date(std::string_view text) {
     return finish(reader.read(date.first));
 }
 
+long long gregorian_ordinal(int year, int month, int day) {
+    return day_number(year, month, day, false);
+}
+
 ResolvedDate resolve_date(const GenealogyDate& date) {
     ResolvedDate resolved;
     if (!date.refusal.empty()) {
@@ -310,6 +317,8 @@ ResolvedDate resolve_date(const GenealogyDate& date) {
     }
     const PartDays first = days_of(date.first, date.julian);
     long long day = first.chosen;
+    long long earliest = first.earliest;
+    long long latest = first.latest;
     resolved.completed = date.first.day == 0;
     resolved.approximate = date.estimated;
     using M = GenealogyDate::Modifier;
@@ -321,15 +330,15 @@ ResolvedDate resolve_date(const GenealogyDate& date) {
             resolved.approximate = true;
             break;
         case M::to:
-            day = first.latest;
+            day = earliest = latest = first.latest;
             resolved.completed = date.first.day == 0;
             break;
         case M::before:
-            day = first.earliest - 1;
+            day = earliest = latest = first.earliest - 1;
             resolved.completed = resolved.approximate = true;
             break;
         case M::after:
-            day = first.latest + 1;
+            day = earliest = latest = first.latest + 1;
             resolved.completed = resolved.approximate = true;
             break;
         case M::between:
@@ -340,6 +349,7 @@ ResolvedDate resolve_date(const GenealogyDate& date) {
                 return resolved;
             }
             day = first.earliest + (second.latest - first.earliest) / 2;
+            latest = second.latest;
             resolved.completed = first.earliest != second.latest;
             resolved.approximate = resolved.approximate || date.modifier == M::between;
             break;
@@ -351,6 +361,9 @@ ResolvedDate resolve_date(const GenealogyDate& date) {
     }
     resolved.converted = date.julian;
     resolved.iso = CalendarDate::from_ordinal(day);
+    resolved.day = day;
+    resolved.earliest = std::max(0LL, earliest);
+    resolved.latest = std::min<long long>(CalendarDate::MAX_ORDINAL, latest);
     return resolved;
 }
 

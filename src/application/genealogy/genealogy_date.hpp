@@ -34,6 +34,12 @@ struct ResolvedDate {
     bool approximate = false;  // the file says the date is not exact
     bool converted = false;    // converted from the Julian calendar
     std::string refusal;
+    // Day numbers (from 0001-01-01) of the chosen day and of the first and last day the date can mean:
+    // a year alone spans the year, a month its days, BET…AND its whole range; an exact day, BEF, AFT
+    // and TO span only the chosen day.
+    long long day = 0;
+    long long earliest = 0;
+    long long latest = 0;
 
     bool ok() const { return !iso.empty(); }
 };
@@ -52,6 +58,9 @@ bool parse_partial_iso(std::string_view text, DatePart& part);
 //   FROM alone gives its start, TO alone its end;
 // - Julian dates are converted to the Gregorian calendar after they are completed.
 ResolvedDate resolve_date(const GenealogyDate& date);
+
+// Gregorian calendar date to its day number counted from 0001-01-01 (day 0).
+long long gregorian_ordinal(int year, int month, int day);
 
 // Julian calendar date to a Gregorian day number counted from 0001-01-01 (day 0).
 long long julian_to_gregorian_ordinal(int year, int month, int day);

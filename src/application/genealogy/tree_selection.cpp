@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 namespace zorvik {
@@ -18,13 +19,18 @@ std::size_t capped_sum(std::size_t a, std::size_t b) {
 }  // namespace
 
 std::string TreeChoice::identity() const {
-    if (everyone) return "everyone";
-    return (root_family.empty() ? "person:" + root_person : "family:" + root_family) + "|d" +
-           std::to_string(descendant_generations) + "|a" + std::to_string(ancestor_generations) +
-           (with_partners ? "|p" : "|-");
+    std::string text = everyone ? std::string("everyone")
+                                : (root_family.empty() ? "person:" + root_person : "family:" + root_family) +
+                                      "|d" + std::to_string(descendant_generations) + "|a" +
+                                      std::to_string(ancestor_generations) + (with_partners ? "|p" : "|-");
+    if (!estimate_births) text += "|no-estimates";
+    if (!leave_out_impossible) text += "|all-dates";
+    return text;
 }
 
-TreeSelection::TreeSelection(const FamilyTree& tree) : _tree(tree), _descendants(tree.persons.size(), 0) {
+TreeSelection::TreeSelection(const FamilyTree& tree, std::vector<char> placeable)
+    : _tree(tree), _placeable(std::move(placeable)), _descendants(tree.persons.size(), 0) {
+    if (_placeable.size() != tree.persons.size()) _placeable.assign(tree.persons.size(), 1);
     // Descendant counts by an explicit post-order walk (a file may hold cycles and very deep lines).
     std::vector<char> state(tree.persons.size(), 0);  // 0 new, 1 on the stack, 2 done
     std::vector<std::pair<std::size_t, bool>> stack;
@@ -41,23 +47,21 @@ TreeSelection::TreeSelection(const FamilyTree& tree) : _tree(tree), _descendants
                 stack.emplace_back(p, true);
                 for (const std::string& fk : person.spouse_in)
                     if (const TreeFamily* family = tree.family(fk))
-                        for (const std::string& ck : family->children) {
-                            const std::size_t c = _index(ck);
+                        for (const TreeChild& ck : family->children) {
+                            const std::size_t c = _index(ck.key);
                             if (c != NONE && !state[c]) stack.emplace_back(c, false);
                         }
                 continue;
             }
             std::size_t total = 0;
-            std::vector<std::size_t> seen;
+            std::unordered_set<std::size_t> seen;
             for (const std::string& fk : person.spouse_in)
                 if (const TreeFamily* family = tree.family(fk))
-                    for (const std::string& ck : family->children) {
-                        const std::size_t c = _index(ck);
-                        if (c == NONE || state[c] != 2 ||
-                            std::find(seen.begin(), seen.end(), c) != seen.end())
+                    for (const TreeChild& ck : family->children) {
+                        const std::size_t c = _index(ck.key);
+                        if (c == NONE || state[c] != 2 || !seen.insert(c).second)
                             continue;  // a child still on the stack closes a cycle: it does not count
-                        seen.push_back(c);
-                        total = capped_sum(total, 1 + _descendants[c]);
+                        total = capped_sum(total, (_placeable[c] ? 1 : 0) + _descendants[c]);
                     }
             _descendants[p] = total;
             state[p] = 2;
@@ -114,9 +118,14 @@ std::vector<std::string> TreeSelection::people(const TreeChoice& choice) const {
                         const std::size_t s = _index(*spouse);
                         if (s != NONE && !chosen[s]) chosen[s] = 1;
                     }
+                if (choice.with_partners)
+                    for (const std::string& other : family->other_partners) {
+                        const std::size_t s = _index(other);
+                        if (s != NONE && !chosen[s]) chosen[s] = 1;
+                    }
                 if (generation == down) continue;
-                for (const std::string& ck : family->children) {
-                    const std::size_t c = _index(ck);
+                for (const TreeChild& ck : family->children) {
+                    const std::size_t c = _index(ck.key);
                     if (c != NONE && !chosen[c]) {
                         chosen[c] = 1;
                         next.push_back(c);
@@ -152,12 +161,20 @@ std::size_t TreeSelection::descendant_score(const std::string& family_key) const
     const TreeFamily* family = _tree.family(family_key);
     if (!family) return 0;
     std::size_t total = 0;
-    std::vector<std::size_t> seen;
-    for (const std::string& ck : family->children) {
-        const std::size_t c = _index(ck);
-        if (c == NONE || std::find(seen.begin(), seen.end(), c) != seen.end()) continue;
-        seen.push_back(c);
-        total = capped_sum(total, 1 + _descendants[c]);
+    std::unordered_set<std::size_t> seen;
+    for (const TreeChild& ck : family->children) {
+        const std::size_t c = _index(ck.key);
+        if (c == NONE || !seen.insert(c).second) continue;
+        total = capped_sum(total, (_placeable[c] ? 1 : 0) + _descendants[c]);
+    }
+    return total;
+}
+
+std::size_t TreeSelection::shown(const TreeChoice& choice) const {
+    std::size_t total = 0;
+    for (const std::string& key : people(choice)) {
+        const std::size_t i = _index(key);
+        if (i != NONE && _placeable[i]) ++total;
     }
     return total;
 }
@@ -171,8 +188,11 @@ TreeChoice TreeSelection::default_choice(std::size_t limit) const {
     for (const TreeFamily& family : _tree.families) {
         if (_tree.family(family.key) != &family) continue;
         if (_index(family.husband) == NONE && _index(family.wife) == NONE) continue;
-        const std::size_t score = descendant_score(family.key);
-        if (!found || score > best) {
+        std::size_t score = descendant_score(family.key);
+        for (const std::string* partner : {&family.husband, &family.wife})
+            if (const std::size_t p = _index(*partner); p != NONE && _placeable[p]) ++score;
+        // Equal scores go to the smaller key, so the order of the records never decides.
+        if (!found || score > best || (score == best && family.key < choice.root_family)) {
             best = score;
             choice.root_family = family.key;
             found = true;
@@ -180,15 +200,20 @@ TreeChoice TreeSelection::default_choice(std::size_t limit) const {
     }
     if (!found) {
         if (!_tree.persons.empty()) choice.root_person = _tree.persons.front().key;
+        for (std::size_t i = 0; i < _tree.persons.size(); ++i)
+            if (_placeable[i]) {
+                choice.root_person = _tree.persons[i].key;
+                break;
+            }
         choice.descendant_generations = 0;
         return choice;
     }
     choice.descendant_generations = 0;
-    std::size_t current = count(choice);
+    std::size_t current = shown(choice);
     while (choice.descendant_generations < MAX_GENERATIONS) {
         TreeChoice deeper = choice;
         ++deeper.descendant_generations;
-        const std::size_t more = count(deeper);
+        const std::size_t more = shown(deeper);
         if (more > limit || more == current) break;
         choice = deeper;
         current = more;

@@ -16,6 +16,10 @@ struct TreeChoice {
     // Partners of the descendants (children of another partner are included anyway).
     bool with_partners = true;
     bool everyone = false;  // the whole file, whatever the root and the generations
+    // People without a birth date in the file get one estimated from their facts and family.
+    bool estimate_births = true;
+    // Dates that cannot be true (see TreeDates) are left out, and a person whose birth it is.
+    bool leave_out_impossible = true;
 
     // A short stable text of the choice, part of the story's identity.
     std::string identity() const;
@@ -27,17 +31,21 @@ class TreeSelection {
     static constexpr int DEFAULT_LIMIT = 150;
     static constexpr int MAX_GENERATIONS = 99;
 
-    explicit TreeSelection(const FamilyTree& tree);
+    // `placeable`: per person of the tree, whether the story can show them (empty: everyone can).
+    explicit TreeSelection(const FamilyTree& tree, std::vector<char> placeable = {});
 
     // Keys of the chosen people, in the order of the file.
     std::vector<std::string> people(const TreeChoice& choice) const;
     std::size_t count(const TreeChoice& choice) const { return people(choice).size(); }
+    // How many of the chosen people can be shown.
+    std::size_t shown(const TreeChoice& choice) const;
 
-    // The couple with the most descendants, and as many generations of descendants as keep the story
-    // at or under `limit` people; a tree without couples starts from its first person.
+    // The couple whose descendants hold the most people who can be shown, and as many generations of
+    // descendants as keep the shown people at or under `limit`; a tree without couples starts from its
+    // first person who can be shown.
     TreeChoice default_choice(std::size_t limit = DEFAULT_LIMIT) const;
 
-    // Number of descendants below a family (children, their children, ...), as the default uses it.
+    // Number of descendants below a family who can be shown (children, their children, ...).
     std::size_t descendant_score(const std::string& family_key) const;
 
     // The root people of a choice (both partners of a couple, or the one person).
@@ -45,6 +53,7 @@ class TreeSelection {
 
   private:
     const FamilyTree& _tree;
+    std::vector<char> _placeable;
     std::vector<std::size_t> _descendants;  // per person index
 
     std::size_t _index(const std::string& person_key) const;

@@ -108,4 +108,16 @@ int CalendarDate::day_of(const std::string& date) {
     return digits(date, 8, 2);
 }
 
+const char* CalendarDate::month_genitive(int month) {
+    static const char* const months[] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
+                                         "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
+    return month >= 1 && month <= 12 ? months[month - 1] : "";
+}
+
+std::string CalendarDate::russian(const std::string& date) {
+    if (!is_valid(date)) return date;
+    return std::to_string(day_of(date)) + " " + month_genitive(month_of(date)) + " " +
+           std::to_string(year_of(date));
+}
+
 }  // namespace zorvik

@@ -28,6 +28,12 @@ struct CalendarDate {
     static int year_of(const std::string& date);
     static int month_of(const std::string& date);
     static int day_of(const std::string& date);
+
+    // The month's Russian name in the genitive ("января" for 1); "" outside 1..12.
+    static const char* month_genitive(int month);
+    // A date as a Russian reader writes it: "22 июня 1946", "5 марта 987". Text that is not a valid
+    // date comes back as it is.
+    static std::string russian(const std::string& date);
 };
 
 }  // namespace zorvik

@@ -1,7 +1,10 @@
 #include "infrastructure/genealogy/genealogy_text.hpp"
 
+#include <iconv.h>
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <vector>
 
 #include "domain/support/utf8.hpp"
 
@@ -9,9 +12,9 @@ namespace zorvik::genealogy_text {
 
 namespace {
 
-OperationResult bad_character(std::string_view text, std::size_t offset, const std::string& what) {
-    return OperationResult::failure("invalid_genealogy", "Строка " + std::to_string(line_of(text, offset)) +
-                                                             ": " + what + ". Файл не импортирован.");
+Error bad_character(std::string_view text, std::size_t offset, const std::string& what) {
+    return Error{"invalid_genealogy",
+                 "Строка " + std::to_string(line_of(text, offset)) + ": " + what + ". Файл не импортирован."};
 }
 
 // Code points of the ANSEL bytes 0xA1..0xFE; 0 where the byte has no meaning.
@@ -90,7 +93,7 @@ int line_of(std::string_view text, std::size_t offset) {
                    std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
-OperationResult utf16_to_utf8(std::string_view bytes, bool big_endian) {
+Result<std::string> utf16_to_utf8(std::string_view bytes, bool big_endian) {
     std::string out;
     out.reserve(bytes.size() / 2 + 16);
     int line = 1;
@@ -100,7 +103,7 @@ OperationResult utf16_to_utf8(std::string_view bytes, bool big_endian) {
         return big_endian ? (a << 8 | b) : (b << 8 | a);
     };
     auto failure = [&] {
-        return OperationResult::failure(
+        return Result<std::string>::failure(
             "invalid_genealogy",
             "Строка " + std::to_string(line) + ": испорченный символ UTF-16. Файл не импортирован.");
     };
@@ -123,16 +126,16 @@ OperationResult utf16_to_utf8(std::string_view bytes, bool big_endian) {
         if (code == '\n') ++line;
         append_utf8(out, code);
     }
-    return OperationResult::success(std::move(out));
+    return out;
 }
 
-OperationResult ansel_to_utf8(std::string_view bytes) {
+Result<std::string> ansel_to_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
     std::vector<std::uint16_t> marks;  // diacritics waiting for their letter
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte == 0) return bad_character(bytes, i, "недопустимый нулевой байт");
+        if (byte == 0) return Result<std::string>(bad_character(bytes, i, "недопустимый нулевой байт"));
         if (byte < 0x80) {
             if (!marks.empty() && (byte == '\n' || byte == '\r')) {
                 for (std::uint16_t mark : marks) append_utf8(out, mark);  // a mark with nothing after it
@@ -154,8 +157,11 @@ OperationResult ansel_to_utf8(std::string_view bytes) {
             marks.clear();
             continue;
         }
-        const std::uint16_t code = byte >= 0xA1 ? ANSEL_TABLE[byte - 0xA1] : 0;
-        if (code == 0) return bad_character(bytes, i, "байт, которого нет в кодировке ANSEL");
+        // The table ends at 0xFE: 0xFF (and everything below 0xA1) is no ANSEL character.
+        const std::uint16_t code =
+            byte >= 0xA1 && byte - 0xA1u < ANSEL_TABLE.size() ? ANSEL_TABLE[byte - 0xA1] : 0;
+        if (code == 0)
+            return Result<std::string>(bad_character(bytes, i, "байт, которого нет в кодировке ANSEL"));
         if (byte >= 0xE0) {
             marks.push_back(code);
             continue;
@@ -165,10 +171,10 @@ OperationResult ansel_to_utf8(std::string_view bytes) {
         marks.clear();
     }
     for (std::uint16_t mark : marks) append_utf8(out, mark);
-    return OperationResult::success(std::move(out));
+    return out;
 }
 
-OperationResult check_text(std::string_view bytes, bool ascii_only) {
+Status check_text(std::string_view bytes, bool ascii_only) {
     for (std::size_t i = 0; i < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte == 0) return bad_character(bytes, i, "недопустимый нулевой байт");
@@ -181,7 +187,84 @@ OperationResult check_text(std::string_view bytes, bool ascii_only) {
         if (length == 0) return bad_character(bytes, i, "байты, которые не являются текстом UTF-8");
         i += length;
     }
-    return OperationResult::success();
+    return {};
+}
+
+bool is_utf8_beyond_ascii(std::string_view bytes) {
+    bool beyond = false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8::sequence_length(bytes, i);
+        if (length == 0) return false;
+        beyond = true;
+        i += length;
+    }
+    return beyond;
+}
+
+CharsetDecoder::~CharsetDecoder() {
+    if (_handle) iconv_close(static_cast<iconv_t>(_handle));
+}
+
+std::unique_ptr<CharsetDecoder> CharsetDecoder::open(const std::string& charset) {
+    const iconv_t handle = iconv_open("UTF-8", charset.c_str());
+    if (handle == reinterpret_cast<iconv_t>(-1)) return nullptr;
+    std::unique_ptr<CharsetDecoder> decoder(new CharsetDecoder);
+    decoder->_handle = handle;
+    decoder->_charset = charset;
+    return decoder;
+}
+
+Status CharsetDecoder::decode(std::string_view bytes, std::string& out, bool last) {
+    std::string input = std::move(_pending);
+    _pending.clear();
+    input.append(bytes.data(), bytes.size());
+    char* in = input.data();
+    std::size_t in_left = input.size();
+    std::array<char, 16384> buffer{};
+    while (in_left > 0) {
+        char* to = buffer.data();
+        std::size_t to_left = buffer.size();
+        const char* before = in;
+        const std::size_t done = iconv(static_cast<iconv_t>(_handle), &in, &in_left, &to, &to_left);
+        const int why = done == static_cast<std::size_t>(-1) ? errno : 0;
+        for (const char* c = before; c < in; ++c)
+            if (*c == '\n') ++_line;
+        out.append(buffer.data(), buffer.size() - to_left);
+        if (why == E2BIG) continue;
+        if (why == EINVAL && !last) {
+            _pending.assign(in, in_left);  // a character cut in two: the next piece completes it
+            return {};
+        }
+        if (why != 0) {
+            if (in_left > 0 && *in == '\0')
+                return Status::failure(
+                    "invalid_genealogy",
+                    "Строка " + std::to_string(_line) + ": недопустимый нулевой байт. Файл не импортирован.");
+            return Status::failure("invalid_genealogy", "Строка " + std::to_string(_line) +
+                                                            ": байт, которого нет в кодировке " + _charset +
+                                                            ". Файл не импортирован.");
+        }
+    }
+    return {};
+}
+
+Result<std::string> decode_charset(std::string_view bytes, const std::string& charset) {
+    auto decoder = CharsetDecoder::open(charset);
+    if (!decoder)
+        return Result<std::string>::failure(
+            "invalid_genealogy", "Кодировка «" + charset + "» не поддерживается. Файл не импортирован.");
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    Status decoded = decoder->decode(bytes, out, true);
+    if (!decoded) return Result<std::string>(decoded.error());
+    // The C library lets a zero byte through; a family file never holds one.
+    if (const std::size_t zero = out.find('\0'); zero != std::string::npos)
+        return Result<std::string>(bad_character(out, zero, "недопустимый нулевой байт"));
+    return out;
 }
 
 }  // namespace zorvik::genealogy_text

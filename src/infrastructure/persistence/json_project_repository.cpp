@@ -251,7 +251,8 @@ OperationResult JsonProjectRepository::restore_project(const std::string& id) {
     auto committed = _commit(story, *encoded.value_as<std::string>());
     if (committed.ok)
         committed.warnings.push_back(
-            "История восстановлена. Повреждённый исходник, если он существовал, сохранён отдельно.");
+            "История восстановлена из сохранённой копии. Копия на одно сохранение старше: проверь, на месте "
+            "ли последние изменения.");
     return committed;
 }
 

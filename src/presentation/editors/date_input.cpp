@@ -88,4 +88,17 @@ bool DateInput::is_empty() const {
     return _day->text().isEmpty() && _month->text().isEmpty() && _year->text().isEmpty();
 }
 
+QLineEdit* DateInput::first_faulty() const {
+    const struct {
+        QLineEdit* field;
+        int largest;
+    } parts[] = {{_day, 31}, {_month, 12}, {_year, 9999}};
+    for (const auto& part : parts) {
+        bool number = false;
+        const int value = part.field->text().toInt(&number);
+        if (!number || value < 1 || value > part.largest) return part.field;
+    }
+    return _day;
+}
+
 }  // namespace zorvik

@@ -17,6 +17,9 @@ class DateInput : public QWidget {
     QLineEdit* day() const { return _day; }
     QLineEdit* month() const { return _month; }
     QLineEdit* year() const { return _year; }
+    // The field to correct first: the first that is empty, not a number or out of its range (day
+    // 1..31, month 1..12, year 1..9999); the day field when each is right on its own (31.02).
+    QLineEdit* first_faulty() const;
 
     // Fills the fields from a valid ISO date; anything else leaves them as they are. Announces nothing.
     void set_iso(const QString& date);

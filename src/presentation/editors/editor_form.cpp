@@ -105,12 +105,22 @@ QString EditorForm::error_text() const {
     return _error ? _error->text() : QString();
 }
 
-void EditorForm::show_error(const QString& message) {
+void EditorForm::show_error(const QString& message, QWidget* field) {
     if (!_error) return;
     _error->setText(message);
     _shown_error = message;
     _watch_inputs();
+    if (field && field->isEnabled()) {
+        field->setFocus(Qt::OtherFocusReason);
+        if (auto* line = qobject_cast<QLineEdit*>(field)) line->selectAll();
+    }
     if (!isVisible()) return;
+    if (field && field->isVisible()) {
+        // The error line sits right under the field's rows; both are brought into view.
+        scroll_into_view(_error);
+        scroll_into_view(field);
+        return;
+    }
     release_keyboard(focusWidget());
     scroll_into_view(_error);
 }

@@ -37,7 +37,9 @@ class EditorForm : public QWidget {
     // The row that holds the save button, wherever it is now (the shell may pin it elsewhere).
     QWidget* actions_row() const { return _save ? _save->parentWidget() : nullptr; }
 
-    void show_error(const QString& message);
+    // With `field`, the field the message is about takes the focus (and is scrolled into view), so
+    // what the user types next goes where the fault is; without, the focus is released.
+    void show_error(const QString& message, QWidget* field = nullptr);
     QString error_text() const;
     virtual QString snapshot() const { return {}; }
     Q_INVOKABLE bool is_dirty() const;

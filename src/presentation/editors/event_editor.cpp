@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 
 #include "domain/calendar/calendar_date.hpp"
 #include "domain/models/story_chronology.hpp"
@@ -12,6 +13,7 @@
 #include "presentation/editors/natural_order.hpp"
 #include "presentation/editors/person_picker.hpp"
 #include "presentation/theme/app_theme.hpp"
+#include "presentation/theme/text_fit.hpp"
 
 namespace zorvik {
 
@@ -43,9 +45,13 @@ QString category_short(const QString& value) {
 }
 
 // The line under a name in the person lists: the dates that tell namesakes apart.
+QString ru(const std::string& date) {
+    return q(CalendarDate::russian(date));
+}
+
 QString life_line(const Person& person) {
-    if (person.death_date) return q(person.birth_date) + QStringLiteral(" – ") + q(*person.death_date);
-    return QStringLiteral("род. ") + q(person.birth_date);
+    if (person.death_date) return ru(person.birth_date) + QStringLiteral(" – ") + ru(*person.death_date);
+    return QStringLiteral("род. ") + ru(person.birth_date);
 }
 
 void discard_layout_items(QLayout* layout) {
@@ -141,7 +147,11 @@ void EventEditor::setup(ProjectService* context, const StoryEvent* event) {
     connect(_type_input, &QComboBox::currentIndexChanged, this, [this] { _build_fields(); });
     _build_fields();
     connect(_date, &DateInput::changed, this, [this] {
-        if (kind() == QLatin1String("childbirth")) _refresh_birth_choices();
+        if (kind() == QLatin1String("childbirth")) {
+            _refresh_birth_choices();
+        } else {
+            _refresh_pair_choices();
+        }
     });
     seal_initial();
 }
@@ -190,8 +200,17 @@ void EventEditor::_build_fields() {
         _link_input = choice(QStringLiteral("Relationship"), _fields_list);
         EditorControlStyle::event_option(_link_input);
         const bool divorce = value == QLatin1String("divorce");
+        const bool reconciliation = current == QLatin1String("reconciliation");
+        // Only what has ended can be taken up again.
+        std::set<std::string> ended;
+        if (const StoryProject* project = _service->active_project())
+            for (const StoryEvent& stored : project->events)
+                if (stored.event_type == "separation") ended.insert(stored.relationship_id());
         for (const RelationshipChoice& relationship : _service->relationship_choices()) {
             if (divorce && relationship.category != "marital") continue;
+            if (reconciliation && !ended.count(relationship.id) &&
+                !(_original && _original->relationship_id() == relationship.id))
+                continue;
             if (relationship.participants.size() < 2) continue;
             Link link{relationship,
                       _name_of(relationship.participants[0]),
@@ -212,7 +231,11 @@ void EventEditor::_build_fields() {
         if (_links.empty()) {
             // An empty list offers nothing to open; the line says what to do instead.
             _link_input->hide();
-            label(QStringLiteral("Сначала добавь знакомство или брак."), _fields_list)
+            const bool none_ended = reconciliation && !_service->relationship_choices().empty();
+            label(none_ended ? QStringLiteral("Возобновить можно только завершённые отношения. Сначала "
+                                              "добавь событие «Завершение отношений».")
+                             : QStringLiteral("Сначала добавь знакомство или брак."),
+                  _fields_list)
                 ->setObjectName(QStringLiteral("NoRelationships"));
         } else {
             int chosen = 0;
@@ -223,6 +246,7 @@ void EventEditor::_build_fields() {
             _link_input->setCurrentIndex(chosen);
             _link_description = label(QString(), _fields_list);
             _link_description->setObjectName(QStringLiteral("RelationshipDescription"));
+            _link_description->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             _link_description->setStyleSheet(
                 QStringLiteral("color: %1;").arg(AppTheme::css(ThemeColors::MUTED)));
             connect(_link_input, &QComboBox::currentIndexChanged, this,
@@ -240,6 +264,7 @@ void EventEditor::_build_fields() {
     } else {
         _add_picker(QStringLiteral("person_1"), QStringLiteral("Первый участник"));
         _add_picker(QStringLiteral("person_2"), QStringLiteral("Второй участник"));
+        _refresh_pair_choices();
         if (current == QLatin1String("acquaintance")) {
             label(QStringLiteral("Категория отношений"), _fields_list);
             _category_input = choice(QStringLiteral("Category"), _fields_list);
@@ -271,6 +296,8 @@ PersonPicker* EventEditor::_add_picker(const QString& role, const QString& capti
     if (kind() == QLatin1String("childbirth")) {
         connect(picker, &PersonPicker::item_selected, this,
                 [this, role](int index) { _birth_pick(role, index); });
+    } else {
+        connect(picker, &PersonPicker::item_selected, this, [this] { _refresh_pair_choices(); });
     }
     return picker;
 }
@@ -286,11 +313,52 @@ void EventEditor::_fill_picker(PersonPicker* picker, const QString& role) {
     const std::string holder = _original ? _original->role(s(role)) : std::string();
     for (const Person* person : _sorted_people()) {
         const int index = picker->item_count();
-        picker->add_item(q(person->name) + QStringLiteral(" · ") + q(person->birth_date));
+        picker->add_item(q(person->name) + QStringLiteral(" · ") + ru(person->birth_date));
         picker->set_item_lines(index, q(person->name), life_line(*person));
         picker->set_item_metadata(index, q(person->person_id));
         if (!holder.empty() && person->person_id == holder) picker->select(index);
     }
+}
+
+void EventEditor::_refresh_pair_choices() {
+    PersonPicker* pickers[2] = {selector(QStringLiteral("person_1")), selector(QStringLiteral("person_2"))};
+    if (!pickers[0] || !pickers[1]) {
+        _pair_conflicts.clear();
+        return;
+    }
+    const std::string chosen[2] = {s(pickers[0]->get_selected_metadata()),
+                                   s(pickers[1]->get_selected_metadata())};
+    const std::string day = s(_date->get_iso());
+    const bool dated = CalendarDate::is_valid(day);
+    const std::vector<const Person*> people = _sorted_people();
+    QStringList conflicts;
+    for (int i = 0; i < 2; ++i) {
+        PersonPicker* picker = pickers[i];
+        picker->clear();
+        picker->add_item(NOT_CHOSEN);
+        picker->select(0);
+        for (const Person* person : people) {
+            const bool is_choice = person->person_id == chosen[i];
+            if (!is_choice && person->person_id == chosen[1 - i]) continue;
+            const bool outside =
+                dated && (day < person->birth_date || (person->death_date && day > *person->death_date));
+            if (outside && !is_choice) continue;
+            const int index = picker->item_count();
+            const QString mark = outside ? QStringLiteral("⚠ ") : QString();
+            picker->add_item(mark + q(person->name) + QStringLiteral(" · ") + ru(person->birth_date));
+            picker->set_item_lines(index, mark + q(person->name), life_line(*person));
+            picker->set_item_metadata(index, q(person->person_id));
+            if (outside) picker->set_item_disabled(index, true);
+            if (is_choice) {
+                picker->select(index);
+                if (outside)
+                    conflicts << QStringLiteral("%1: дата события %2 вне жизни человека (%3).")
+                                     .arg(q(person->name), ru(day), life_line(*person));
+            }
+        }
+    }
+    _pair_conflicts = conflicts;
+    set_live_error(conflicts.join(u'\n'));
 }
 
 void EventEditor::_birth_pick(const QString& role, int index) {
@@ -351,7 +419,7 @@ void EventEditor::_refresh_birth_choices(const QString& created_child) {
             if (!conflict.empty() && !is_choice) continue;
             const int index = picker->item_count();
             if (conflict.empty()) ++offered[i];
-            QString caption = q(person->name) + QStringLiteral(" · ") + q(person->birth_date);
+            QString caption = q(person->name) + QStringLiteral(" · ") + ru(person->birth_date);
             QString title = q(person->name);
             if (!conflict.empty()) {
                 caption.prepend(QStringLiteral("⚠ "));
@@ -377,7 +445,7 @@ void EventEditor::_refresh_birth_choices(const QString& created_child) {
         text = QStringLiteral("Выбери ребёнка или добавь нового человека.");
     } else {
         const Person* person = _service->person_by_id(child);
-        text = QStringLiteral("Рождение ребёнка: ") + (person ? q(person->birth_date) : QString());
+        text = QStringLiteral("Рождение ребёнка: ") + (person ? ru(person->birth_date) : QString());
     }
     if (!conflicts.isEmpty()) text += u'\n' + conflicts.join(u'\n');
     // An empty list says why it is empty.
@@ -401,7 +469,8 @@ void EventEditor::_refresh_birth_choices(const QString& created_child) {
 
 void EventEditor::_show_link(int index) {
     if (!_link_description || index < 0 || index >= static_cast<int>(_links.size())) return;
-    _link_description->setText(_links[index].caption);
+    // A name without spaces wraps rather than running off the form's edge.
+    _link_description->setText(breakable(_links[index].caption));
     _link_input->setToolTip(_links[index].caption);
 }
 
@@ -480,6 +549,14 @@ void EventEditor::submit() {
         }
     }
 
+    if (current == QLatin1String("acquaintance") || current == QLatin1String("marriage")) {
+        _refresh_pair_choices();
+        if (!_pair_conflicts.isEmpty()) {
+            show_error(_pair_conflicts.join(u'\n'), _date->day());
+            return;
+        }
+    }
+
     StoryEvent event = _original ? *_original : StoryEvent();
     event.event_type = s(current);
     event.participants.clear();
@@ -503,7 +580,7 @@ void EventEditor::submit() {
             const QString id = picker->get_selected_metadata();
             if (id.isEmpty() || id == PersonPicker::ADD_PERSON_ID) {
                 if (role == QLatin1String("parent_2")) continue;
-                show_error(QStringLiteral("Выбери всех обязательных участников события."));
+                show_error(QStringLiteral("Выбери всех обязательных участников события."), picker);
                 return;
             }
             event.participants.push_back(s(id));
@@ -533,7 +610,7 @@ void EventEditor::submit() {
 
     const QString day = _date->get_iso();
     if (!CalendarDate::is_valid(day.toStdString())) {
-        show_error(QStringLiteral("Проверь дату события: день, месяц и год."));
+        show_error(QStringLiteral("Проверь дату события: день, месяц и год."), _date->first_faulty());
         return;
     }
     event.event_date = s(day);

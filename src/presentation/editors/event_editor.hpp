@@ -62,6 +62,7 @@ class EventEditor : public EditorForm {
     QLabel* link_description() const { return _link_description; }
     const std::optional<StoryEvent>& original() const { return _original; }
     const QStringList& birth_conflicts() const { return _birth_conflicts; }
+    const QStringList& pair_conflicts() const { return _pair_conflicts; }
 
     void _update_child_date() { _refresh_birth_choices(); }
     void _refresh_birth_choices(const QString& created_child = QString());
@@ -87,6 +88,10 @@ class EventEditor : public EditorForm {
     void _clear_fields();
     PersonPicker* _add_picker(const QString& role, const QString& caption);
     void _fill_picker(PersonPicker* picker, const QString& role);
+    // The two people of an acquaintance or a marriage: each list offers those alive on the date
+    // typed, less the one chosen for the other role; a choice outside its life is marked and named.
+    void _refresh_pair_choices();
+    QStringList _pair_conflicts;
     void _birth_pick(const QString& role, int index);
     void _show_link(int index);
     std::vector<const Person*> _sorted_people() const;

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 #include "presentation/device/device.hpp"
 #include "presentation/editors/natural_order.hpp"
@@ -44,12 +45,29 @@ bool matches(const QString& name, const QStringList& patterns) {
     return false;
 }
 
-// The folder as a person reads it: its name after the place it lies in, the home folder as "Домой".
-QString folder_caption(const QString& folder) {
-    const QString home = QDir::homePath();
-    if (folder == home) return QStringLiteral("Домой");
-    if (folder.startsWith(home + u'/')) return QStringLiteral("Домой/") + folder.mid(home.size() + 1);
-    return folder;
+// The desktop's standard folders, by the names a Russian reader knows them by; the home folder last,
+// so a folder inside a standard one is named after it.
+std::vector<std::pair<QString, QString>> standard_folders() {
+    std::vector<std::pair<QString, QString>> places;
+    const std::pair<QStandardPaths::StandardLocation, const char*> known[] = {
+        {QStandardPaths::DocumentsLocation, "Документы"},  {QStandardPaths::DownloadLocation, "Загрузки"},
+        {QStandardPaths::DesktopLocation, "Рабочий стол"}, {QStandardPaths::PicturesLocation, "Изображения"},
+        {QStandardPaths::MoviesLocation, "Видео"},         {QStandardPaths::MusicLocation, "Музыка"},
+    };
+    const QString home = QDir::cleanPath(QDir::homePath());
+    for (const auto& [location, name] : known) {
+        const QString path = QDir::cleanPath(QStandardPaths::writableLocation(location));
+        if (!path.isEmpty() && path != home) places.emplace_back(path, QString::fromUtf8(name));
+    }
+    places.emplace_back(home, QStringLiteral("Домашняя папка"));
+    return places;
+}
+
+QString standard_name(const QString& folder) {
+    const QString clean = QDir::cleanPath(folder);
+    for (const auto& [path, name] : standard_folders())
+        if (clean == path) return name;
+    return {};
 }
 
 QPushButton* place_button(const QString& caption) {
@@ -63,6 +81,15 @@ QPushButton* place_button(const QString& caption) {
 }
 
 }  // namespace
+
+QString FilePickerDialog::folder_caption(const QString& folder) {
+    const QString clean = QDir::cleanPath(folder);
+    for (const auto& [path, name] : standard_folders()) {
+        if (clean == path) return name;
+        if (clean.startsWith(path + u'/')) return name + u'/' + clean.mid(path.size() + 1);
+    }
+    return clean;
+}
 
 QString FilePickerDialog::documents_folder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -138,6 +165,14 @@ FilePickerDialog::FilePickerDialog(QWidget* parent, FilePickerOptions options)
                                   AppTheme::css(ThemeColors::PRIMARY_TEXT)));
     QScroller::grabGesture(_list->viewport(), QScroller::LeftMouseButtonGesture);
     body->addWidget(_list, 1);
+    _empty = new QLabel;
+    _empty->setObjectName(QStringLiteral("PickerEmpty"));
+    _empty->setWordWrap(true);
+    _empty->setTextFormat(Qt::PlainText);
+    _empty->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _empty->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(ThemeColors::MUTED)));
+    _empty->hide();
+    body->addWidget(_empty);
     connect(_list, &QListWidget::itemClicked, this, &FilePickerDialog::_item_tapped);
     connect(_list, &QListWidget::itemActivated, this, &FilePickerDialog::_item_tapped);
 
@@ -231,6 +266,7 @@ void FilePickerDialog::_fill() {
         _list->addItem(up);
     }
     if (!dir.isReadable()) {
+        _empty->hide();
         _show_error(QStringLiteral("Эту папку не удалось открыть. Выбери другую."));
         return;
     }
@@ -250,7 +286,9 @@ void FilePickerDialog::_fill() {
     std::sort(folders.begin(), folders.end(), by_name);
     std::sort(files.begin(), files.end(), by_name);
     for (const QFileInfo& entry : folders) {
-        auto* item = new QListWidgetItem(AppTheme::icon(QStringLiteral("folder")), entry.fileName());
+        const QString standard = standard_name(entry.absoluteFilePath());
+        auto* item = new QListWidgetItem(AppTheme::icon(QStringLiteral("folder")),
+                                         standard.isEmpty() ? entry.fileName() : standard);
         item->setData(PATH_ROLE, QDir::cleanPath(entry.absoluteFilePath()));
         item->setData(FOLDER_ROLE, true);
         item->setToolTip(entry.fileName());
@@ -265,15 +303,13 @@ void FilePickerDialog::_fill() {
         item->setSizeHint(QSize(0, ROW_HEIGHT));
         _list->addItem(item);
     }
-    if (folders.isEmpty() && files.isEmpty()) {
-        auto* empty = new QListWidgetItem(
-            _options.filter_caption.isEmpty()
-                ? QStringLiteral("Здесь пусто.")
-                : QStringLiteral("Здесь нет папок и файлов «%1».").arg(_options.filter_caption));
-        empty->setFlags(Qt::NoItemFlags);
-        empty->setSizeHint(QSize(0, ROW_HEIGHT));
-        _list->addItem(empty);
-    }
+    // Said on a line of its own that wraps, never in a list row that would cut it.
+    const bool nothing = folders.isEmpty() && files.isEmpty();
+    _empty->setText(!nothing ? QString()
+                    : _options.filter_caption.isEmpty()
+                        ? QStringLiteral("Здесь пусто.")
+                        : QStringLiteral("Здесь нет папок и файлов «%1».").arg(_options.filter_caption));
+    _empty->setVisible(nothing);
 }
 
 void FilePickerDialog::_item_tapped(QListWidgetItem* item) {

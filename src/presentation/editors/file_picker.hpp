@@ -47,6 +47,10 @@ class FilePickerDialog final : public QDialog {
     QListWidget* list() const { return _list; }
     QPushButton* accept_button() const { return _accept; }
     QLabel* error_line() const { return _error; }
+    // The word-wrapped line that says a folder has nothing to offer.
+    QLabel* empty_line() const { return _empty; }
+    // A folder as a person reads it: the desktop's standard folders by their Russian names.
+    static QString folder_caption(const QString& folder);
     QLabel* folder_line() const { return _folder_line; }
 
     // Checks the choice; accepts only a usable one (saving over a file needs a second press).
@@ -77,6 +81,7 @@ class FilePickerDialog final : public QDialog {
     QListWidget* _list = nullptr;
     QLineEdit* _name = nullptr;
     QLabel* _error = nullptr;
+    QLabel* _empty = nullptr;
     QPushButton* _accept = nullptr;
     QWidget* _body = nullptr;
 };

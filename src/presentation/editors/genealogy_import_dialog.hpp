@@ -5,12 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <unordered_set>
 #include <vector>
 
 #include "application/genealogy/family_tree.hpp"
 #include "application/genealogy/story_mapping.hpp"
+#include "application/genealogy/tree_dates.hpp"
 #include "application/genealogy/tree_selection.hpp"
 
 class QCheckBox;
@@ -25,9 +27,12 @@ namespace zorvik {
 
 class ProjectService;
 
-// Two pages over a family tree read from a file: first who the story is about (a couple or a person found
-// by name, generations of descendants and ancestors, with a live count of people), then what the story
-// will hold and what is left out, and only then the story is stored.
+class FamilyFileReader;
+
+// Two pages over a family tree read from a file, filling the app's window: first who the story is about
+// (a couple or a person found by name, generations of descendants and ancestors, whether missing birth
+// dates are estimated, with a live count of people), then in plain words who comes in, who is left out
+// and why, and whose birth date was estimated; only then the story is stored.
 class GenealogyImportDialog : public QDialog {
     Q_OBJECT
   public:
@@ -48,8 +53,12 @@ class GenealogyImportDialog : public QDialog {
     QString stored_name() const { return _stored_name; }
     bool stored_copy() const { return _stored_copy; }
 
-    // "Людей: N, событий: M; пропущено: K — подробнее"
+    // "В историю войдут 12 человек и 30 событий."
     static QString summary_text(const ImportSummary& summary);
+    // How missing birth dates are estimated, for the help line.
+    static QString estimate_rule_text();
+    // The line colours given to the family's branches (the person editor's palette).
+    static std::vector<std::string> line_palette();
 
     QLineEdit* search = nullptr;
     QListWidget* roots = nullptr;
@@ -57,15 +66,22 @@ class GenealogyImportDialog : public QDialog {
     QSpinBox* ancestors = nullptr;
     QCheckBox* partners = nullptr;
     QCheckBox* whole_tree = nullptr;
+    QCheckBox* estimate = nullptr;
+    QPushButton* estimate_help_button = nullptr;
+    QLabel* estimate_help = nullptr;
+    QCheckBox* impossible = nullptr;
     QLabel* count_label = nullptr;
     QPushButton* next_button = nullptr;
     QLabel* summary_label = nullptr;
     QLabel* dates_label = nullptr;
-    QListWidget* skipped_list = nullptr;
+    QListWidget* skipped_list = nullptr;  // the report: left out, estimated, other relations, notes
     QPushButton* back_button = nullptr;
     QPushButton* store_button = nullptr;
     QLabel* error_line = nullptr;
     QStackedWidget* pages = nullptr;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 
   private:
     struct Root {
@@ -77,10 +93,11 @@ class GenealogyImportDialog : public QDialog {
 
     FamilyTree _tree;
     ProjectService* _service;
+    TreeDates _dates;
+    TreeDates _all_dates;  // with impossible dates kept, for the choice that keeps them
     TreeSelection _selection;
     TreeChoice _choice;
     std::vector<Root> _roots;
-    std::unordered_set<std::string> _undated;  // people who cannot be placed: no usable birth date
     std::optional<MappedStory> _mapped;
     QString _stored_name;
     bool _stored_copy = false;
@@ -91,6 +108,8 @@ class GenealogyImportDialog : public QDialog {
     void _fill_roots();
     void _refresh_count();
     void _read_controls();
+    void _fit_to_window();
+    const TreeDates& _dates_of(const TreeChoice& choice) const;
 };
 
 // The import entry of the story data form: the file picker, the reading of the file, the dialog above.
@@ -101,7 +120,9 @@ class GenealogyImportFlow : public QObject {
     static inline const QString PICKER_NAME = QStringLiteral("GenealogyPicker");
     static inline const QString DIALOG_NAME = QStringLiteral("GenealogyImportDialog");
 
-    GenealogyImportFlow(ProjectService* service, QWidget* owner);
+    // `reader`: the family file reader; null takes the one the app installed.
+    GenealogyImportFlow(ProjectService* service, QWidget* owner,
+                        std::shared_ptr<const FamilyFileReader> reader = nullptr);
 
     void start();                           // opens the picker
     void import_from(const QString& path);  // reads the file and opens the dialog
@@ -114,6 +135,7 @@ class GenealogyImportFlow : public QObject {
   private:
     ProjectService* _service;
     QWidget* _owner;
+    std::shared_ptr<const FamilyFileReader> _reader;
     QPointer<QDialog> _picker;
     QPointer<GenealogyImportDialog> _dialog;
 };

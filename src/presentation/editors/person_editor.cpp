@@ -126,7 +126,7 @@ void PersonEditor::setup(const Person* person) {
     heading_font.setPixelSize(HEADING_FONT);
     heading->setFont(heading_font);
 
-    label(QStringLiteral("Имя"));
+    label(QStringLiteral("Имя · до %1 знаков").arg(MAX_NAME));
     _name = input(QStringLiteral("PersonName"), QStringLiteral("Как показывать имя"));
 
     _main = EditorControlStyle::checkbox(QStringLiteral("MainPerson"), QStringLiteral("Основной персонаж"));
@@ -201,18 +201,24 @@ QString PersonEditor::snapshot() const {
 void PersonEditor::submit() {
     const QString name = _name->text().trimmed();
     if (name.isEmpty()) {
-        show_error(QStringLiteral("Введи имя человека."));
+        show_error(QStringLiteral("Введи имя человека."), _name);
+        return;
+    }
+    if (name.size() > MAX_NAME) {
+        show_error(
+            QStringLiteral("Имя длиннее %1 знаков (сейчас %2). Сократи его.").arg(MAX_NAME).arg(name.size()),
+            _name);
         return;
     }
     const QString birth = _birth->get_iso();
     if (!CalendarDate::is_valid(birth.toStdString())) {
-        show_error(QStringLiteral("Проверь дату рождения: день, месяц и год."));
+        show_error(QStringLiteral("Проверь дату рождения: день, месяц и год."), _birth->first_faulty());
         return;
     }
     const bool has_death = _death_enabled->isChecked();
     const QString death = _death->get_iso();
     if (has_death && !CalendarDate::is_valid(death.toStdString())) {
-        show_error(QStringLiteral("Проверь дату смерти или отключи её указание."));
+        show_error(QStringLiteral("Проверь дату смерти или отключи её указание."), _death->first_faulty());
         return;
     }
     const QString color = _color.trimmed();

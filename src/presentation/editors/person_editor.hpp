@@ -23,6 +23,9 @@ class PersonEditor : public EditorForm {
     Q_OBJECT
   public:
     static inline const QString DEFAULT_COLOR = QStringLiteral("#70ddce");
+    // Longest name the form takes, in characters: enough for a full name with patronymic and a
+    // maiden name, short enough to be read on a line and a label.
+    static constexpr int MAX_NAME = 80;
     static const QStringList PALETTE;
 
     explicit PersonEditor(QWidget* parent = nullptr);

@@ -1,5 +1,8 @@
 #include "presentation/editors/settings_slider.hpp"
 
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -26,8 +29,8 @@ SettingsSlider::SettingsSlider(double minimum, double maximum, double step, QWid
             "QSlider::groove:horizontal { height: 8px; border-radius: 4px; background: #26354d; }\n"
             "QSlider::sub-page:horizontal { height: 8px; border-radius: 4px; background: %1; }\n"
             "QSlider::add-page:horizontal { height: 8px; border-radius: 4px; background: #26354d; }\n"
-            "QSlider::handle:horizontal { width: 20px; margin: -9px 0;"
-            " border-radius: 13px; background: %2; border: 3px solid %1; }\n"
+            "QSlider::handle:horizontal { width: 22px; margin: -10px 0;"
+            " border-radius: 14px; background: %2; border: 3px solid %1; }\n"
             "QSlider::handle:horizontal:pressed { background: %1; }\n"
             "QSlider:focus { outline: none; }\n")
             .arg(AppTheme::css(ThemeColors::ACCENT), AppTheme::css(ThemeColors::TEXT)));
@@ -55,6 +58,25 @@ QLabel* settings_heading(const QString& text) {
 
 void settings_muted(QLabel* label) {
     if (label) label->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(ThemeColors::MUTED)));
+}
+
+void SettingsSlider::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && isEnabled()) {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect handle =
+            style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        const QPoint at = event->position().toPoint();
+        if (!handle.contains(at)) {
+            const QRect groove =
+                style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+            const int span = std::max(1, groove.width() - handle.width());
+            const int offset = at.x() - groove.x() - handle.width() / 2;
+            setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), std::clamp(offset, 0, span), span,
+                                                     option.upsideDown));
+        }
+    }
+    QSlider::mousePressEvent(event);
 }
 
 void SettingsSlider::wheelEvent(QWheelEvent* event) {

@@ -23,6 +23,9 @@ class SettingsSlider : public QSlider {
   protected:
     // The wheel scrolls the form; a setting changes only by a deliberate drag or tap.
     void wheelEvent(QWheelEvent* event) override;
+    // A tap beside the handle moves it to the tapped place (and the press goes on as a drag of it),
+    // rather than one step towards the tap.
+    void mousePressEvent(QMouseEvent* event) override;
 
   private:
     double _step;

@@ -1,17 +1,23 @@
 #include "presentation/editors/story_data_settings_editor.hpp"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "application/projects/project_service.hpp"
+#include "domain/calendar/calendar_date.hpp"
+#include "domain/models/story_chronology.hpp"
 #include "presentation/editors/file_picker.hpp"
 #include "presentation/editors/genealogy_import_dialog.hpp"
 #include "presentation/editors/settings_slider.hpp"
 #include "presentation/theme/app_theme.hpp"
+#include "presentation/theme/text_fit.hpp"
 #include "presentation/theme/wrap_button.hpp"
 
 namespace zorvik {
@@ -71,6 +77,7 @@ void StoryDataEditor::setup(ProjectService* context) {
             [this](const QString& text, bool ok) { _show_result(text, ok); });
     _result = label(QString());
     _result->setObjectName(QStringLiteral("Error"));
+    _result->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     if (service) _listener = service->add_changed_listener([this] { _follow_active(); });
     _follow_active();
     seal_initial();
@@ -84,7 +91,8 @@ void StoryDataEditor::_follow_active() {
 }
 
 void StoryDataEditor::_show_result(const QString& text, bool ok) {
-    _result->setText(text);
+    // A file name or a reader's detail without spaces wraps instead of running off the edge.
+    _result->setText(breakable(text));
     _result->setStyleSheet(
         QStringLiteral("color: %1;").arg(AppTheme::css(ok ? ThemeColors::FOCUS : ThemeColors::ERROR_TEXT)));
 }
@@ -139,7 +147,11 @@ void StoryDataEditor::import_from(const QString& path) {
     if (!service) return;
     const OperationResult imported = service->import_project_json(to_path(path));
     if (!imported.ok) {
-        _show_result(import_failure_text(imported.code, QString::fromStdString(imported.message)), false);
+        const QString fault = import_fault(path, imported.code);
+        _show_result(fault.isEmpty()
+                         ? import_failure_text(imported.code, QString::fromStdString(imported.message))
+                         : fault,
+                     false);
         return;
     }
     const auto* story = imported.value_as<StoryProject>();
@@ -182,6 +194,98 @@ QString StoryDataEditor::import_failure_text(const std::string& code, const QStr
     }
     if (message.isEmpty()) return plain;
     return plain + QStringLiteral("\nПодробности: ") + message;
+}
+
+namespace {
+
+QString json_text(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
+                                                       : QString();
+}
+
+QString russian_or_raw(const QString& date) {
+    return QString::fromStdString(CalendarDate::russian(date.toStdString()));
+}
+
+// The first date of the story that the app cannot take, said with whose date it is.
+QString date_fault(const Json& data) {
+    struct Life {
+        QString name, birth, death;
+    };
+    std::map<std::string, Life> lives;
+    const Json empty = Json::array();
+    const Json& persons = data.contains("persons") && data["persons"].is_array() ? data["persons"] : empty;
+    for (const Json& person : persons) {
+        if (!person.is_object()) continue;
+        Life life{json_text(person, "name"), json_text(person, "birth_date"),
+                  json_text(person, "death_date")};
+        const bool has_death = person.contains("death_date") && !person["death_date"].is_null();
+        if (!CalendarDate::is_valid(life.birth.toStdString()))
+            return QStringLiteral("у «%1» дата рождения «%2» не существует.").arg(life.name, life.birth);
+        if (has_death && !CalendarDate::is_valid(life.death.toStdString()))
+            return QStringLiteral("у «%1» дата смерти «%2» не существует.").arg(life.name, life.death);
+        if (has_death && life.death < life.birth)
+            return QStringLiteral("у «%1» дата смерти (%2) раньше даты рождения (%3).")
+                .arg(life.name, russian_or_raw(life.death), russian_or_raw(life.birth));
+        lives[json_text(person, "person_id").toStdString()] = life;
+    }
+    const Json& events = data.contains("events") && data["events"].is_array() ? data["events"] : empty;
+    for (const Json& event : events) {
+        if (!event.is_object()) continue;
+        const QString date = json_text(event, "event_date");
+        const QString kind =
+            QString::fromStdString(StoryChronology::name_of(json_text(event, "event_type").toStdString()));
+        if (!CalendarDate::is_valid(date.toStdString()))
+            return QStringLiteral("у события «%1» дата «%2» не существует.").arg(kind, date);
+        if (!event.contains("participants") || !event["participants"].is_array()) continue;
+        for (const Json& id : event["participants"]) {
+            if (!id.is_string()) continue;
+            const auto life = lives.find(id.get<std::string>());
+            if (life == lives.end()) continue;
+            const Life& who = life->second;
+            if (date < who.birth || (!who.death.isEmpty() && date > who.death))
+                return QStringLiteral("событие «%1» %2 не попадает в годы жизни «%3» (%4 – %5).")
+                    .arg(kind, russian_or_raw(date), who.name, russian_or_raw(who.birth),
+                         who.death.isEmpty() ? QStringLiteral("жив(а)") : russian_or_raw(who.death));
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+QString StoryDataEditor::import_fault(const QString& path, const std::string& code) {
+    if (code != "invalid_json" && code != "invalid_data") return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QByteArray bytes = file.read(64LL * 1024 * 1024);
+    const QString name = QFileInfo(path).fileName();
+    const QString kept = QStringLiteral(" Твои истории не изменены.");
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    const QByteArray start = bytes.trimmed().left(1);
+    if (code == "invalid_json") {
+        if (start.isEmpty())
+            return QStringLiteral(
+                       "Файл «%1» пуст. Выбери файл, сохранённый кнопкой «Экспортировать "
+                       "историю».")
+                       .arg(name) +
+                   kept;
+        if (start != "{" && start != "[")
+            return QStringLiteral(
+                       "Файл «%1» — не история Zorvik: внутри обычный текст, а не JSON. Выбери "
+                       "файл, сохранённый кнопкой «Экспортировать историю».")
+                       .arg(name) +
+                   kept;
+        return {};
+    }
+    const Json data = Json::parse(bytes.toStdString(), nullptr, false);
+    if (!data.is_object()) return {};
+    const QString fault = date_fault(data);
+    if (fault.isEmpty()) return {};
+    return QStringLiteral("История «%1» не импортирована: %2 Исправь дату в файле и импортируй его снова.")
+               .arg(json_text(data, "project_name"), fault) +
+           kept;
 }
 
 }  // namespace zorvik

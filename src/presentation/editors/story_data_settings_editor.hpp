@@ -40,6 +40,9 @@ class StoryDataEditor : public EditorForm {
     static QString copy_title(const QString& name, const std::vector<QString>& taken);
     // A plain first sentence for the user, then the reader's own message as the detail.
     static QString import_failure_text(const std::string& code, const QString& message);
+    // What is wrong with the file at `path` in the user's words (a text that is not JSON, a person's
+    // or an event's date that cannot be), or empty when the reader's own message says it best.
+    static QString import_fault(const QString& path, const std::string& code);
 
     void export_story();
     void import_story();

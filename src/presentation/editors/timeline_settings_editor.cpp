@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -141,6 +142,18 @@ void TimelineEditor::setup(const StoryProject& project) {
     _start_year = input(QStringLiteral("StartYear"), QStringLiteral("1–9999"));
     year_field(_start_year);
     if (const auto year = initial_start_year(project)) _start_year->setText(QString::number(*year));
+    _initial_start_text = _start_year->text();
+    _stored = timeline;
+    StoryProject earliest_only = project;
+    earliest_only.timeline_settings["start_mode"] = "auto";
+    _earliest_year = initial_start_year(earliest_only);
+    _auto_start = EditorControlStyle::checkbox(QStringLiteral("AutomaticStart"),
+                                               QStringLiteral("С самого раннего рождения"));
+    // A story without people has no birth to follow: its start is a year to type.
+    _auto_start->setChecked(_stored.start_mode == "auto" && _earliest_year.has_value());
+    add_row(_auto_start);
+    connect(_auto_start, &QCheckBox::toggled, this, [this] { _follow_automatic_start(); });
+    _follow_automatic_start();
 
     label(QStringLiteral("Окончание истории"));
     _end_mode = choice(QStringLiteral("EndMode"));
@@ -241,22 +254,83 @@ void TimelineEditor::_follow_end_mode() {
     _end_year->setVisible(year);
 }
 
+void TimelineEditor::_follow_automatic_start() {
+    const bool automatic = _auto_start->isChecked();
+    if (automatic) {
+        _start_year->setText(_earliest_year ? QString::number(*_earliest_year) : QString());
+        _start_year->setToolTip(QStringLiteral("Начало следует за самым ранним рождением в истории"));
+    } else {
+        _start_year->setToolTip(QStringLiteral("Анимация начинается с 1 января указанного года"));
+    }
+    _start_year->setEnabled(!automatic);
+}
+
+void TimelineEditor::show_error_near(const QString& message, QWidget* field) {
+    QLabel* line = error_label();
+    if (!line) return;
+    const int at = rows()->indexOf(field ? field : static_cast<QWidget*>(_finale));
+    if (at >= 0 && rows()->indexOf(line) != at + 1) {
+        rows()->removeWidget(line);
+        rows()->insertWidget(rows()->indexOf(field ? field : static_cast<QWidget*>(_finale)) + 1, line);
+    }
+    show_error(message);
+}
+
+void TimelineEditor::show_refusal(const QString& message) {
+    const bool end_shown = _end_mode->currentIndex() == 1;
+    if (message.contains(QStringLiteral("Конечн")) || message.contains(QStringLiteral("окончания"))) {
+        show_error_near(message, end_shown ? static_cast<QWidget*>(_end_year) : _end_mode);
+    } else if (message.contains(QStringLiteral("начала")) || message.contains(QStringLiteral("год"))) {
+        show_error_near(message, _start_year);
+    } else {
+        show_error_near(message, nullptr);
+    }
+}
+
 void TimelineEditor::submit() {
     const Result<FinalSceneSettings> finale = _finale->settings_result();
     if (!finale) {
-        show_error(QString::fromStdString(finale.message()));
+        show_error_near(QString::fromStdString(finale.message()), nullptr);
         return;
     }
     const bool end_year_shown = _end_mode->currentIndex() == 1;
+    const bool automatic = _auto_start->isChecked();
     const auto start = typed_year(_start_year->text());
     const auto end = typed_year(_end_year->text());
-    if (!start || (end_year_shown && !end)) {
-        show_error(YEAR_MESSAGE);
+    if (!automatic && !start) {
+        show_error_near(YEAR_MESSAGE, _start_year);
         return;
     }
+    if (end_year_shown && !end) {
+        show_error_near(YEAR_MESSAGE, _end_year);
+        return;
+    }
+    // The automatic end follows the story's last date; a start after it would leave nothing to play.
+    if (!automatic && !end_year_shown && _automatic_end_year && *start > *_automatic_end_year) {
+        show_error_near(QStringLiteral("Начало %1 позже конца истории (%2: последняя дата + 2 года). Введи "
+                                       "год не позже %2.")
+                            .arg(*start)
+                            .arg(*_automatic_end_year),
+                        _start_year);
+        return;
+    }
+    if (!automatic && end_year_shown && *end < *start) {
+        show_error_near(QStringLiteral("Конечный год должен быть позже начального."), _end_year);
+        return;
+    }
+    // The stored start goes back as it was while its field is left alone: changing only the length
+    // does not pin a start that followed the earliest birth or a person.
     TimelineSettings timeline;
     timeline.start_mode = "year";
-    timeline.start_year = *start;
+    if (start) timeline.start_year = *start;
+    if (automatic) {
+        timeline.start_mode = "auto";
+        timeline.start_year.reset();
+    } else if (_stored.start_mode == "person" && _start_year->text() == _initial_start_text) {
+        timeline.start_mode = "person";
+        timeline.start_year = _stored.start_year;
+        timeline.start_person_id = _stored.start_person_id;
+    }
     timeline.end_mode = end_year_shown ? "year" : "auto";
     if (end_year_shown) timeline.end_year = *end;
     timeline.duration_seconds = _duration->currentData().toInt();
@@ -267,7 +341,8 @@ QString TimelineEditor::snapshot() const {
     if (!_finale) return {};
     const Json raw = {
         _start_year->text().toStdString(), _end_mode->currentIndex(), _end_year->text().toStdString(),
-        _duration->currentIndex(),         _side->currentIndex(),     _finale->snapshot().toStdString()};
+        _duration->currentIndex(),         _side->currentIndex(),     _finale->snapshot().toStdString(),
+        _auto_start->isChecked()};
     return QString::fromStdString(raw.dump());
 }
 

@@ -12,6 +12,8 @@
 class QLabel;
 class QLineEdit;
 
+class QCheckBox;
+
 namespace zorvik {
 
 class ChoiceBox;
@@ -66,6 +68,12 @@ class TimelineEditor : public EditorForm {
     static std::optional<int> initial_start_year(const StoryProject& project);
 
     QLineEdit* start_year() const { return _start_year; }
+    // Ticked: the story starts with its earliest birth, whatever people are added later.
+    QCheckBox* automatic_start() const { return _auto_start; }
+    // A refusal of the service, put under the field it is about.
+    void show_refusal(const QString& message);
+    // The error line, moved under `field` (under the finale when none), with `message` on it.
+    void show_error_near(const QString& message, QWidget* field);
     ChoiceBox* end_mode() const { return _end_mode; }
     QLineEdit* end_year() const { return _end_year; }
     ChoiceBox* duration() const { return _duration; }
@@ -92,7 +100,13 @@ class TimelineEditor : public EditorForm {
     std::optional<int> _automatic_end_year;
     QLabel* _outside = nullptr;
 
+    void _follow_automatic_start();
     QLineEdit* _start_year = nullptr;
+    QCheckBox* _auto_start = nullptr;
+    std::optional<int> _earliest_year;
+    // The start as stored, sent back unchanged while the start field is left alone.
+    TimelineSettings _stored;
+    QString _initial_start_text;
     ChoiceBox* _end_mode = nullptr;
     QLabel* _end_caption = nullptr;
     QLineEdit* _end_year = nullptr;

@@ -39,6 +39,7 @@
 #include "presentation/playback/story_build.hpp"
 #include "presentation/playback/video_export_dialog.hpp"
 #include "presentation/playback/video_export_host.hpp"
+#include "presentation/screens/unseen_people.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "presentation/theme/panel.hpp"
 #include "render/gl_support.hpp"
@@ -141,6 +142,11 @@ void SeekDateInput::set_iso(const QString& iso) {
 }
 
 // ---- PreviewScreen
+
+bool& PreviewScreen::silent_output_told() {
+    static bool told = false;
+    return told;
+}
 
 PreviewScreen::AudioFactory& PreviewScreen::audio_factory() {
     static AudioFactory factory = [] { return make_live_audio_player(); };
@@ -420,6 +426,20 @@ void PreviewScreen::_render() {
     connect(export_button, &QToolButton::clicked, this, [this] { _show_export(); });
     tools->addWidget(export_button, 28);  // 1.4 shares
 
+    // Who the film leaves out, and that it will be silent, are said below the controls.
+    const std::vector<UnseenPerson> unseen = unseen_people(*project);
+    if (!unseen.empty()) {
+        QLabel* note = paragraph(unseen_summary(unseen), nullptr, true);
+        note->setObjectName(QStringLiteral("UnseenPeople"));
+    }
+    if (_soundtrack && !_soundtrack->has_output() && !silent_output_told()) {
+        silent_output_told() = true;
+        paragraph(QStringLiteral(
+                      "Звук недоступен: нет устройства вывода. История идёт без звука, в видео звук будет."),
+                  nullptr, true)
+            ->setObjectName(QStringLiteral("NoAudioDevice"));
+    }
+
     // 11. The hidden month input, error line and state summary.
     auto* seek = new SeekDateInput;
     seek->setObjectName(QStringLiteral("InternalSeekDate"));
@@ -577,7 +597,7 @@ void PreviewScreen::_update_state_summary(const TimelineFrame& frame) {
         const auto it = names.find(id);
         return it == names.end() ? QString() : q(it->second);
     };
-    QString text = QStringLiteral("Состояние на ") + q(frame.date);
+    QString text = QStringLiteral("Состояние на ") + q(CalendarDate::russian(frame.date));
     for (const PersonState& person : frame.persons)
         text +=
             QStringLiteral("\n%1 — %2").arg(q(person.name), QString::fromUtf8(status_caption(person.status)));

@@ -102,6 +102,8 @@ class PreviewScreen final : public StageScreen {
 
     // The live audio of new screens (default: the device's output); tests put a fake output here.
     static AudioFactory& audio_factory();
+    // Whether the user was told this run that there is no audio device (it is said once).
+    static bool& silent_output_told();
     // What "Экспорт" opens: the export dialog over the installed encoder module (tests replace it).
     static ExportOpener& export_opener();
     // The monotonic clock of this screen (tests replace it).

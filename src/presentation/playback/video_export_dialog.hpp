@@ -43,8 +43,8 @@ class VideoExportDialog final : public QDialog {
 
     // Starts (or restarts) the export.
     void _start();
-    // The close / cancel button, dismissing, and the back request.
-    void request_close();
+    // The close / cancel button, dismissing, and the back request (which finds it by name).
+    Q_INVOKABLE void request_close();
 
     VideoExport& job() { return *_job; }
     const QString& uri() const { return _uri; }

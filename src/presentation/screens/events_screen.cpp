@@ -15,6 +15,7 @@
 #include "presentation/editors/person_editor.hpp"
 #include "presentation/editors/person_picker.hpp"
 #include "presentation/theme/app_theme.hpp"
+#include "presentation/theme/text_fit.hpp"
 
 namespace zorvik {
 
@@ -23,6 +24,9 @@ namespace {
 QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
+
+// Longest name a card shows whole, in characters.
+constexpr int LONG_NAME = 20;
 
 bool from_card(const ChronologyRow& row) {
     return row.type == "birth" || row.type == "death";
@@ -41,7 +45,7 @@ QString EventsScreen::_person_name(const std::string& id) const {
 
 QString EventsScreen::heading_of(const ChronologyRow& row) {
     const QString heading = from_card(row) ? q(StoryChronology::name_of(row.type)) : q(row.title);
-    return q(row.date) + QStringLiteral(" · ") + heading;
+    return q(CalendarDate::russian(row.date)) + QStringLiteral(" · ") + heading;
 }
 
 QString EventsScreen::summary_of(const ChronologyRow& row, const QString& person_name) {
@@ -78,10 +82,23 @@ void EventsScreen::_render() {
     for (const ChronologyRow& row : rows) {
         QVBoxLayout* list = active_card([this, row] { show_event(row); });
         list->parentWidget()->setObjectName(QStringLiteral("EventCard_") + q(row.id).replace(u':', u'_'));
-        QLabel* heading = paragraph(heading_of(row), list);
+        // Two lines each at most: a long name ends in "…" (its card's details show more of it).
+        auto* heading = new ClampedLabel(heading_of(row), 2);
         heading->setObjectName(QStringLiteral("EventHeading"));
-        QLabel* summary = paragraph(summary_of(row, _person_name(row.person_id)), list, true);
+        heading->setAttribute(Qt::WA_TransparentForMouseEvents);
+        list->addWidget(heading);
+        // Each long name is cut on its own, so the second of a pair is not lost behind the first.
+        QString names = summary_of(row, _person_name(row.person_id));
+        for (const Person& person : project.persons) {
+            const QString name = q(person.name);
+            if (name.size() > LONG_NAME) names.replace(name, name.left(LONG_NAME - 1) + QStringLiteral("…"));
+        }
+        auto* summary = new ClampedLabel(names, 2);
+        summary->setToolTip(summary_of(row, _person_name(row.person_id)));
         summary->setObjectName(QStringLiteral("EventSummary"));
+        summary->setAttribute(Qt::WA_TransparentForMouseEvents);
+        summary->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(ThemeColors::MUTED)));
+        list->addWidget(summary);
     }
 }
 
@@ -94,8 +111,16 @@ void EventsScreen::show_event(const ChronologyRow& row) {
     const bool childbirth = row.type == "childbirth";
 
     QVBoxLayout* body = details(QStringLiteral("Событие"), true);
-    paragraph(heading_of(row), body);
-    paragraph(card_row ? _person_name(row.person_id) : q(row.description), body);
+    auto* heading = new ClampedLabel(heading_of(row), 3);
+    heading->setObjectName(QStringLiteral("DetailsHeading"));
+    body->addWidget(heading);
+    // Each line of the description (a name, the parents, the category) on three lines at most.
+    const QString description = card_row ? _person_name(row.person_id) : q(row.description);
+    for (const QString& line : description.split(u'\n')) {
+        auto* text = new ClampedLabel(line, 3);
+        text->setObjectName(QStringLiteral("DetailsLine"));
+        body->addWidget(text);
+    }
 
     QPushButton* edit = action_button(
         childbirth ? QStringLiteral("Выбрать родителей") : QStringLiteral("Изменить"),

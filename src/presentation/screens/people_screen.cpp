@@ -12,6 +12,7 @@
 #include "presentation/editors/natural_order.hpp"
 #include "presentation/editors/person_editor.hpp"
 #include "presentation/screens/save_messages.hpp"
+#include "presentation/screens/unseen_people.hpp"
 #include "presentation/theme/app_theme.hpp"
 
 namespace zorvik {
@@ -118,6 +119,12 @@ void PeopleScreen::_render() {
 
     if (project.persons.empty())
         paragraph(QStringLiteral("Добавь первого участника истории."), nullptr, true);
+    const std::vector<UnseenPerson> unseen = unseen_people(project);
+    if (!unseen.empty()) {
+        QLabel* note = paragraph(unseen_summary(unseen));
+        note->setObjectName(QStringLiteral("UnseenPeople"));
+        note->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(ThemeColors::FOCUS)));
+    }
 
     for (const Person* person : sorted_people(project.persons)) {
         const QString id = q(person->person_id);
@@ -156,6 +163,18 @@ void PeopleScreen::_render() {
         year_font.setPixelSize(AppTheme::SECONDARY_FONT);
         year->setFont(year_font);
         text->addWidget(year);
+        for (const UnseenPerson& left_out : unseen) {
+            if (left_out.person_id != person->person_id) continue;
+            // The note above the list says why; the card only marks whom it concerns.
+            auto* absent = new QLabel(QStringLiteral("Не будет в фильме"));
+            absent->setToolTip(left_out.reason);
+            absent->setObjectName(QStringLiteral("Unseen"));
+            absent->setWordWrap(true);
+            absent->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            absent->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(ThemeColors::FOCUS)));
+            absent->setFont(year_font);
+            text->addWidget(absent);
+        }
         row->addLayout(text, 1);
 
         QPushButton* edit = icon_button(QStringLiteral("EditPerson_") + id, QStringLiteral("edit"),

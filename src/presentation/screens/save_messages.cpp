@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "domain/calendar/calendar_date.hpp"
 #include "domain/models/story_chronology.hpp"
 
 namespace zorvik {
@@ -19,12 +20,13 @@ bool outside(const std::string& date, const Person& person) {
 }
 
 QString life_of(const Person& person) {
-    return q(person.birth_date) + QStringLiteral(" – ") +
-           (person.death_date ? q(*person.death_date) : QStringLiteral("жив(а)"));
+    return q(CalendarDate::russian(person.birth_date)) + QStringLiteral(" – ") +
+           (person.death_date ? q(CalendarDate::russian(*person.death_date)) : QStringLiteral("жив(а)"));
 }
 
 QString event_caption(const StoryEvent& event) {
-    return QStringLiteral("«%1» %2").arg(q(StoryChronology::name_of(event.event_type)), q(event.event_date));
+    return QStringLiteral("«%1» %2").arg(q(StoryChronology::name_of(event.event_type)),
+                                         q(CalendarDate::russian(event.event_date)));
 }
 
 QString line_for(const StoryEvent& event, const Person& person) {

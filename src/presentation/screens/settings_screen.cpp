@@ -14,6 +14,7 @@
 #include "application/audio/audio_preferences.hpp"
 #include "application/notifications/notification_preferences.hpp"
 #include "application/projects/project_service.hpp"
+#include "domain/calendar/calendar_date.hpp"
 #include "domain/timeline/timeline_engine.hpp"
 #include "presentation/editors/audio_settings_editor.hpp"
 #include "presentation/editors/editor_form.hpp"
@@ -40,8 +41,10 @@ QString q(const std::string& text) {
 QString time_summary(const StoryProject& project) {
     const Result<TimelineEngine> built = TimelineEngine::build(project);
     const TimelineEngine* engine = built.get_if();
-    const QString period = engine ? QStringLiteral("%1 — %2").arg(q(engine->start_date), q(engine->end_date))
-                                  : q(built.message());
+    const QString period = engine
+                               ? QStringLiteral("%1 — %2").arg(q(CalendarDate::russian(engine->start_date)),
+                                                               q(CalendarDate::russian(engine->end_date)))
+                               : q(built.message());
     const int seconds = static_cast<int>(project.timeline().duration_seconds);
     const bool right = project.visual().scale_side == "right";
     return QStringLiteral("%1 · %2 с · шкала %3")
@@ -190,19 +193,32 @@ void SettingsScreen::edit_settings() {
                     form->mark_saved();
                     count_outside();
                 } else {
-                    form->show_error(q(saved.message));
+                    form->show_refusal(q(saved.message));
                 }
             });
     _mount_auto(
         form, [form] { form->submit(); },
         [this] {
-            const OperationResult reset =
-                service()->save_timeline_settings(StoryProject::default_timeline_settings(), "left",
-                                                  StoryProject::default_final_scene_settings());
-            if (reset.ok)
-                edit_settings();
-            else
-                _show_failure(q(reset.message));
+            // Every setting of the form goes back at once, so the user is asked first.
+            QVBoxLayout* body = details(QStringLiteral("Сбросить настройки времени?"), true);
+            paragraph(QStringLiteral("Начало — с самого раннего рождения, окончание — последняя дата + 2 "
+                                     "года, длительность 60 секунд, шкала слева, финал 8 секунд с именами "
+                                     "и годами жизни."),
+                      body);
+            QPushButton* confirm = action_button(
+                QStringLiteral("Сбросить"),
+                [this] {
+                    close_top_dialog();
+                    const OperationResult reset =
+                        service()->save_timeline_settings(StoryProject::default_timeline_settings(), "left",
+                                                          StoryProject::default_final_scene_settings());
+                    if (reset.ok)
+                        edit_settings();
+                    else
+                        _show_failure(q(reset.message));
+                },
+                body);
+            confirm->setObjectName(QStringLiteral("ConfirmReset"));
         });
 }
 

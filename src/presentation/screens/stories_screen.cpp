@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "application/projects/project_service.hpp"
+#include "domain/calendar/calendar_date.hpp"
 #include "presentation/theme/app_theme.hpp"
 
 namespace zorvik {
@@ -38,8 +39,6 @@ QString StoriesScreen::local_modified(const QString& utc) {
 QString StoriesScreen::local_modified(const QString& utc, int offset_minutes) {
     static const QRegularExpression form(
         QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})Z$"));
-    static const char* const months[] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
-                                         "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
     const QRegularExpressionMatch match = form.match(utc);
     if (!match.hasMatch()) return utc;
     const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
@@ -48,8 +47,8 @@ QString StoriesScreen::local_modified(const QString& utc, int offset_minutes) {
     const QDateTime local = QDateTime(date, time, Qt::UTC).addSecs(qint64(offset_minutes) * 60);
     const QDate day = local.date();
     const QTime clock = local.time();
-    return QString::asprintf("%d %s %d, %02d:%02d", day.day(), months[day.month() - 1], day.year(),
-                             clock.hour(), clock.minute());
+    return QString::asprintf("%d %s %d, %02d:%02d", day.day(), CalendarDate::month_genitive(day.month()),
+                             day.year(), clock.hour(), clock.minute());
 }
 
 void StoriesScreen::_render() {

@@ -21,6 +21,7 @@
 #include "application/ports/project_repository.hpp"
 #include "application/projects/project_service.hpp"
 #include "application/timeline/timeline_player.hpp"
+#include "domain/calendar/calendar_date.hpp"
 #include "domain/models/story_chronology.hpp"
 #include "presentation/device/data_folders.hpp"
 #include "presentation/device/device.hpp"
@@ -534,6 +535,8 @@ void AppShell::_navigate(const QString& route, bool discard_edits, std::function
         _tree_return_route = back_mode_route(from) ? _settings_return_route : from;
     }
 
+    if (!_notice_follows) _dismissed_notice = text_of(_service->notice());
+    _notice_follows = false;
     _current_route = route;
     _clear_editor_actions();
     if (_screen) {
@@ -629,7 +632,9 @@ void AppShell::_refresh_top_bar() {
     const StoryProject* active = _service->active_project();
     _context->setText(active ? text_of(active->project_name) : QString());
     _restore->setVisible(_service->recovery_required());
-    _status->setText(text_of(_service->notice()));
+    const QString notice = text_of(_service->notice());
+    if (notice != _dismissed_notice) _dismissed_notice.clear();
+    _status->setText(notice == _dismissed_notice ? QString() : notice);
     _apply_bar_visibility();
 }
 
@@ -676,6 +681,7 @@ void AppShell::handle_action(const QString& action, const QVariantMap& payload) 
         const OperationResult result = _service->open_project(std_of(id));
         --_suspend_screen_refresh;
         if (result.ok) {
+            _notice_follows = true;
             navigate(PEOPLE);
         } else {
             _set_status(text_of(result.message));
@@ -706,6 +712,14 @@ void AppShell::handle_action(const QString& action, const QVariantMap& payload) 
 
 void AppShell::_pin_editor_actions(QObject* form) {
     _clear_editor_actions();
+    // An editor needs the room: a notice read on the list is put away (unless the story is still
+    // read-only, which the restore button keeps saying).
+    if (!_service->recovery_required() && !_status->text().isEmpty() &&
+        _status->text() == text_of(_service->notice())) {
+        _dismissed_notice = _status->text();
+        _status->clear();
+        _apply_bar_visibility();
+    }
     auto* widget = qobject_cast<QWidget*>(form);
     if (!widget) return;
     QWidget* save = nullptr;
@@ -784,7 +798,8 @@ QString AppShell::_event_summary(const std::vector<std::string>& ids) const {
         if (!event) continue;
         const auto name = StoryChronology::NAMES.find(event->event_type);
         summary +=
-            QStringLiteral("\n• ") + text_of(event->event_date) + QStringLiteral(" · ") +
+            QStringLiteral("\n• ") + text_of(CalendarDate::russian(event->event_date)) +
+            QStringLiteral(" · ") +
             (name != StoryChronology::NAMES.end() ? text_of(name->second) : text_of(event->event_type));
     }
     return summary;
@@ -1009,10 +1024,16 @@ void AppShell::submit_project_dialog() {
     if (create) --_suspend_screen_refresh;
     if (!result.ok) {
         _project_error->setText(text_of(result.message));
+        // The name is what has to change: the next key the user presses goes there.
+        _project_name->setFocus(Qt::OtherFocusReason);
+        _project_name->selectAll();
         return;
     }
     _project_dialog->accept();
-    if (create) navigate(PEOPLE);
+    if (create) {
+        _notice_follows = true;
+        navigate(PEOPLE);
+    }
 }
 
 // ---- The review dialog
@@ -1154,10 +1175,9 @@ void AppShell::back_request() {
     }
     if (_screen) {
         QWidget* exporting = _screen->findChild<QWidget*>(QStringLiteral("Mp4Export"));
-        if (exporting && exporting->isVisible()) {
-            QMetaObject::invokeMethod(exporting, "request_close");
+        // A dialog that cannot be asked is passed over rather than swallowing the press.
+        if (exporting && exporting->isVisible() && QMetaObject::invokeMethod(exporting, "request_close"))
             return;
-        }
     }
     QWidget* fullscreen = findChild<QWidget*>(QStringLiteral("FullscreenPlayback"));
     if (fullscreen && fullscreen->isVisible()) {

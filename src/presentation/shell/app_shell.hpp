@@ -256,6 +256,10 @@ class AppShell : public QWidget {
     QWidget* _editor_actions = nullptr;
     QVBoxLayout* _editor_actions_list = nullptr;
     QLabel* _status = nullptr;
+    // A notice of the service is read where it arrives (and on the screen an open or a create leads
+    // to); leaving that screen puts it away until another notice comes.
+    QString _dismissed_notice;
+    bool _notice_follows = false;
     QWidget* _navigation = nullptr;
     QList<NavigationButton*> _nav_buttons;
     QWidget* _scrim = nullptr;

@@ -301,7 +301,9 @@ class TouchSizes final : public QObject {
             if (widget->maximumHeight() < side) widget->setMaximumHeight(side);
             widget->setMinimumHeight(std::max(widget->minimumHeight(), side));
             // A number field holds its two buttons and its value between them.
-            const int wide = button ? side : qobject_cast<QAbstractSpinBox*>(widget) ? 3 * side : 0;
+            const auto* number = qobject_cast<QAbstractSpinBox*>(widget);
+            const bool arrows = number && number->buttonSymbols() != QAbstractSpinBox::NoButtons;
+            const int wide = button ? side : arrows ? 3 * side : 0;
             if (wide > 0) {
                 if (widget->maximumWidth() < wide) widget->setMaximumWidth(wide);
                 widget->setMinimumWidth(std::max(widget->minimumWidth(), wide));
