@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <stdexcept>
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,9 +42,9 @@ struct StoredStory {
     explicit StoredStory(int people) {
         repository = std::make_shared<JsonProjectRepository>(folder / "projects");
         const StoryProject story = generate_story(7, people);
-        repository->save_project(story);
+        if (!repository->save_project(story).ok()) throw std::runtime_error("the story was not stored");
         service = std::make_unique<ProjectService>(repository);
-        service->open_project(story.project_id);
+        if (!service->open_project(story.project_id).ok()) throw std::runtime_error("the story did not open");
         // A child of the story's last childbirth: the heaviest case, every list narrowed by it.
         for (const StoryEvent& event : story.events)
             if (event.is_childbirth()) child = event.role("child");

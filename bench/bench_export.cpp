@@ -5,6 +5,7 @@
 // (run one size per process for a clean peak: --benchmark_filter='/400').
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <stdexcept>
 
 #include <chrono>
 #include <cstdlib>
@@ -48,7 +49,9 @@ class OneStory final : public ProjectRepository {
   public:
     explicit OneStory(StoryProject s) : story(std::move(s)) {}
     StoryProject story;
-    OperationResult load_project(const std::string&) override { return OperationResult::success(story); }
+    Result<LoadedProject> load_project(const std::string&) override {
+        return LoadedProject{story, false, {}, std::nullopt};
+    }
 };
 
 double peak_rss_mib() {
@@ -81,7 +84,7 @@ void BM_Export60sPortrait(benchmark::State& state) {
     story.visual_settings["video_format"] = "9:16";
     auto repository = std::make_shared<OneStory>(story);
     ProjectService service(repository);
-    service.open_project(story.project_id);
+    if (!service.open_project(story.project_id).ok()) throw std::runtime_error("the story did not open");
     const TimelineEngine timeline = TimelineEngine::build(*service.active_project()).value();
     const LifeTrajectoryEngine geometry(*service.active_project(), timeline);
 

@@ -90,8 +90,8 @@ void BM_ImportGedcom(benchmark::State& state) {
         const auto was_mapped = std::chrono::steady_clock::now();
         map_peak = peak_megabytes();
         // A story too large for one file is refused by the store: a clear refusal, still measured.
-        const OperationResult stored = store.insert_project(story.project);
-        refused = !stored.ok;
+        const auto stored = store.insert_project(story.project);
+        refused = !stored.ok();
         const auto was_stored = std::chrono::steady_clock::now();
         read_ms = std::chrono::duration<double, std::milli>(was_read - start).count();
         map_ms = std::chrono::duration<double, std::milli>(was_mapped - was_read).count();

@@ -4,6 +4,12 @@
 //
 // "cull" 0 draws the whole line mesh every frame, as before the mesh was banded by story height.
 //
+// "BM_LabelWalk" walks every frame (1/30 s) of the story and the finale in the three formats and
+// reports the names a reader could not read: overlapping another visible name, over the timer,
+// outside the frame, over the date scale or not over their own head (all must be 0). With
+// ZORVIK_ARTIFACTS set, "BM_FramesToLookAt" writes frames at 25/50/75/90 % and in the finale, both
+// themes, as PNG.
+//
 // Targets: steady frame of 50 people under 25 ms with a handful of GL draw calls (one per layer, not
 // one per line); at 1,150 people the steady frame with labels within 1.3 x the same frames without
 // them, label caches under 50 MB, and the first frame after a seek to 90 % of a fresh renderer under
@@ -21,6 +27,8 @@
 #include "render/life_renderer.hpp"
 #include "render/story_geometry.hpp"
 #include "support/family_generator.hpp"
+#include "support/label_audit.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace {
 
@@ -321,5 +329,78 @@ void BM_OverlayRebuild(benchmark::State& state) {
     state.counters["smallest_font"] = smallest;
 }
 BENCHMARK(BM_OverlayRebuild)->Arg(50)->Arg(400)->Arg(1150)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+namespace {
+
+void BM_LabelWalk(benchmark::State& state) {
+    application();
+    const Built& story = family(static_cast<int>(state.range(0)));
+    if (!story.geometry) {
+        state.SkipWithError("story did not build");
+        return;
+    }
+    zorvik::label_audit::Counts total;
+    for (auto _ : state) {
+        total = {};
+        for (const char* format : {"9:16", "1:1", "16:9"}) {
+            const zorvik::Json visual{{"theme", "dark"}, {"video_format", format}};
+            zorvik::LifeRenderer renderer(zorvik::PortraitFrame::logical_size(visual));
+            renderer.frame_mode = true;
+            renderer.setup(*story.geometry, visual);
+            const int frames = static_cast<int>(story.timeline->total_seconds * 30.0);
+            for (int frame = 0; frame <= frames; ++frame) {
+                renderer.show_time(frame / 30.0);
+                total += zorvik::label_audit::count(renderer, renderer.label_layout());
+            }
+        }
+    }
+    state.counters["frames"] = static_cast<double>(total.frames);
+    state.counters["names_per_frame"] = static_cast<double>(total.names) / static_cast<double>(total.frames);
+    state.counters["overlapping"] = static_cast<double>(total.overlapping);
+    state.counters["over_timer"] = static_cast<double>(total.over_timer);
+    state.counters["outside"] = static_cast<double>(total.outside);
+    state.counters["over_scale"] = static_cast<double>(total.over_scale);
+    state.counters["far_from_head"] = static_cast<double>(total.far_from_head);
+}
+BENCHMARK(BM_LabelWalk)->Arg(150)->Arg(400)->Arg(1150)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_FramesToLookAt(benchmark::State& state) {
+    application();
+    if (std::getenv("ZORVIK_ARTIFACTS") == nullptr) {
+        state.SkipWithError("set ZORVIK_ARTIFACTS to write the frames");
+        return;
+    }
+    const int people = static_cast<int>(state.range(0));
+    const Built& story = family(people);
+    if (!story.geometry) return;
+    for (auto _ : state) {
+        for (const bool light : {false, true}) {
+            for (const char* format : {"9:16", "16:9"}) {
+                const zorvik::Json visual{
+                    {"theme", light ? "light" : "dark"}, {"scale_side", "left"}, {"video_format", format}};
+                const double total = story.timeline->total_seconds;
+                const double main = story.timeline->main_seconds;
+                const std::pair<const char*, double> moments[] = {{"25", total * 0.25},
+                                                                  {"50", total * 0.5},
+                                                                  {"75", total * 0.75},
+                                                                  {"90", total * 0.9},
+                                                                  {"finale", main + (total - main) * 0.75}};
+                for (const auto& [name, second] : moments) {
+                    const QImage image = zorvik::frames::capture(*story.geometry, visual, second);
+                    zorvik::testing_artifacts::save_artifact(
+                        image,
+                        QStringLiteral("frames_%1_%2_%3_%4.png")
+                            .arg(people)
+                            .arg(QString::fromLatin1(format).replace(QLatin1Char(':'), QLatin1Char('x')))
+                            .arg(light ? "light" : "dark")
+                            .arg(QString::fromLatin1(name)));
+                }
+            }
+        }
+    }
+}
+BENCHMARK(BM_FramesToLookAt)->Arg(150)->Arg(400)->Arg(1150)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // while the splash shows (the service and the first reading of the list), then the shell's widgets
 // up to a laid-out first frame. The splash's 3-second minimum is not part of it.
 #include <benchmark/benchmark.h>
+#include <stdexcept>
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -37,7 +38,8 @@ const test::TempDir& stories_folder() {
         auto* made = new test::TempDir;
         JsonProjectRepository store(*made / "projects");
         for (int i = 0; i < 100; ++i)
-            store.save_project(generate_story(static_cast<std::uint64_t>(7000 + i), 30));
+            if (!store.save_project(generate_story(static_cast<std::uint64_t>(7000 + i), 30)).ok())
+                throw std::runtime_error("a story was not stored");
         return made;
     }();
     return *folder;
@@ -47,8 +49,8 @@ void BM_PrepareShell100Stories(benchmark::State& state) {
     const auto root = stories_folder() / "projects";
     for (auto _ : state) {
         auto service = std::make_unique<ProjectService>(std::make_shared<JsonProjectRepository>(root));
-        OperationResult listing = service->list_projects();
-        if (!listing.ok) state.SkipWithError("listing failed");
+        auto listing = service->list_projects();
+        if (!listing.ok()) state.SkipWithError("listing failed");
         benchmark::DoNotOptimize(listing);
     }
 }
@@ -60,7 +62,7 @@ void BM_BuildShell100Stories(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto service = std::make_unique<ProjectService>(std::make_shared<JsonProjectRepository>(root));
-        OperationResult listing = service->list_projects();
+        auto listing = service->list_projects();
         state.ResumeTiming();
 
         QWidget window;

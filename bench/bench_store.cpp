@@ -17,10 +17,10 @@ void BM_SaveProject500People(benchmark::State& state) {
     test::TempDir temp;
     JsonProjectRepository store(temp / "projects");
     StoryProject story = large_story();
-    store.save_project(story);
+    if (!store.save_project(story).ok()) state.SkipWithError("first save failed");
     for (auto _ : state) {
         const auto saved = store.save_project(story);
-        if (!saved.ok) state.SkipWithError(saved.message.c_str());
+        if (!saved.ok()) state.SkipWithError(saved.message().c_str());
     }
     state.counters["events"] = static_cast<double>(story.events.size());
 }
@@ -29,10 +29,10 @@ BENCHMARK(BM_SaveProject500People)->Unit(benchmark::kMillisecond);
 void BM_LoadProject500People(benchmark::State& state) {
     test::TempDir temp;
     JsonProjectRepository store(temp / "projects");
-    store.save_project(large_story());
+    if (!store.save_project(large_story()).ok()) state.SkipWithError("save failed");
     for (auto _ : state) {
         auto loaded = store.load_project(large_story().project_id);
-        if (!loaded.ok) state.SkipWithError(loaded.message.c_str());
+        if (!loaded.ok()) state.SkipWithError(loaded.message().c_str());
         benchmark::DoNotOptimize(loaded);
     }
 }
@@ -42,11 +42,11 @@ void BM_ListProjects100Stories(benchmark::State& state) {
     test::TempDir temp;
     JsonProjectRepository store(temp / "projects");
     for (int i = 0; i < 100; ++i)
-        store.save_project(generate_story(static_cast<std::uint64_t>(1000 + i), 30));
+        if (!store.save_project(generate_story(static_cast<std::uint64_t>(1000 + i), 30)).ok())
+            state.SkipWithError("save failed");
     for (auto _ : state) {
         auto listed = store.list_projects();
-        if (!listed.ok || listed.value_as<std::vector<ProjectListRow>>()->size() != 100)
-            state.SkipWithError("listing failed");
+        if (!listed.ok() || listed->size() != 100) state.SkipWithError("listing failed");
         benchmark::DoNotOptimize(listed);
     }
 }

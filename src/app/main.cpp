@@ -16,6 +16,7 @@
 #include "app/adapters.hpp"
 #include "app/main_layout_loader.hpp"
 #include "app/self_check.hpp"
+#include "app/single_instance.hpp"
 #include "app/splash_screen.hpp"
 #include "application/notifications/notification_preferences.hpp"
 #include "application/projects/project_service.hpp"
@@ -145,7 +146,7 @@ int read_options(int argc, char** argv, Mode& mode) {
 // reading of the story list, so the shell only has to make its widgets.
 struct PreparedShell {
     std::unique_ptr<zorvik::ProjectService> service;
-    zorvik::OperationResult listing;
+    std::optional<zorvik::Result<std::vector<zorvik::ProjectListRow>>> listing;
     long long prepare_ms = 0;
 };
 
@@ -178,6 +179,9 @@ int main(int argc, char** argv) {
     // are still being made; the splash's load then only waits for it.
     StartupTimes times;
     const std::string stories_root = zorvik::AppShell::default_stories_root().toStdString();
+    // A second start of the app on the same stories brings the first window forward and ends.
+    zorvik::SingleInstance instance(QString::fromStdString(stories_root));
+    if (mode == Mode::app && !instance.claim()) return 0;
     const auto prepare = [stories_root] {
         QElapsedTimer preparing;
         preparing.start();
@@ -212,6 +216,11 @@ int main(int argc, char** argv) {
                    .expandedTo(QSize(zorvik::AppShell::BASE_WIDTH, zorvik::AppShell::BASE_HEIGHT));
     }
     window.resize(size);
+    QObject::connect(&instance, &zorvik::SingleInstance::activation_requested, &window, [&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
     if (auto* desktop = dynamic_cast<zorvik::DesktopDevice*>(&zorvik::Device::current()))
         desktop->set_window(&window);
 

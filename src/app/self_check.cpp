@@ -99,9 +99,9 @@ void SelfCheck::run(AppShell* shell) {
     Person person;
     person.name = "Анна";
     person.birth_date = "1950-03-14";
-    const OperationResult saved = service->save_person(person);
-    if (!saved.ok)
-        return _fail(QStringLiteral("человек не сохранён: %1").arg(QString::fromStdString(saved.message)));
+    const auto saved = service->save_person(person);
+    if (!saved.ok())
+        return _fail(QStringLiteral("человек не сохранён: %1").arg(QString::fromStdString(saved.message())));
 
     shell->navigate(QStringLiteral("preview"));
     if (shell->current_route() != QStringLiteral("preview"))

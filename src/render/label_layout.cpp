@@ -14,6 +14,10 @@ namespace {
 
 constexpr int RING_TICKS = 128;  // more than a checkpoint interval plus the smoothing and one tick
 constexpr int SNAPSHOT_RING = LabelLayout::LABEL_LOOKAHEAD + 4;
+constexpr int GUARD_RING = 64;  // more than the ticks of two give-way spans
+// The grid's guard widens every admitted name by this much, so that heads moving between two ticks
+// rarely bring names together unseen.
+constexpr double GRID_MARGIN = 3.0;
 
 }  // namespace
 
@@ -35,6 +39,8 @@ void LabelLayout::clear() {
     _last_regions.clear();
     _last_edges = 0;
     _checkpoints.clear();
+    _guards.assign(GUARD_RING, {});
+    _guard_ticks.assign(GUARD_RING, -1);
     const std::size_t tracks = _frame.geometry != nullptr ? _frame.geometry->tracks.size() : 0;
     _names.assign(tracks, Name{});
     _last_box.assign(tracks, Box{});
@@ -106,6 +112,9 @@ std::vector<LabelLayout::Region> LabelLayout::_boxes(const Scene& snapshot) {
         if (!(px >= 0.0 && px < w && py >= 0.0 && py < h)) continue;
         const int track = _track_of(head.person_id, cursor);
         if (track < 0) continue;
+        // A head too close to the timer for even the lowest row has no name.
+        const int cap = levels_at(py);
+        if (cap <= 0) continue;
         const double width = _name(track, head.name).width;
         double x = px - width / 2.0;
         const double minimum = std::max(x - LABEL_MAX_SHIFT, inner_left);
@@ -114,8 +123,15 @@ std::vector<LabelLayout::Region> LabelLayout::_boxes(const Scene& snapshot) {
             x = std::clamp(x, minimum, maximum);
         else
             x = std::max(lowest, std::min(x, highest - width));  // kept in the frame, off the scale
-        boxes.push_back(
-            {track, {x, width}, &_frame.geometry->tracks[static_cast<std::size_t>(track)].person_id, width});
+        // Out of reach: a name pushed so far that it no longer stands over its head gives way.
+        if (px < x || px > x + width) continue;
+        boxes.push_back({track,
+                         {x, width},
+                         &_frame.geometry->tracks[static_cast<std::size_t>(track)].person_id,
+                         width,
+                         cap,
+                         py,
+                         head.opacity});
     }
     return boxes;
 }
@@ -239,17 +255,24 @@ std::vector<int> LabelLayout::_distribute(const std::vector<Region>& regions,
     std::vector<int> remaining(regions.size());
     std::iota(remaining.begin(), remaining.end(), 0);
     std::vector<int> eligible;
+    std::vector<int> within;
     for (int level = 0; !remaining.empty() && level < max_levels; ++level) {
         eligible.clear();
+        within.clear();
         for (int k : remaining) {
+            // A head drawn high (the finale's lift) leaves fewer rows below the timer.
+            if (regions[static_cast<std::size_t>(k)].cap <= level) continue;
+            within.push_back(k);
             bool ready = true;
             for (int b : below[static_cast<std::size_t>(k)])
                 if (levels[static_cast<std::size_t>(b)] < 0) ready = false;
             if (ready) eligible.push_back(k);
         }
+        if (within.empty()) break;
         // Locks come from strictly lower earlier levels and cannot form a cycle; should a caller
-        // hand one in anyway, everything left takes part rather than looping forever.
-        if (eligible.empty()) eligible = remaining;
+        // hand one in anyway (or a lower name found no row), everything left takes part rather than
+        // looping forever.
+        if (eligible.empty()) eligible = within;
         for (int k : _bottom_row(regions, eligible)) levels[static_cast<std::size_t>(k)] = level;
         std::erase_if(remaining, [&](int k) { return levels[static_cast<std::size_t>(k)] >= 0; });
     }
@@ -319,6 +342,7 @@ const LabelLayout::Snapshot& LabelLayout::_snapshot(int tick) {
         std::sort(slot.focus.begin(), slot.focus.end());
         const double shift = -scene.center_offset * _frame.width;
         for (Region& r : slot.boxes) r.box.x += shift;
+        slot.shift = shift;
         slot.tick = tick;
     }
     return slot;
@@ -340,6 +364,7 @@ std::vector<LabelLayout::Region> LabelLayout::_regions_at(int t) {
             } else {
                 Region& region = regions[static_cast<std::size_t>(at)];
                 region.box = _unite(region.box, r.box);
+                region.cap = std::min(region.cap, r.cap);
             }
         }
     }
@@ -480,21 +505,31 @@ LabelLayout::Plan LabelLayout::_crowd_plan(int t, const std::vector<Region>& reg
             box);
     };
     Plan plan(tracks.size(), NO_LEVEL);
-    for (const Entry& e : order) {
+    // A name still fading out keeps its place until it is gone: no new name fades in over it.
+    auto fading = [&](int track) {
+        if (previous == nullptr || (*previous)[static_cast<std::size_t>(track)] >= NO_LEVEL) return false;
+        for (int tick = std::max(0, t - LABEL_SMOOTH_SAMPLES); tick < t; ++tick) {
+            const auto slot = static_cast<std::size_t>(tick % RING_TICKS);
+            if (_ring_ticks[slot] == tick && _ring[slot][static_cast<std::size_t>(track)] >= 0) return true;
+        }
+        return false;
+    };
+    auto place = [&](const Entry& e) {
         const Box& box = regions[static_cast<std::size_t>(e.region)].box;
         const int before = previous != nullptr ? (*previous)[static_cast<std::size_t>(e.track)] : NO_LEVEL;
         int level = -1;
-        if (before >= 0) {
+        const int reach = std::min(levels, regions[static_cast<std::size_t>(e.region)].cap);
+        if (before >= 0 && reach > 0) {
             // A shown name moves as little as it can: its level, else the nearest free one.
-            const int from = std::min(before, levels - 1);
-            for (int d = 0; level < 0 && d < levels; ++d) {
+            const int from = std::min(before, reach - 1);
+            for (int d = 0; level < 0 && d < reach; ++d) {
                 if (from - d >= 0 && fits(from - d, box))
                     level = from - d;
-                else if (d > 0 && from + d < levels && fits(from + d, box))
+                else if (d > 0 && from + d < reach && fits(from + d, box))
                     level = from + d;
             }
         } else {
-            for (int l = 0; level < 0 && l < levels; ++l)
+            for (int l = 0; level < 0 && l < reach; ++l)
                 if (fits(l, box)) level = l;
         }
         if (level >= 0) {
@@ -503,7 +538,18 @@ LabelLayout::Plan LabelLayout::_crowd_plan(int t, const std::vector<Region>& reg
         } else {
             plan[static_cast<std::size_t>(e.track)] = static_cast<std::int16_t>(-2 - _held(before));
         }
+    };
+    // Main characters and shown names first, then the places of fading names are kept, then new names.
+    for (const Entry& e : order)
+        if (e.rank == 0 || e.shown) place(e);
+    for (const Entry& e : order) {
+        if (e.rank == 0 || e.shown || !fading(e.track)) continue;
+        const Box& box = regions[static_cast<std::size_t>(e.region)].box;
+        const int held = _held((*previous)[static_cast<std::size_t>(e.track)]);
+        if (held < levels && fits(held, box)) take(held, box);
     }
+    for (const Entry& e : order)
+        if (e.rank != 0 && !e.shown) place(e);
     return plan;
 }
 
@@ -601,9 +647,18 @@ std::map<std::string, int> LabelLayout::planned_levels(int s) {
 }
 
 int LabelLayout::max_levels() {
+    return std::max(1, levels_at(_frame.head_y));
+}
+
+int LabelLayout::levels_at(double head_y) {
     const double height = _label_height();
-    const double bottom = _frame.head_y - LABEL_OFFSET - height;  // the top of a level-0 label
-    return std::max(1, static_cast<int>(std::floor((bottom - LABEL_TOP) / (height + LABEL_CLEARANCE))) + 1);
+    const double step = height + LABEL_CLEARANCE;
+    const double bottom = head_y - LABEL_OFFSET - height;  // the top of a level-0 label
+    if (bottom < LABEL_TOP) return 0;
+    const int room = static_cast<int>(std::floor((bottom - LABEL_TOP) / step)) + 1;
+    const int reach =
+        std::max(1, static_cast<int>(std::floor((LABEL_REACH - LABEL_OFFSET - height) / step)) + 1);
+    return std::min(room, reach);
 }
 
 std::map<std::string, double> LabelLayout::smoothed_levels(int s) {
@@ -612,6 +667,88 @@ std::map<std::string, double> LabelLayout::smoothed_levels(int s) {
     for (std::size_t track = 0; track < levels.size(); ++track)
         if (!std::isnan(levels[track])) out[_frame.geometry->tracks[track].person_id] = levels[track];
     return out;
+}
+
+// ---- the guard ----
+
+std::vector<int> LabelLayout::_guard(std::vector<Drawn> names, const std::vector<int>& focus,
+                                     double margin) const {
+    const std::vector<Track>& tracks = _frame.geometry->tracks;
+    auto rank = [&](int track) {
+        if (_main[static_cast<std::size_t>(track)] != 0) return 0;
+        return std::binary_search(focus.begin(), focus.end(), track) ? 1 : 2;
+    };
+    std::vector<std::pair<int, std::size_t>> order;  // (rank, index)
+    order.reserve(names.size());
+    for (std::size_t k = 0; k < names.size(); ++k) order.emplace_back(rank(names[k].track), k);
+    std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        const Drawn& x = names[a.second];
+        const Drawn& y = names[b.second];
+        if (x.settled != y.settled) return x.settled;
+        if (x.level != y.level) return x.level < y.level;
+        const double bx = tracks[static_cast<std::size_t>(x.track)].birth_day;
+        const double by = tracks[static_cast<std::size_t>(y.track)].birth_day;
+        if (bx != by) return bx < by;
+        return x.track < y.track;
+    });
+    const double w = _frame.size.width();
+    const double h = _frame.size.height();
+    const bool scale_left = _frame.scale_x < w / 2.0;
+    const double lowest = scale_left ? _frame.scale_x + LABEL_SCALE_GAP : LABEL_EDGE;
+    const double highest = scale_left ? w - LABEL_EDGE : _frame.scale_x - LABEL_SCALE_GAP;
+    const double eps = 1e-6;
+    // Admitted boxes by left edge; a box meets only those that start before it ends, so a sweep
+    // from the widest admitted box's reach back suffices.
+    std::vector<QRectF> admitted;
+    double widest = 0.0;
+    std::vector<int> away;
+    for (const auto& [r, k] : order) {
+        const Drawn& name = names[k];
+        if (name.opacity < LABEL_VISIBLE) continue;
+        const QRectF& box = name.rect;
+        bool free = box.top() >= LABEL_TOP - eps && box.bottom() <= h + eps && box.left() >= lowest - eps &&
+                    box.right() <= highest + eps;
+        const QRectF grown = box.adjusted(-margin, -margin, margin, margin);
+        if (free) {
+            auto it = std::lower_bound(admitted.begin(), admitted.end(), grown.left() - widest,
+                                       [](const QRectF& a, double x) { return a.left() < x; });
+            for (; free && it != admitted.end() && it->left() < grown.right(); ++it)
+                free = !it->intersects(grown);
+        }
+        if (!free) {
+            away.push_back(name.track);
+            continue;
+        }
+        widest = std::max(widest, box.width());
+        admitted.insert(std::lower_bound(admitted.begin(), admitted.end(), box.left(),
+                                         [](const QRectF& a, double x) { return a.left() < x; }),
+                        box);
+    }
+    std::sort(away.begin(), away.end());
+    return away;
+}
+
+const std::vector<int>& LabelLayout::_turned_away(int t) {
+    const auto slot = static_cast<std::size_t>(t % GUARD_RING);
+    if (_guard_ticks[slot] == t) return _guards[slot];
+    const auto [levels, shown] = _smooth(t);
+    const Snapshot& snap = _snapshot(t);
+    const double height = _label_height();
+    std::vector<Drawn> names;
+    names.reserve(snap.boxes.size());
+    for (const Region& r : snap.boxes) {
+        const auto track = static_cast<std::size_t>(r.track);
+        const double level = std::isnan(levels[track]) ? 0.0 : levels[track];
+        const double seen = std::isnan(levels[track]) ? 1.0 : shown[track];
+        const QRectF rect(r.box.x - snap.shift,
+                          r.py - LABEL_OFFSET - height - level * (height + LABEL_CLEARANCE), r.box.w, height);
+        names.push_back({r.track, rect, r.opacity * std::min(1.0, seen), level,
+                         seen >= 1.0 && level == std::floor(level)});
+    }
+    _guards[slot] = _guard(std::move(names), snap.focus, GRID_MARGIN);
+    _guard_ticks[slot] = t;
+    return _guards[slot];
 }
 
 std::vector<Label> LabelLayout::layout(const Scene& scene, double seconds) {
@@ -624,6 +761,7 @@ std::vector<Label> LabelLayout::layout(const Scene& scene, double seconds) {
     const auto [after, shown_after] = _smooth(sample + 1);
     const double blend = smootherstep(clamp01(ticks - sample));
     std::vector<bool> gone(labels.size(), false);
+    std::vector<Drawn> drawn(labels.size());
     for (std::size_t k = 0; k < labels.size(); ++k) {
         Label& label = labels[k];
         const auto track = static_cast<std::size_t>(boxes[k].track);
@@ -648,6 +786,36 @@ std::vector<Label> LabelLayout::layout(const Scene& scene, double seconds) {
         const double seen = seen_first + (seen_last - seen_first) * blend;
         if (seen < 1.0) label.opacity *= seen;
         gone[k] = seen <= 0.0;
+        drawn[k] = {boxes[k].track, label.rect, label.opacity, label.level,
+                    seen >= 1.0 && label.level == std::floor(label.level)};
+    }
+    // Names turned away on the grid fade out before the moment and in after it; a name that would
+    // still touch another in this very frame gives way at once.
+    std::vector<int> focus;
+    for (const std::string& id : scene.focus_ids)
+        if (const Track* track = _frame.geometry->find_track(id)) focus.push_back(track->index);
+    std::sort(focus.begin(), focus.end());
+    const std::vector<int> now = _guard(drawn, focus, 0.0);
+    std::vector<double> keep(_names.size(), 1.0);
+    for (int track : now) keep[static_cast<std::size_t>(track)] = 0.0;
+    const double span = LABEL_GIVE_WAY_SECONDS;
+    const int from = std::max(0, static_cast<int>(std::ceil((seconds - span) / LABEL_SAMPLE_SECONDS)));
+    const int to = static_cast<int>(std::floor((seconds + span) / LABEL_SAMPLE_SECONDS));
+    for (int t = from; t <= to; ++t) {
+        const std::vector<int>& away = _turned_away(t);
+        if (away.empty()) continue;
+        const double d = std::abs(t * LABEL_SAMPLE_SECONDS - seconds);
+        const double f = smootherstep(clamp01((d - LABEL_SAMPLE_SECONDS) / (span - LABEL_SAMPLE_SECONDS)));
+        for (int track : away) {
+            double& k = keep[static_cast<std::size_t>(track)];
+            k = std::min(k, f);
+        }
+    }
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        const double f = keep[static_cast<std::size_t>(boxes[k].track)];
+        if (f >= 1.0) continue;
+        labels[k].opacity *= f;
+        gone[k] = gone[k] || labels[k].opacity <= 0.0;
     }
     std::size_t k = 0;
     std::erase_if(labels, [&](const Label&) { return gone[k++]; });

@@ -63,6 +63,17 @@ struct LabelFrame {
 // nearest free one (the lower of two equally near); a new name takes the lowest free level.
 // Stories whose names fit are laid out exactly as without these rules.
 //
+// Reach: a name stands over its own head, or not at all. Its top edge lies at most LABEL_REACH above
+// the head point (four rows at the default font size) and its extent keeps within LABEL_MAX_SHIFT of
+// the head's centre; the rows are counted from where each head is drawn, so a head lifted by the
+// finale's camera has fewer rows below the timer. A name with no row within reach gives way.
+//
+// Drawn names never collide: after the levels are blended, every frame passes a guard that admits
+// names by the priority above (settled names before moving or fading ones, then the lower level) and
+// turns away any name whose box would touch an admitted one. The same guard runs on the planning grid
+// with a margin, and a name turned away there fades out over LABEL_GIVE_WAY_SECONDS before the
+// moment and back in after it, so giving way is a fade, not a blink.
+//
 // Cost: planning one tick takes one new scene (the window slides by one tick), a merge of the window's
 // label extents per head, a sort and sweep for the conflicts and, when the conflicts changed, a few
 // passes of a row selection that is a sort and a binary-searched dynamic programme. Plans are kept for
@@ -81,7 +92,10 @@ class LabelLayout final {
     static constexpr double LABEL_TOP = 52.0;       // below the timer's baseline at 42 and its descent
     static constexpr double LABEL_MAX_EMS = 12.5;   // widest label, in font sizes
     static constexpr double LABEL_EDGE = 2.0;       // least gap to the frame's edge
-    static constexpr double LABEL_SCALE_GAP = 4.0;  // least gap to the date scale's line
+    static constexpr double LABEL_SCALE_GAP = 6.0;  // least gap to the date scale and its mark
+    static constexpr double LABEL_REACH = 110.0;    // farthest a name's top stands above its head
+    static constexpr double LABEL_GIVE_WAY_SECONDS = 0.5;
+    static constexpr double LABEL_VISIBLE = 0.1;  // the least opacity at which a name can be read
 
     // The frame to lay out for; a different one drops everything planned so far.
     void set_frame(const LabelFrame& frame);
@@ -91,8 +105,10 @@ class LabelLayout final {
 
     // The labels of `scene`, shown at `seconds`, with their final rectangles and levels, by person id.
     std::vector<Label> layout(const Scene& scene, double seconds);
-    // Levels the frame has room for.
+    // Levels the frame has room for at its head line, within reach.
     int max_levels();
+    // Levels within reach and below the timer for a head drawn at `head_y`.
+    int levels_at(double head_y);
 
     // The steps, open for tests.
     std::vector<Label> candidates(const Scene& snapshot);
@@ -119,11 +135,23 @@ class LabelLayout final {
         Box box;
         const std::string* id = nullptr;
         double text_width = 0.0;
+        int cap = 1 << 14;   // levels the head leaves room for (the least over a window)
+        double py = 0.0;     // where the head is drawn
+        double opacity = 1;  // the head's opacity
     };
     struct Snapshot {
         int tick = -1;
         std::vector<Region> boxes;
         std::vector<int> focus;  // tracks of the scene's focus, ascending
+        double shift = 0.0;      // subtracted from the boxes' x: the scene's centre offset
+    };
+    // A name as the guard sees it.
+    struct Drawn {
+        int track = 0;
+        QRectF rect;
+        double opacity = 0.0;
+        double level = 0.0;
+        bool settled = true;
     };
     // Level per track of one tick; NO_LEVEL where the person has no label; a hidden label (fading out,
     // or never shown) as -2 - the level it holds.
@@ -166,6 +194,10 @@ class LabelLayout final {
     void _restore(int s);
     // Smoothed level (NaN without a label) and visibility per track.
     std::pair<std::vector<double>, std::vector<double>> _smooth(int s);
+    // The tracks of `names` that must give way, ascending; `margin` widens every admitted box.
+    std::vector<int> _guard(std::vector<Drawn> names, const std::vector<int>& focus, double margin) const;
+    // The tracks turned away on the grid at tick t (cached).
+    const std::vector<int>& _turned_away(int t);
 
     LabelFrame _frame;
     double _height = -1.0;
@@ -182,6 +214,8 @@ class LabelLayout final {
     std::vector<int> _last_stamp;
     std::size_t _last_edges = 0;
     std::map<int, State> _checkpoints;
+    std::vector<std::vector<int>> _guards;  // a ring of _turned_away by tick
+    std::vector<int> _guard_ticks;
 };
 
 }  // namespace zorvik

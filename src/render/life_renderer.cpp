@@ -313,14 +313,55 @@ QPointF LifeRenderer::star_on_screen(const StarView& star) const {
     return source + (destination - source) * star.transfer;
 }
 
+std::vector<double> LifeRenderer::head_crowding(const std::vector<QPointF>& centres) {
+    // Each neighbour within HEAD_CROWD_REACH counts by how close it is (1 on the same point, 0 at the
+    // reach), so the measure changes smoothly as heads pass each other.
+    std::vector<std::size_t> order(centres.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return centres[a].x() != centres[b].x() ? centres[a].x() < centres[b].x() : a < b;
+    });
+    std::vector<double> crowd(centres.size(), 0.0);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const QPointF& a = centres[order[i]];
+        for (std::size_t j = i + 1; j < order.size(); ++j) {
+            const QPointF& b = centres[order[j]];
+            const double dx = b.x() - a.x();
+            if (dx >= HEAD_CROWD_REACH) break;
+            const double dy = std::abs(b.y() - a.y());
+            if (dy >= HEAD_CROWD_REACH) continue;
+            const double weight = (1.0 - dx / HEAD_CROWD_REACH) * (1.0 - dy / HEAD_CROWD_REACH);
+            crowd[order[i]] += weight;
+            crowd[order[j]] += weight;
+        }
+    }
+    return crowd;
+}
+
+double LifeRenderer::head_scale(double crowding) {
+    // Up to HEAD_CROWD_FREE close neighbours keep the full head; beyond, the size falls with the
+    // square root of the crowd, down to HEAD_CROWD_SMALLEST.
+    if (crowding <= HEAD_CROWD_FREE) return 1.0;
+    return std::max(HEAD_CROWD_SMALLEST, std::sqrt(HEAD_CROWD_FREE / crowding));
+}
+
 void LifeRenderer::_update_heads() {
     std::vector<QuadVertex> vertices;
     std::vector<quint32> indices;
-    for (const Head& head : scene.heads) {
-        const double radius = point_size * 3.0 * (1.0 + head.death_glow * 0.55);
-        const QPointF centre = point_on_screen(head.position);
-        gl::append_quad(vertices, indices, static_cast<float>(centre.x()), static_cast<float>(centre.y()),
-                        static_cast<float>(radius), to_qcolor(head.color), static_cast<float>(head.opacity));
+    std::vector<QPointF> centres;
+    centres.reserve(scene.heads.size());
+    for (const Head& head : scene.heads) centres.push_back(point_on_screen(head.position));
+    const std::vector<double> crowd = head_crowding(centres);
+    for (std::size_t k = 0; k < scene.heads.size(); ++k) {
+        const Head& head = scene.heads[k];
+        // Crowded heads shrink and dim their glow, so that neighbours stay apart instead of merging
+        // into one bright bar.
+        const double scale = head_scale(crowd[k]);
+        const double radius = point_size * 3.0 * (1.0 + head.death_glow * 0.55) * scale;
+        const double glow = 0.45 + 0.55 * scale;
+        gl::append_quad(vertices, indices, static_cast<float>(centres[k].x()),
+                        static_cast<float>(centres[k].y()), static_cast<float>(radius), to_qcolor(head.color),
+                        static_cast<float>(head.opacity * glow));
     }
     _heads.update(std::move(vertices), std::move(indices));
 }
@@ -328,11 +369,19 @@ void LifeRenderer::_update_heads() {
 void LifeRenderer::_update_pulses() {
     std::vector<QuadVertex> vertices;
     std::vector<quint32> indices;
-    for (const Pulse& pulse : scene.effects) {
-        const QPointF centre = point_on_screen(pulse.position);
+    // Pulses among crowded heads shrink and dim with them, or a burst of events whitens the crowd.
+    std::vector<QPointF> centres;
+    centres.reserve(scene.heads.size() + scene.effects.size());
+    for (const Head& head : scene.heads) centres.push_back(point_on_screen(head.position));
+    for (const Pulse& pulse : scene.effects) centres.push_back(point_on_screen(pulse.position));
+    const std::vector<double> crowd = scene.effects.empty() ? std::vector<double>{} : head_crowding(centres);
+    for (std::size_t k = 0; k < scene.effects.size(); ++k) {
+        const Pulse& pulse = scene.effects[k];
+        const QPointF& centre = centres[scene.heads.size() + k];
+        const double scale = head_scale(crowd[scene.heads.size() + k]);
         gl::append_quad(vertices, indices, static_cast<float>(centre.x()), static_cast<float>(centre.y()),
-                        static_cast<float>(pulse.radius), to_qcolor(pulse.color),
-                        static_cast<float>(pulse.opacity));
+                        static_cast<float>(pulse.radius * scale), to_qcolor(pulse.color),
+                        static_cast<float>(pulse.opacity * (0.45 + 0.55 * scale)));
     }
     _pulses.update(std::move(vertices), std::move(indices));
 }
@@ -415,17 +464,6 @@ void LifeRenderer::_draw_own(QPainter& painter) {
     painter.setPen(QPen(subdued, 1.0));
     for (const auto& [at, year] : years) painter.drawText(at, QString::number(year));
 
-    const QFont label_font = _font(label_font_size);
-    const QFontMetricsF label_metrics(label_font);
-    const double ascent = label_metrics.ascent();
-    painter.setFont(label_font);
-    for (const Label& label : show_labels ? label_layout() : std::vector<Label>{}) {
-        painter.setPen(with_alpha(_foreground(), label.opacity));
-        const double text_width = label_metrics.horizontalAdvance(label.text);
-        const double x = label.rect.x() + (label.rect.width() - text_width) / 2.0;
-        painter.drawText(QPointF(x, label.rect.y() + ascent + 2.0), label.text);
-    }
-
     strokes.clear();
     for (const Pulse& pulse : scene.effects) {
         if (pulse.type != "marriage" && pulse.type != "acquaintance" && pulse.type != "reconciliation")
@@ -435,6 +473,24 @@ void LifeRenderer::_draw_own(QPainter& painter) {
                            with_alpha(to_qcolor(pulse.color), pulse.opacity * 0.6 * line_alpha)});
     }
     draw_strokes(painter, strokes);
+}
+
+// The names go over every layer but the finale's overlay: memory stars rising through the rows and
+// the glow of crowded heads never cover them.
+void LifeRenderer::_draw_labels(QPainter& painter) {
+    if (geometry == nullptr || !show_labels || finale_of(scene).line_opacity <= 0.0) return;
+    const QFont label_font = _font(label_font_size);
+    const QFontMetricsF label_metrics(label_font);
+    const double ascent = label_metrics.ascent();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(label_font);
+    for (const Label& label : label_layout()) {
+        painter.setPen(with_alpha(_foreground(), label.opacity));
+        const double text_width = label_metrics.horizontalAdvance(label.text);
+        const double x = label.rect.x() + (label.rect.width() - text_width) / 2.0;
+        painter.drawText(QPointF(x, label.rect.y() + ascent + 2.0), label.text);
+    }
 }
 
 void LifeRenderer::draw_strokes(QPainter& painter, const std::vector<gl::Stroke>& strokes) {
@@ -504,6 +560,7 @@ void LifeRenderer::paint_frame_with(QOpenGLExtraFunctions& f, const LayerView& v
     _painting_framebuffer = framebuffer;
     painter.endNativePainting();
 
+    _draw_labels(painter);
     _draw_overlay(painter);
     painter.end();
     _painting = nullptr;

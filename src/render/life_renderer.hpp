@@ -131,6 +131,14 @@ class LifeRenderer final : public FrameContent {
         return _overlay;
     }
     double scale_x() const;
+    // Heads closer than this (either way) to another count as crowding it.
+    static constexpr double HEAD_CROWD_REACH = 16.0;
+    static constexpr double HEAD_CROWD_FREE = 2.0;
+    static constexpr double HEAD_CROWD_SMALLEST = 0.25;
+    // Per head centre: how closely other heads crowd it (the sum of their closeness, 0..1 each).
+    static std::vector<double> head_crowding(const std::vector<QPointF>& centres);
+    // The share of its size a head keeps in such a crowd.
+    static double head_scale(double crowding);
     // The paper's place at the current second (logical units); empty when it is not shown.
     QRectF paper_rect() const { return _paper_visible ? _paper_rect : QRectF(); }
 
@@ -151,6 +159,7 @@ class LifeRenderer final : public FrameContent {
     void _update_pulses();
     void _update_stars();
     void _draw_own(QPainter& painter);
+    void _draw_labels(QPainter& painter);
     void _draw_overlay(QPainter& painter);
     QColor _foreground() const { return _light_theme ? LIGHT_FOREGROUND : DARK_FOREGROUND; }
     QColor _subdued() const { return _light_theme ? LIGHT_SUBDUED : DARK_SUBDUED; }

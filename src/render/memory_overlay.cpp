@@ -1,5 +1,7 @@
 #include "render/memory_overlay.hpp"
 
+#include "domain/finale/finale_names.hpp"
+
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLineF>
@@ -72,34 +74,19 @@ QFont MemoryOverlay::_font(int pixel_size) const {
 }
 
 QStringList MemoryOverlay::_wrap(const QString& text, const QFont& base, int font_size, double width,
-                                 int limit) {
+                                 int limit, bool shorten) {
     QFont font = base;
     font.setPixelSize(std::max(1, font_size));
     const QFontMetricsF metrics(font);
-    QStringList lines;
-    QString remaining = text.trimmed();
-    while (!remaining.isEmpty() && lines.size() < limit) {
-        qsizetype count = 1;
-        while (count < remaining.size() && metrics.horizontalAdvance(remaining.left(count + 1)) <= width)
-            ++count;
-        QString prefix = remaining.left(count);
-        if (count < remaining.size()) {
-            const qsizetype space = prefix.lastIndexOf(QLatin1Char(' '));
-            if (space > 0) {
-                prefix = prefix.left(space);
-                count = space;
-            }
-        }
-        lines.push_back(prefix.trimmed());
-        remaining = remaining.mid(count).trimmed();
-    }
-    if (!remaining.isEmpty() && !lines.isEmpty()) {
-        const QString ellipsis = QStringLiteral("…");
-        QString last = lines.back();
-        while (!last.isEmpty() && metrics.horizontalAdvance(last + ellipsis) > width) last.chop(1);
-        lines.back() = last + ellipsis;
-    }
-    return lines;
+    const FinaleNames::Measure measure = [&](const std::string& t) {
+        return metrics.horizontalAdvance(QString::fromStdString(t));
+    };
+    const std::string name = text.toStdString();
+    const std::vector<std::string> lines = shorten ? FinaleNames::compose(name, measure, width, limit)
+                                                   : FinaleNames::wrap_whole(name, measure, width, limit);
+    QStringList out;
+    for (const std::string& line : lines) out << QString::fromStdString(line);
+    return out;
 }
 
 void MemoryOverlay::rebuild() {
@@ -201,17 +188,19 @@ bool MemoryOverlay::_place_all(const std::vector<std::vector<std::string>>& grou
                 .adjusted(6, 6, -6, -6);
         const std::vector<std::string>& group = groups[static_cast<std::size_t>(i)];
         const std::int64_t seed = _scene->constellation_seed + static_cast<std::int64_t>(i) * 997;
+        // Whole names at any size first; only then names shortened to keep their surnames.
         bool placed = false;
-        for (int size = 22; size >= MIN_FONT && !placed; --size)
-            placed = _place_group(group, cell, size, 3, seed, false);
-        if (!placed) placed = _place_group(group, cell, MIN_FONT, 1, seed, true);
+        for (int shorten = 0; shorten < 2 && !placed; ++shorten)
+            for (int size = 22; size >= MIN_FONT && !placed; --size)
+                placed = _place_group(group, cell, size, 3, seed, false, shorten == 1);
+        if (!placed) placed = _place_group(group, cell, MIN_FONT, 1, seed, true, true);
         all = all && placed;
     }
     return all;
 }
 
 bool MemoryOverlay::_place_group(const std::vector<std::string>& group, const QRectF& cell, int font_size,
-                                 int max_lines, std::int64_t seed, bool dense) {
+                                 int max_lines, std::int64_t seed, bool dense, bool shorten) {
     SeededRandom random(seed);
     const QFont font = _font(font_size);
     const QFontMetricsF metrics(font);
@@ -239,7 +228,9 @@ bool MemoryOverlay::_place_group(const std::vector<std::string>& group, const QR
         const double max_width = dense ? std::min(180.0, placement.width() - 8.0)
                                        : std::min(180.0, cell.width() / std::min(2, n) - 12.0);
         const QStringList lines = _wrap(QString::fromStdString(slot->second.name), font, font_size,
-                                        std::max(10.0, max_width), max_lines);
+                                        std::max(10.0, max_width), max_lines, shorten);
+        if (_show_names && lines.isEmpty() && !QString::fromStdString(slot->second.name).trimmed().isEmpty())
+            return false;
         double width = 2.0 * extent;
         int line_count = 0;
         if (_show_names) {

@@ -60,13 +60,17 @@ class MemoryOverlay final {
     std::map<std::string, OverlayLayout> layouts;
     std::vector<std::pair<std::string, std::string>> connections;
 
-    static QStringList _wrap(const QString& text, const QFont& font, int font_size, double width, int limit);
+    // The name's lines at a font size: whole words, broken at spaces or after hyphens; with `shorten`,
+    // a name that does not fit whole is shortened keeping its surname ("J. Smith"). Empty when it does
+    // not fit.
+    static QStringList _wrap(const QString& text, const QFont& font, int font_size, double width, int limit,
+                             bool shorten = true);
 
   private:
     // Lays out every group with the members of `named` only; false when a group fits nowhere.
     bool _place_all(const std::vector<std::vector<std::string>>& groups);
     bool _place_group(const std::vector<std::string>& group, const QRectF& cell, int font_size, int max_lines,
-                      std::int64_t seed, bool dense);
+                      std::int64_t seed, bool dense, bool shorten);
     void _connect_group(const std::vector<std::string>& group);
     QRectF _link_text_rect(const OverlayLayout& layout) const;
     QFont _font(int pixel_size) const;

@@ -67,21 +67,21 @@ TEST(JsonText, StoryCopyEqualsItsRoundTripAndKeepsTheToken) {
 TEST(ProjectRepositoryPort, OperationsNotOfferedAnswerNotImplemented) {
     ProjectRepository store;
     StoryProject story;
-    const std::pair<OperationResult, const char*> cases[] = {
-        {store.list_projects(), "Хранилище не подключено."},
-        {store.load_project("x"), "Хранилище не подключено."},
-        {store.save_project(story), "Хранилище не подключено."},
-        {store.migrate_sky_seed(story), "Хранилище не подключено."},
-        {store.restore_project("x"), "Восстановление не подключено."},
-        {store.delete_project("x", "r"), "Удаление не подключено."},
-        {store.read_project_json("/tmp/x.json"), "Импорт файлов не подключён."},
-        {store.write_project_json(story, "/tmp/x.json"), "Экспорт файлов не подключён."},
-        {store.insert_project(story), "Импорт историй не подключён."},
+    const auto error_of = [](const auto& result) { return result.ok() ? Error{} : result.error(); };
+    const std::pair<Error, const char*> cases[] = {
+        {error_of(store.list_projects()), "Хранилище не подключено."},
+        {error_of(store.load_project("x")), "Хранилище не подключено."},
+        {error_of(store.save_project(story)), "Хранилище не подключено."},
+        {error_of(store.migrate_sky_seed(story)), "Хранилище не подключено."},
+        {error_of(store.restore_project("x")), "Восстановление не подключено."},
+        {error_of(store.delete_project("x", "r")), "Удаление не подключено."},
+        {error_of(store.read_project_json("/tmp/x.json")), "Импорт файлов не подключён."},
+        {error_of(store.write_project_json(story, "/tmp/x.json")), "Экспорт файлов не подключён."},
+        {error_of(store.insert_project(story)), "Импорт историй не подключён."},
     };
-    for (const auto& [result, message] : cases) {
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.code, "not_implemented");
-        EXPECT_EQ(result.message, message);
+    for (const auto& [error, message] : cases) {
+        EXPECT_EQ(error.code, "not_implemented");
+        EXPECT_EQ(error.message, message);
     }
 }
 

@@ -216,14 +216,10 @@ class FakeRepository final : public ProjectRepository {
   public:
     StoryProject story;
     bool recovery = false;
-    OperationResult load_project(const std::string&) override {
-        auto result = OperationResult::success(story);
-        result.details["recovery_required"] = recovery;
-        return result;
+    Result<LoadedProject> load_project(const std::string&) override {
+        return LoadedProject{story, recovery, {}, std::nullopt};
     }
-    OperationResult save_project(const StoryProject& project) override {
-        return OperationResult::success(project);
-    }
+    Result<StoryProject> save_project(const StoryProject& project) override { return project; }
 };
 
 StoryProject short_story(double seconds, const std::string& format = "9:16") {
@@ -251,7 +247,7 @@ struct ExportFixture : ::testing::Test {
         repository->story = std::move(story);
         repository->recovery = recovery;
         service = std::make_unique<ProjectService>(repository);
-        ASSERT_TRUE(service->open_project(repository->story.project_id).ok);
+        ASSERT_TRUE(service->open_project(repository->story.project_id).ok());
         const Result<TimelineEngine> built = TimelineEngine::build(*service->active_project());
         ASSERT_NE(built.get_if(), nullptr) << built.message();
         timeline = std::make_unique<TimelineEngine>(*built.get_if());

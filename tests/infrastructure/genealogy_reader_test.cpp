@@ -480,9 +480,9 @@ TEST(GenealogyImport, AFileBecomesAStoredActiveStoryAndAgainACopy) {
     EXPECT_EQ(changes, 1);
     ASSERT_NE(service.active_project(), nullptr);
     EXPECT_EQ(project_revision(*service.active_project()), project_revision(first.project));
-    EXPECT_TRUE(ProjectValidator::validate_for_edit(
-                    store->load_project(first.project.project_id).value_as<StoryProject>()->to_dict())
-                    .ok());
+    EXPECT_TRUE(
+        ProjectValidator::validate_for_edit(store->load_project(first.project.project_id)->project.to_dict())
+            .ok());
 
     const MappedStory again = import_once();
     EXPECT_EQ(again.project.to_dict(), first.project.to_dict());  // same file, same story
@@ -490,7 +490,7 @@ TEST(GenealogyImport, AFileBecomesAStoredActiveStoryAndAgainACopy) {
     ASSERT_TRUE(copy.ok());
     EXPECT_TRUE(copy->imported_copy);
     EXPECT_NE(service.active_project()->project_id, first.project.project_id);
-    EXPECT_EQ(store->list_projects().value_as<std::vector<ProjectListRow>>()->size(), 2u);
+    EXPECT_EQ(store->list_projects()->size(), 2u);
 }
 
 TEST(GenealogyImport, DeepFamiliesComeBackWhole) {

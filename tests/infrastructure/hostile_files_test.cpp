@@ -11,6 +11,7 @@
 #include "infrastructure/persistence/json_project_repository.hpp"
 #include "infrastructure/persistence/project_codec.hpp"
 #include "store_fixture.hpp"
+#include "support/result_access.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zorvik {
@@ -48,6 +49,8 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
     std::map<std::string, std::string> files;
     if (!fs::exists(folder)) return files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        // The store's lock file holds no data; it appears with the first operation.
+        if (entry.path().filename() == ".lock") continue;
         const auto status = fs::symlink_status(entry.path());
         files[fs::relative(entry.path(), folder).string()] =
             fs::is_symlink(status)        ? "-> " + fs::read_symlink(entry.path()).string()
@@ -96,18 +99,18 @@ TEST_F(HostileFileTest, AMillionNestedArraysAreRefusedOnASmallStackEverywhereThe
 
     on_small_stack(512 * 1024, [&] {
         const auto imported = store.read_project_json(elsewhere / "deep.json");
-        EXPECT_EQ(imported.code, "invalid_data");
-        EXPECT_EQ(imported.message, JSON_VALUES_MESSAGE);
+        EXPECT_EQ(imported.code(), "invalid_data");
+        EXPECT_EQ(imported.message(), JSON_VALUES_MESSAGE);
         const auto loaded = store.load_project(id());
-        EXPECT_EQ(loaded.message, JSON_VALUES_MESSAGE);
+        EXPECT_EQ(loaded.message(), JSON_VALUES_MESSAGE);
         const auto listed = store.list_projects();
-        ASSERT_TRUE(listed.ok);
-        const auto& rows = *listed.value_as<std::vector<ProjectListRow>>();
+        ASSERT_TRUE(listed.ok());
+        const auto& rows = *ptr_of<std::vector<ProjectListRow>>(listed);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].error, JSON_VALUES_MESSAGE);
-        EXPECT_EQ(store.save_project(family.story).message,
+        EXPECT_EQ(store.save_project(family.story).message(),
                   "Сохранение заблокировано: " + JSON_VALUES_MESSAGE);
-        EXPECT_EQ(store.migrate_sky_seed(family.story).message, JSON_VALUES_MESSAGE);
+        EXPECT_EQ(store.migrate_sky_seed(family.story).message(), JSON_VALUES_MESSAGE);
         // Just inside the bound a story still reads, and its parameter is carried through whole.
         // The parameters sit at depth 3 (root, events, event), so their values start at depth 4.
         const std::size_t allowed = ProjectValidator::MAX_DEPTH - 3;
@@ -122,7 +125,7 @@ TEST_F(HostileFileTest, AMillionNestedArraysAreRefusedOnASmallStackEverywhereThe
 }
 
 TEST_F(HostileFileTest, AStoryFolderThatLinksElsewhereIsNeverWrittenThrough) {
-    ASSERT_TRUE(store.save_project(family.story).ok);
+    ASSERT_TRUE(store.save_project(family.story).ok());
     // The story's folder is swapped for a link to a copy of it outside the store.
     fs::rename(folder(), elsewhere / id());
     fs::create_directory_symlink(elsewhere / id(), folder());
@@ -130,15 +133,15 @@ TEST_F(HostileFileTest, AStoryFolderThatLinksElsewhereIsNeverWrittenThrough) {
 
     for (const auto& result : {store.save_project(renamed("Другая")), store.migrate_sky_seed(family.story),
                                store.restore_project(id()), store.insert_project(family.story)}) {
-        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.ok());
     }
-    EXPECT_EQ(store.save_project(renamed("Другая")).message, LINK_MESSAGE);
-    EXPECT_EQ(store.load_project(id()).message, LINK_MESSAGE);
+    EXPECT_EQ(store.save_project(renamed("Другая")).message(), LINK_MESSAGE);
+    EXPECT_EQ(store.load_project(id()).message(), LINK_MESSAGE);
     EXPECT_EQ(snapshot(elsewhere), outside);
 }
 
 TEST_F(HostileFileTest, LinkedFilesInsideAStoryFolderAreNeverWrittenThrough) {
-    ASSERT_TRUE(store.save_project(family.story).ok);
+    ASSERT_TRUE(store.save_project(family.story).ok());
     const std::string victim_text = "чужой файл";
     for (const char* name : {JsonProjectRepository::BACKUP_FILE, JsonProjectRepository::PENDING_FILE,
                              JsonProjectRepository::MAIN_FILE}) {
@@ -149,10 +152,10 @@ TEST_F(HostileFileTest, LinkedFilesInsideAStoryFolderAreNeverWrittenThrough) {
         if (fs::exists(fs::symlink_status(link))) fs::rename(link, elsewhere / "kept");
         fs::create_symlink(victim, link);
 
-        EXPECT_EQ(store.save_project(renamed("Другая")).message, LINK_MESSAGE);
+        EXPECT_EQ(store.save_project(renamed("Другая")).message(), LINK_MESSAGE);
         const StoryProject unseeded = family.story;
-        EXPECT_FALSE(store.migrate_sky_seed(unseeded).ok);
-        EXPECT_FALSE(store.restore_project(id()).ok);
+        EXPECT_FALSE(store.migrate_sky_seed(unseeded).ok());
+        EXPECT_FALSE(store.restore_project(id()).ok());
         EXPECT_EQ(read_bytes(victim), victim_text);
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
 
@@ -162,7 +165,7 @@ TEST_F(HostileFileTest, LinkedFilesInsideAStoryFolderAreNeverWrittenThrough) {
 }
 
 TEST_F(HostileFileTest, ExportThroughALinkIntoTheStoreIsRefused) {
-    ASSERT_TRUE(store.save_project(family.story).ok);
+    ASSERT_TRUE(store.save_project(family.story).ok());
     const auto inside = snapshot(root);
     const std::string refused =
         "Выбери папку вне внутреннего хранилища Zorvik. Исходные истории не изменены.";
@@ -175,17 +178,17 @@ TEST_F(HostileFileTest, ExportThroughALinkIntoTheStoreIsRefused) {
         const fs::path link = elsewhere / ("link" + std::to_string(n++) + ".json");
         fs::create_symlink(target, link);
         const auto exported = store.write_project_json(family.story, link);
-        EXPECT_EQ(exported.message, refused) << target;
+        EXPECT_EQ(exported.message(), refused) << target;
         // A link in a parent folder of the target is resolved the same way.
         fs::create_directory_symlink(root, elsewhere / ("dir" + std::to_string(n)));
         EXPECT_EQ(store.write_project_json(family.story, elsewhere / ("dir" + std::to_string(n)) / "x.json")
-                      .message,
+                      .message(),
                   refused);
     }
     EXPECT_EQ(snapshot(root), inside);
     // A link that leads out of the store is followed: exports land where the user pointed.
     fs::create_symlink(elsewhere / "real.json", elsewhere / "outward.json");
-    ASSERT_TRUE(store.write_project_json(family.story, elsewhere / "outward.json").ok);
+    ASSERT_TRUE(store.write_project_json(family.story, elsewhere / "outward.json").ok());
     EXPECT_EQ(read_bytes(elsewhere / "real.json"), text());
 }
 
@@ -198,32 +201,32 @@ TEST_F(HostileFileTest, OversizedFilesAreRefusedBeforeTheyAreRead) {
     };
     sparse(elsewhere / "huge.json");
     const auto imported = store.read_project_json(elsewhere / "huge.json");
-    EXPECT_EQ(imported.code, "file_too_large");
-    EXPECT_EQ(imported.message, too_large);
+    EXPECT_EQ(imported.code(), "file_too_large");
+    EXPECT_EQ(imported.message(), too_large);
 
     fs::create_directories(folder());
     sparse(folder() / JsonProjectRepository::MAIN_FILE);
     write_bytes(folder() / JsonProjectRepository::BACKUP_FILE, text());
     const auto loaded = store.load_project(id());
-    ASSERT_TRUE(loaded.ok) << loaded.message;
-    EXPECT_TRUE(loaded.details.value("recovery_required", false));
-    EXPECT_EQ(store.save_project(family.story).message, "Сохранение заблокировано: " + too_large);
+    ASSERT_TRUE(loaded.ok()) << loaded.message();
+    EXPECT_TRUE(loaded->recovery_required);
+    EXPECT_EQ(store.save_project(family.story).message(), "Сохранение заблокировано: " + too_large);
 }
 
 TEST_F(HostileFileTest, AStoryTooLargeToReadBackIsNeverWritten) {
     const std::string message = "История слишком большая: её файл занял бы больше 16 МБ. Файл не изменён.";
-    ASSERT_TRUE(store.save_project(family.story).ok);
+    ASSERT_TRUE(store.save_project(family.story).ok());
     const auto before = snapshot(root);
     StoryProject huge = renamed("Большая история");
     huge.events.front().parameters["note"] = std::string(JsonProjectRepository::MAX_FILE_BYTES, 'a');
     huge.project_id = "0d4f1c7a-2b3e-4c5d-8e6f-7a8b9c0d1e2f";
 
     const auto saved = store.save_project(StoryProject::from_validated_dict(huge.to_dict()));
-    EXPECT_EQ(saved.code, "file_too_large");
-    EXPECT_EQ(saved.message, message);
+    EXPECT_EQ(saved.code(), "file_too_large");
+    EXPECT_EQ(saved.message(), message);
     const auto inserted = store.insert_project(huge);
-    EXPECT_EQ(inserted.code, "file_too_large");
-    EXPECT_EQ(store.write_project_json(huge, elsewhere / "huge.json").message, message);
+    EXPECT_EQ(inserted.code(), "file_too_large");
+    EXPECT_EQ(store.write_project_json(huge, elsewhere / "huge.json").message(), message);
     EXPECT_FALSE(fs::exists(elsewhere / "huge.json"));
     // The story already stored keeps its files, and nothing else appeared in the store.
     EXPECT_EQ(snapshot(root), before);
@@ -232,9 +235,9 @@ TEST_F(HostileFileTest, AStoryTooLargeToReadBackIsNeverWritten) {
 TEST_F(HostileFileTest, ByteOrderMarksAndExtremeNumbersOnImport) {
     const std::string bom = "\xEF\xBB\xBF";
     write_bytes(elsewhere / "one.json", bom + text());
-    EXPECT_TRUE(store.read_project_json(elsewhere / "one.json").ok);
+    EXPECT_TRUE(store.read_project_json(elsewhere / "one.json").ok());
     write_bytes(elsewhere / "two.json", bom + bom + text());
-    EXPECT_EQ(store.read_project_json(elsewhere / "two.json").code, "invalid_json");
+    EXPECT_EQ(store.read_project_json(elsewhere / "two.json").code(), "invalid_json");
 
     const auto with_glow = [&](const std::string& number) {
         std::string out = text();
@@ -245,11 +248,11 @@ TEST_F(HostileFileTest, ByteOrderMarksAndExtremeNumbersOnImport) {
     };
     for (const char* tiny : {"1e-400", "-1e-400", "0.0000000000000000000000000000000000001e-320"}) {
         const auto read = with_glow(tiny);
-        ASSERT_TRUE(read.ok) << tiny << ": " << read.message;
-        EXPECT_EQ(read.value_as<StoryProject>()->visual_settings["glow_intensity"].get<double>(), 0.0);
+        ASSERT_TRUE(read.ok()) << tiny << ": " << read.message();
+        EXPECT_EQ(ptr_of<StoryProject>(read)->visual_settings["glow_intensity"].get<double>(), 0.0);
     }
-    EXPECT_EQ(with_glow("1e400").code, "invalid_json");
-    EXPECT_EQ(with_glow("-1e400").code, "invalid_json");
+    EXPECT_EQ(with_glow("1e400").code(), "invalid_json");
+    EXPECT_EQ(with_glow("-1e400").code(), "invalid_json");
 }
 
 }  // namespace

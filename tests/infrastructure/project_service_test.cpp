@@ -2,8 +2,10 @@
 
 #include "application/projects/json_text.hpp"
 #include "application/projects/project_service.hpp"
+#include "domain/models/model_identity.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
 #include "store_fixture.hpp"
+#include "support/result_access.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zorvik {
@@ -21,13 +23,13 @@ class ServiceTest : public ::testing::Test {
     int changes = 0;
 
     void SetUp() override {
-        ASSERT_TRUE(store->save_project(family.story).ok);
-        ASSERT_TRUE(service.open_project(family.story.project_id).ok);
+        ASSERT_TRUE(store->save_project(family.story).ok());
+        ASSERT_TRUE(service.open_project(family.story.project_id).ok());
         service.add_changed_listener([this] { ++changes; });
     }
     const StoryProject& active() const { return *service.active_project(); }
     StoryProject stored() const {
-        return *store->load_project(family.story.project_id).value_as<StoryProject>();
+        return *ptr_of<StoryProject>(store->load_project(family.story.project_id));
     }
     fs::path main_file() const { return store->root() / family.story.project_id / "project.json"; }
     // Expects a refusal that changes neither the active story nor the file, and raises nothing.
@@ -37,9 +39,9 @@ class ServiceTest : public ::testing::Test {
         const std::string bytes = test::read_bytes(main_file());
         const int before = changes;
         const auto result = operation();
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.code, code);
-        EXPECT_EQ(result.message, message);
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(result.code(), code);
+        EXPECT_EQ(result.message(), message);
         EXPECT_EQ(service.revision(), token);
         EXPECT_EQ(test::read_bytes(main_file()), bytes);
         EXPECT_EQ(changes, before);
@@ -49,7 +51,7 @@ class ServiceTest : public ::testing::Test {
 TEST_F(ServiceTest, EditsMakeTheStoredCopyActiveAndRaiseChangedOnce) {
     Person added = test::make_person("  Дмитрий \t", "1990-01-01");
     const auto saved = service.save_person(added);
-    ASSERT_TRUE(saved.ok) << saved.message;
+    ASSERT_TRUE(saved.ok()) << saved.message();
     EXPECT_EQ(changes, 1);
     ASSERT_NE(service.person_by_id(added.person_id), nullptr);
     EXPECT_EQ(service.person_by_id(added.person_id)->name, "Дмитрий");
@@ -63,9 +65,9 @@ TEST_F(ServiceTest, EditsMakeTheStoredCopyActiveAndRaiseChangedOnce) {
 }
 
 TEST_F(ServiceTest, RecoveryStateRefusesEditsUntilRestored) {
-    ASSERT_TRUE(service.save_person(test::make_person("Дмитрий", "1990-01-01")).ok);
+    ASSERT_TRUE(service.save_person(test::make_person("Дмитрий", "1990-01-01")).ok());
     test::write_bytes(main_file(), "{");
-    ASSERT_TRUE(service.open_project(family.story.project_id).ok);
+    ASSERT_TRUE(service.open_project(family.story.project_id).ok());
     EXPECT_TRUE(service.recovery_required());
     EXPECT_EQ(
         service.notice(),
@@ -78,12 +80,12 @@ TEST_F(ServiceTest, RecoveryStateRefusesEditsUntilRestored) {
                    restore_first);
 
     const auto restored = service.restore_active();
-    ASSERT_TRUE(restored.ok) << restored.message;
+    ASSERT_TRUE(restored.ok()) << restored.message();
     EXPECT_FALSE(service.recovery_required());
     EXPECT_EQ(service.notice(),
               "История восстановлена из сохранённой копии. Копия на одно сохранение старше: проверь, на "
               "месте ли последние изменения.");
-    EXPECT_TRUE(service.save_person(edited).ok);
+    EXPECT_TRUE(service.save_person(edited).ok());
     EXPECT_TRUE(service.notice().empty());
 }
 
@@ -91,22 +93,22 @@ TEST_F(ServiceTest, PersonDeletionPlansKeepTwoParentBirthsWithTheOtherParent) {
     const auto& events = family.story.events;  // acquaintance, marriage, Vera's birth, Gleb's birth
     {
         const auto plan = service.person_delete_plan(family.vera.person_id);
-        ASSERT_TRUE(plan.ok);
-        EXPECT_EQ(plan.value_as<PersonDeletePlan>()->event_ids, std::vector<std::string>{events[2].event_id});
-        EXPECT_TRUE(plan.value_as<PersonDeletePlan>()->retained_event_ids.empty());
+        ASSERT_TRUE(plan.ok());
+        EXPECT_EQ(ptr_of<PersonDeletePlan>(plan)->event_ids, std::vector<std::string>{events[2].event_id});
+        EXPECT_TRUE(ptr_of<PersonDeletePlan>(plan)->retained_event_ids.empty());
     }
     auto timeline = active().timeline_settings;
     timeline["start_mode"] = "person";
     timeline["start_person_id"] = family.boris.person_id;
-    ASSERT_TRUE(service.save_timeline_settings(timeline, "right").ok);
+    ASSERT_TRUE(service.save_timeline_settings(timeline, "right").ok());
 
     const auto planned = service.person_delete_plan(family.boris.person_id);
-    ASSERT_TRUE(planned.ok);
-    const PersonDeletePlan plan = *planned.value_as<PersonDeletePlan>();
+    ASSERT_TRUE(planned.ok());
+    const PersonDeletePlan plan = *ptr_of<PersonDeletePlan>(planned);
     EXPECT_EQ(plan.event_ids, (std::vector<std::string>{events[0].event_id, events[1].event_id}));
     EXPECT_EQ(plan.retained_event_ids, std::vector<std::string>{events[2].event_id});
     EXPECT_TRUE(plan.reset_start);
-    ASSERT_TRUE(service.delete_person(family.boris.person_id, plan.revision).ok);
+    ASSERT_TRUE(service.delete_person(family.boris.person_id, plan.revision).ok());
     const StoryEvent* kept = service.event_by_id(events[2].event_id);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->participant_roles,
@@ -120,14 +122,14 @@ TEST_F(ServiceTest, PersonDeletionPlansKeepTwoParentBirthsWithTheOtherParent) {
 
     // Anna is now the only parent of both children: both births go, the children stay.
     const auto only_parent = service.person_delete_plan(family.anna.person_id);
-    ASSERT_TRUE(only_parent.ok);
-    EXPECT_EQ(only_parent.value_as<PersonDeletePlan>()->event_ids,
+    ASSERT_TRUE(only_parent.ok());
+    EXPECT_EQ(ptr_of<PersonDeletePlan>(only_parent)->event_ids,
               (std::vector<std::string>{events[2].event_id, events[3].event_id}));
     ASSERT_TRUE(
-        service.delete_person(family.anna.person_id, only_parent.value_as<PersonDeletePlan>()->revision).ok);
+        service.delete_person(family.anna.person_id, ptr_of<PersonDeletePlan>(only_parent)->revision).ok());
     EXPECT_TRUE(active().events.empty());
     EXPECT_EQ(active().persons.size(), 2u);
-    EXPECT_EQ(service.person_delete_plan(family.anna.person_id).message, "Человек уже отсутствует.");
+    EXPECT_EQ(service.person_delete_plan(family.anna.person_id).message(), "Человек уже отсутствует.");
 }
 
 TEST_F(ServiceTest, EventDeletionCascadesThroughLaterChangesOfTheRelationship) {
@@ -141,23 +143,23 @@ TEST_F(ServiceTest, EventDeletionCascadesThroughLaterChangesOfTheRelationship) {
                                              friends, "friendship");
     StoryEvent unrelated =
         test::make_pair_event("acquaintance", "1996-01-01", family.vera, family.gleb, other, "romantic");
-    for (const auto& event : {met, unrelated, parted, again}) ASSERT_TRUE(service.save_event(event).ok);
+    for (const auto& event : {met, unrelated, parted, again}) ASSERT_TRUE(service.save_event(event).ok());
 
     const auto all = service.event_delete_plan(met.event_id);
-    ASSERT_TRUE(all.ok);
-    EXPECT_EQ(all.value_as<EventDeletePlan>()->event_ids,
+    ASSERT_TRUE(all.ok());
+    EXPECT_EQ(ptr_of<EventDeletePlan>(all)->event_ids,
               (std::vector<std::string>{met.event_id, parted.event_id, again.event_id}));
     const auto later = service.event_delete_plan(parted.event_id);
-    EXPECT_EQ(later.value_as<EventDeletePlan>()->event_ids,
+    EXPECT_EQ(ptr_of<EventDeletePlan>(later)->event_ids,
               (std::vector<std::string>{parted.event_id, again.event_id}));
     const auto alone = service.event_delete_plan(again.event_id);
-    EXPECT_EQ(alone.value_as<EventDeletePlan>()->event_ids, std::vector<std::string>{again.event_id});
+    EXPECT_EQ(ptr_of<EventDeletePlan>(alone)->event_ids, std::vector<std::string>{again.event_id});
 
-    ASSERT_TRUE(service.delete_event(parted.event_id, later.value_as<EventDeletePlan>()->revision).ok);
+    ASSERT_TRUE(service.delete_event(parted.event_id, ptr_of<EventDeletePlan>(later)->revision).ok());
     EXPECT_NE(service.event_by_id(met.event_id), nullptr);
     EXPECT_NE(service.event_by_id(unrelated.event_id), nullptr);
     EXPECT_EQ(service.event_by_id(again.event_id), nullptr);
-    EXPECT_EQ(service.event_delete_plan(parted.event_id).message, "Событие уже отсутствует.");
+    EXPECT_EQ(service.event_delete_plan(parted.event_id).message(), "Событие уже отсутствует.");
 }
 
 TEST_F(ServiceTest, PlansTakenBeforeAnotherEditAreStale) {
@@ -166,20 +168,20 @@ TEST_F(ServiceTest, PlansTakenBeforeAnotherEditAreStale) {
     const auto event_plan = service.event_delete_plan(family.story.events[3].event_id);
     const std::string token = service.revision();
     const auto story_plan = service.project_delete_plan(family.story.project_id);
-    ASSERT_TRUE(person_plan.ok && event_plan.ok && story_plan.ok);
-    EXPECT_EQ(story_plan.value_as<StoryDeletePlan>()->title, "Семья");
-    ASSERT_TRUE(service.rename_project("Семья Ивановых").ok);
+    ASSERT_TRUE(person_plan.ok() && event_plan.ok() && story_plan.ok());
+    EXPECT_EQ(ptr_of<StoryDeletePlan>(story_plan)->title, "Семья");
+    ASSERT_TRUE(service.rename_project("Семья Ивановых").ok());
 
     expect_refused(
         [&] {
             return service.delete_person(family.gleb.person_id,
-                                         person_plan.value_as<PersonDeletePlan>()->revision);
+                                         ptr_of<PersonDeletePlan>(person_plan)->revision);
         },
         "stale_confirmation", stale);
     expect_refused(
         [&] {
             return service.delete_event(family.story.events[3].event_id,
-                                        event_plan.value_as<EventDeletePlan>()->revision);
+                                        ptr_of<EventDeletePlan>(event_plan)->revision);
         },
         "stale_confirmation", stale);
     expect_refused([&] { return service.clear_death_date(family.boris.person_id, token); },
@@ -187,31 +189,31 @@ TEST_F(ServiceTest, PlansTakenBeforeAnotherEditAreStale) {
     expect_refused(
         [&] {
             return service.delete_project(family.story.project_id,
-                                          story_plan.value_as<StoryDeletePlan>()->revision);
+                                          ptr_of<StoryDeletePlan>(story_plan)->revision);
         },
         "stale_confirmation", "История изменилась. Подтверди удаление заново.");
 
-    ASSERT_TRUE(service.clear_death_date(family.boris.person_id, service.revision()).ok);
+    ASSERT_TRUE(service.clear_death_date(family.boris.person_id, service.revision()).ok());
     EXPECT_FALSE(service.person_by_id(family.boris.person_id)->death_date.has_value());
     const auto fresh = service.project_delete_plan(family.story.project_id);
     const int before = changes;
     ASSERT_TRUE(
-        service.delete_project(family.story.project_id, fresh.value_as<StoryDeletePlan>()->revision).ok);
+        service.delete_project(family.story.project_id, ptr_of<StoryDeletePlan>(fresh)->revision).ok());
     EXPECT_EQ(service.active_project(), nullptr);
     EXPECT_EQ(changes, before + 1);
-    EXPECT_EQ(service.save_person(family.anna).message, "Сначала открой историю.");
+    EXPECT_EQ(service.save_person(family.anna).message(), "Сначала открой историю.");
 }
 
 TEST_F(ServiceTest, BirthDatesDriveChildbirthEvents) {
     Person vera = *service.person_by_id(family.vera.person_id);
     vera.birth_date = "1981-02-03";
-    ASSERT_TRUE(service.save_person(vera).ok);
+    ASSERT_TRUE(service.save_person(vera).ok());
     EXPECT_EQ(service.event_by_id(family.story.events[2].event_id)->event_date, "1981-02-03");
     EXPECT_EQ(service.person_by_id(vera.person_id)->created_at, family.vera.created_at);
 
     StoryEvent birth = *service.event_by_id(family.story.events[3].event_id);
     birth.event_date = "2001-01-01";
-    ASSERT_TRUE(service.save_event(birth).ok);
+    ASSERT_TRUE(service.save_event(birth).ok());
     EXPECT_EQ(service.event_by_id(birth.event_id)->event_date, family.gleb.birth_date);
     // The event keeps its place in the list.
     EXPECT_EQ(active().events[3].event_id, birth.event_id);
@@ -227,7 +229,7 @@ TEST_F(ServiceTest, TimelineSettingsAreCheckedBeforeTheyAreStored) {
                    "Конечный год должен быть позже начального.");
 
     Person late = test::make_person("Поздний", "9998-06-01");
-    ASSERT_TRUE(service.save_person(late).ok);
+    ASSERT_TRUE(service.save_person(late).ok());
     expect_refused([&] { return service.save_timeline_settings(active().timeline_settings, "left"); },
                    "calendar_overflow",
                    "Автоматическое окончание выходит за 9999 год. Выбери конечный год вручную.");
@@ -235,7 +237,7 @@ TEST_F(ServiceTest, TimelineSettingsAreCheckedBeforeTheyAreStored) {
     Json final_scene = active().final_scene_settings;
     final_scene["duration_seconds"] = 10;
     years["end_year"] = 2010;
-    ASSERT_TRUE(service.save_timeline_settings(years, "right", final_scene).ok);
+    ASSERT_TRUE(service.save_timeline_settings(years, "right", final_scene).ok());
     EXPECT_EQ(active().visual_settings["scale_side"], "right");
     EXPECT_EQ(active().final_scene_settings["duration_seconds"], 10);
 }
@@ -246,22 +248,22 @@ TEST_F(ServiceTest, VisualSettingsTakeOnlyTheirOwnKeys) {
             return service.save_visual_settings(Json{{"scale_side", "right"}});
         },
         "invalid_visual", "Неизвестный параметр изображения.");
-    ASSERT_TRUE(service.save_visual_settings(Json{{"video_format", "1:1"}, {"line_width", 2.5}}).ok);
+    ASSERT_TRUE(service.save_visual_settings(Json{{"video_format", "1:1"}, {"line_width", 2.5}}).ok());
     EXPECT_EQ(stored().visual_settings["video_format"], "1:1");
     EXPECT_EQ(stored().visual_settings["line_width"], 2.5);
     ASSERT_TRUE(service
                     .save_final_scene_settings(
                         Json{{"show_names", false}, {"show_life_years", true}, {"duration_seconds", 5}})
-                    .ok);
+                    .ok());
     EXPECT_EQ(stored().final_scene_settings["show_names"], false);
 }
 
 TEST_F(ServiceTest, RenameOfAnotherStoryOnlyAnnouncesTheChange) {
-    ASSERT_TRUE(service.create_project("  Вторая  ").ok);
+    ASSERT_TRUE(service.create_project("  Вторая  ").ok());
     EXPECT_EQ(active().project_name, "Вторая");
     const std::string second = active().project_id;
     const int before = changes;
-    ASSERT_TRUE(service.rename_project("Первая", family.story.project_id).ok);
+    ASSERT_TRUE(service.rename_project("Первая", family.story.project_id).ok());
     EXPECT_EQ(changes, before + 1);
     EXPECT_EQ(active().project_id, second);
     EXPECT_EQ(stored().project_name, "Первая");
@@ -274,23 +276,23 @@ TEST_F(ServiceTest, OpeningAStoryWithoutASeedWritesItOnce) {
     data.erase("sky_seed");
     const std::string original = JsonText::file_layout(data);
     test::write_bytes(main_file(), original);
-    ASSERT_TRUE(service.open_project(family.story.project_id).ok);
+    ASSERT_TRUE(service.open_project(family.story.project_id).ok());
     EXPECT_EQ(active().sky_seed, ModelIdentity::sky_seed_from_id(family.story.project_id));
     EXPECT_EQ(test::read_bytes(main_file().string() + ".bak"), original);
     const std::string migrated = test::read_bytes(main_file());
     EXPECT_NE(migrated.find("\"sky_seed\": "), std::string::npos);
-    ASSERT_TRUE(service.open_project(family.story.project_id).ok);
+    ASSERT_TRUE(service.open_project(family.story.project_id).ok());
     EXPECT_EQ(test::read_bytes(main_file()), migrated);
     EXPECT_EQ(test::read_bytes(main_file().string() + ".bak"), original);
 }
 
 TEST_F(ServiceTest, ImportsOfATakenIdBecomeCopies) {
     test::TempDir elsewhere;
-    ASSERT_TRUE(service.export_project_json(elsewhere / "family.json").ok);
+    ASSERT_TRUE(service.export_project_json(elsewhere / "family.json").ok());
     const std::string before = test::read_bytes(main_file());
     const auto copied = service.import_project_json(elsewhere / "family.json");
-    ASSERT_TRUE(copied.ok) << copied.message;
-    EXPECT_EQ(copied.details["imported_copy"], true);
+    ASSERT_TRUE(copied.ok()) << copied.message();
+    EXPECT_EQ(copied->imported_copy, true);
     EXPECT_NE(active().project_id, family.story.project_id);
     EXPECT_EQ(active().sky_seed, family.story.sky_seed);
     EXPECT_EQ(active().persons[0].person_id, family.anna.person_id);
@@ -298,13 +300,13 @@ TEST_F(ServiceTest, ImportsOfATakenIdBecomeCopies) {
 
     StoryProject fresh = StoryProject::from_validated_dict(family.story.to_dict());
     fresh.project_id = ModelIdentity::uuid();
-    ASSERT_TRUE(store->write_project_json(fresh, elsewhere / "fresh.json").ok);
+    ASSERT_TRUE(store->write_project_json(fresh, elsewhere / "fresh.json").ok());
     const auto kept = service.import_project_json(elsewhere / "fresh.json");
-    ASSERT_TRUE(kept.ok);
-    EXPECT_EQ(kept.details["imported_copy"], false);
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(kept->imported_copy, false);
     EXPECT_EQ(active().project_id, fresh.project_id);
-    EXPECT_EQ(service.list_projects().value_as<std::vector<ProjectListRow>>()->size(), 3u);
-    EXPECT_EQ(service.export_project_json(store->root() / "x.json").code, "storage_error");
+    EXPECT_EQ(ptr_of<std::vector<ProjectListRow>>(service.list_projects())->size(), 3u);
+    EXPECT_EQ(service.export_project_json(store->root() / "x.json").code(), "storage_error");
 }
 
 TEST_F(ServiceTest, ResolveRelationshipFindsOneMatchOrStartsANewOne) {
@@ -313,29 +315,29 @@ TEST_F(ServiceTest, ResolveRelationshipFindsOneMatchOrStartsANewOne) {
     ASSERT_TRUE(service
                     .save_event(test::make_pair_event("acquaintance", "1990-01-01", family.vera, family.gleb,
                                                       first, "friendship"))
-                    .ok);
+                    .ok());
     {
         const auto one =
             service.resolve_relationship(family.gleb.person_id, family.vera.person_id, "friendship");
-        EXPECT_EQ(*one.value_as<std::string>(), first);
+        EXPECT_EQ(*ptr_of<std::string>(one), first);
     }
     ASSERT_TRUE(service
                     .save_event(test::make_pair_event("acquaintance", "1995-01-01", family.vera, family.gleb,
                                                       second, "friendship"))
-                    .ok);
+                    .ok());
     const auto choices = service.relationship_choices();
     ASSERT_EQ(choices.size(), 3u);
     EXPECT_EQ(choices[0].id, family.couple);
     EXPECT_EQ(choices[1].category, "friendship");
     const auto ambiguous =
         service.resolve_relationship(family.vera.person_id, family.gleb.person_id, "friendship");
-    EXPECT_EQ(ambiguous.code, "ambiguous_relationship");
-    EXPECT_EQ(ambiguous.message,
+    EXPECT_EQ(ambiguous.code(), "ambiguous_relationship");
+    EXPECT_EQ(ambiguous.message(),
               "У этой пары несколько связей данной категории. Измени существующее событие нужной связи.");
     const auto fresh = service.resolve_relationship(family.vera.person_id, family.gleb.person_id, "romantic");
-    ASSERT_TRUE(fresh.ok);
-    EXPECT_TRUE(ModelIdentity::is_uuid(*fresh.value_as<std::string>()));
-    EXPECT_NE(*fresh.value_as<std::string>(), first);
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_TRUE(ModelIdentity::is_uuid(*ptr_of<std::string>(fresh)));
+    EXPECT_NE(*ptr_of<std::string>(fresh), first);
 }
 
 TEST(ProjectServiceWithoutStory, RefusesEditsAndRemovesListeners) {
@@ -343,17 +345,40 @@ TEST(ProjectServiceWithoutStory, RefusesEditsAndRemovesListeners) {
     ProjectService service(std::make_shared<JsonProjectRepository>(temp / "projects"));
     int calls = 0;
     const int handle = service.add_changed_listener([&] { ++calls; });
-    EXPECT_EQ(service.save_visual_settings(Json::object()).code, "no_project");
-    EXPECT_EQ(service.restore_active().message, "Сначала открой историю.");
-    EXPECT_EQ(service.export_project_json(temp / "a.json").message, "Сначала выбери историю для экспорта.");
-    EXPECT_EQ(service.rename_project("Имя").code, "no_project");
+    EXPECT_EQ(service.save_visual_settings(Json::object()).code(), "no_project");
+    EXPECT_EQ(service.restore_active().message(), "Сначала открой историю.");
+    EXPECT_EQ(service.export_project_json(temp / "a.json").message(), "Сначала выбери историю для экспорта.");
+    EXPECT_EQ(service.rename_project("Имя").code(), "no_project");
     EXPECT_EQ(service.revision(), "");
     EXPECT_TRUE(service.relationship_choices().empty());
-    ASSERT_TRUE(service.create_project("Новая").ok);
+    ASSERT_TRUE(service.create_project("Новая").ok());
     EXPECT_EQ(calls, 1);
     service.remove_changed_listener(handle);
-    ASSERT_TRUE(service.rename_project("Другая").ok);
+    ASSERT_TRUE(service.rename_project("Другая").ok());
     EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+TEST_F(ServiceTest, AStoryWhoseFirstSaveNeverFinishedIsPlannedAndDeletedWithoutAToken) {
+    const std::string id = ModelIdentity::uuid();
+    test::write_bytes(store->root() / id / "project.json.pending", "{\"project_id\": ");
+    const auto planned = service.project_delete_plan(id);
+    ASSERT_TRUE(planned.ok()) << planned.message();
+    const auto& plan = *ptr_of<StoryDeletePlan>(planned);
+    EXPECT_TRUE(plan.unfinished);
+    EXPECT_EQ(plan.id, id);
+    EXPECT_TRUE(plan.revision.empty());
+    const auto deleted = service.delete_project(id, plan.revision);
+    ASSERT_TRUE(deleted.ok()) << deleted.message();
+    EXPECT_FALSE(fs::exists(store->root() / id));
+    EXPECT_EQ(changes, 1);
+    // The story that was open stays open.
+    EXPECT_EQ(active().project_id, family.story.project_id);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "presentation/shell/app_shell.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "shell_test_support.hpp"
+#include "support/result_access.hpp"
 
 namespace zorvik {
 namespace {
@@ -243,7 +244,7 @@ TEST_F(AppShellTest, CreatingAStoryNeedsATitleAndLandsOnPeople) {
     ASSERT_NE(service().active_project(), nullptr);
     EXPECT_EQ(service().active_project()->project_name, "Семья Орловых");
     const auto listed = service().list_projects();
-    EXPECT_EQ(listed.value_as<std::vector<ProjectListRow>>()->size(), 1u);
+    EXPECT_EQ(ptr_of<std::vector<ProjectListRow>>(listed)->size(), 1u);
     // The people screen names the active story.
     EXPECT_TRUE(shell.part(QStringLiteral("Margin/Layout/Context"))->isVisible());
     EXPECT_EQ(qobject_cast<QLabel*>(shell.part(QStringLiteral("Margin/Layout/Context")))->text(),
@@ -292,7 +293,7 @@ TEST_F(AppShellTest, DeletingAStoryThroughTheRedReview) {
     const QString id = QString::fromStdString(story.project_id);
 
     // Opened first, so deleting it leaves no active story.
-    ASSERT_TRUE(service().open_project(story.project_id).ok);
+    ASSERT_TRUE(service().open_project(story.project_id).ok());
     shell.navigate(QStringLiteral("stories"));
     shell.handle_action(StageActions::DELETE_PROJECT, {{QStringLiteral("id"), id}});
     settle();
@@ -322,7 +323,7 @@ TEST_F(AppShellTest, DeletingAStoryThroughTheRedReview) {
         Qt::LeftButton);
     settle();
     ASSERT_TRUE(review->isVisible());
-    ASSERT_TRUE(service().rename_project("Семья Орловых", story.project_id).ok);
+    ASSERT_TRUE(service().rename_project("Семья Орловых", story.project_id).ok());
     QTest::mouseClick(shell.review_confirm_button(), Qt::LeftButton);
     EXPECT_TRUE(review->isVisible());
     EXPECT_EQ(shell.review_text()->text(), QStringLiteral("История изменилась. Подтверди удаление заново."));
@@ -518,7 +519,7 @@ TEST_F(AppShellTest, BackRequestsFollowTheirOrder) {
 
 TEST_F(AppShellTest, UnsavedEditsAreAskedAboutBeforeTheyAreLost) {
     AppShell& shell = start(editing_routes());
-    ASSERT_TRUE(service().create_project("Семья").ok);
+    ASSERT_TRUE(service().create_project("Семья").ok());
     shell.navigate(QStringLiteral("people"));
     auto* screen = qobject_cast<EditingScreen*>(shell.current_screen());
     ASSERT_NE(screen, nullptr);
@@ -579,7 +580,7 @@ TEST_F(AppShellTest, ReturnRoutesAndTheRememberedPreviewTime) {
     test::Family other_family;
     const StoryProject second = shelf.put(other_family.story);
     AppShell& shell = start(editing_routes());
-    ASSERT_TRUE(service().open_project(first.project_id).ok);
+    ASSERT_TRUE(service().open_project(first.project_id).ok());
 
     // Preview at 12.5 s, then settings (in back mode), then back: the preview at 12.5 s, paused.
     shell.navigate(QStringLiteral("preview"));
@@ -611,7 +612,7 @@ TEST_F(AppShellTest, ReturnRoutesAndTheRememberedPreviewTime) {
     // Another story opened meanwhile: a fresh preview.
     preview->live_player()->seek(20);
     shell.navigate(QStringLiteral("settings"));
-    ASSERT_TRUE(service().open_project(second.project_id).ok);
+    ASSERT_TRUE(service().open_project(second.project_id).ok());
     PlayerScreen::last_seek = -1;
     back();
     EXPECT_EQ(shell.current_route(), QStringLiteral("preview"));
@@ -645,7 +646,7 @@ TEST_F(AppShellTest, ConfirmationTextsOfPeopleAndEvents) {
         test::make_pair_event("reconciliation", "1995-04-01", family.anna, family.boris, family.couple));
     const StoryProject stored = shelf.put(family.story);
     AppShell& shell = start(editing_routes());
-    ASSERT_TRUE(service().open_project(stored.project_id).ok);
+    ASSERT_TRUE(service().open_project(stored.project_id).ok());
     shell.navigate(QStringLiteral("people"));
     const auto id = [](const auto& record) { return QString::fromStdString(record.person_id); };
     const StoryEvent& parting = stored.events[4];
@@ -740,7 +741,7 @@ TEST_F(AppShellTest, ConfirmationTextsOfPeopleAndEvents) {
                               {QStringLiteral("revision"), revision}};
     auto* people = qobject_cast<EditingScreen*>(shell.current_screen());
     people->open_editor();
-    ASSERT_TRUE(service().rename_project("Семья Орловых").ok);
+    ASSERT_TRUE(service().rename_project("Семья Орловых").ok());
     shell.handle_action(StageActions::CONFIRM_CLEAR_DEATH_EDIT, payload);
     EXPECT_EQ(shell.review_dialog()->windowTitle(), QStringLiteral("Убрать дату смерти"));
     EXPECT_EQ(
@@ -766,7 +767,7 @@ TEST_F(AppShellTest, ConfirmationTextsOfPeopleAndEvents) {
 
     // A stale deletion shows the service's message in the open review.
     shell.handle_action(StageActions::DELETE_PERSON, {{QStringLiteral("id"), id(family.gleb)}});
-    ASSERT_TRUE(service().rename_project("Семья Орловых и Лебедевых").ok);
+    ASSERT_TRUE(service().rename_project("Семья Орловых и Лебедевых").ok());
     QTest::mouseClick(shell.review_confirm_button(), Qt::LeftButton);
     EXPECT_TRUE(shell.review_dialog()->isVisible());
     EXPECT_EQ(shell.review_text()->text(),
@@ -786,8 +787,7 @@ TEST_F(AppShellTest, DialogsOnANarrowWindow) {
     EXPECT_EQ(shell.project_dialog()->width(), 328);
     EXPECT_GE(shell.project_error_line()->minimumWidth(), 248);
     shell.project_dialog()->reject();
-    shell.show_review(QStringLiteral("Подтверждение"), QStringLiteral("Текст"),
-                      [] { return OperationResult::success(); });
+    shell.show_review(QStringLiteral("Подтверждение"), QStringLiteral("Текст"), [] { return Status(); });
     settle();
     EXPECT_EQ(shell.review_dialog()->width(), 328);
     EXPECT_EQ(shell.review_text()->minimumWidth(), 232);
@@ -810,7 +810,7 @@ TEST_F(AppShellTest, PhoneSafeAreaAndKeyboard) {
     phone.cutouts = {QRect(480, 0, 120, 80)};
     ScopedDevice installed(phone);
     AppShell& shell = start(editing_routes(), 360, 800);
-    ASSERT_TRUE(service().create_project("Семья").ok);
+    ASSERT_TRUE(service().create_project("Семья").ok());
     shell.navigate(QStringLiteral("people"));
     auto* margin = shell.part(QStringLiteral("Margin"));
     // 1080 x 2400 pixels shown as 360 x 800: a third of a unit per pixel.
@@ -847,8 +847,7 @@ TEST_F(AppShellTest, PhoneSafeAreaAndKeyboard) {
 
     // A review hides the keyboard first; the system back key closes it.
     const int hides = phone.keyboard_hides;
-    shell.show_review(QStringLiteral("Подтверждение"), QStringLiteral("Текст"),
-                      [] { return OperationResult::success(); });
+    shell.show_review(QStringLiteral("Подтверждение"), QStringLiteral("Текст"), [] { return Status(); });
     EXPECT_EQ(phone.keyboard_hides, hides + 1);
     now_ms += 500;
     QKeyEvent system_back(QEvent::KeyPress, Qt::Key_Back, Qt::NoModifier);
@@ -894,7 +893,7 @@ TEST_F(AppShellTest, InformationPagesAndRemindersUseTheirHooks) {
     window->show();
     EXPECT_EQ(initialized, 1);
     EXPECT_EQ(told_folder, QString::fromStdString(shelf.root().string()));
-    ASSERT_TRUE(service().create_project("Семья").ok);
+    ASSERT_TRUE(service().create_project("Семья").ok());
     EXPECT_EQ(synced, 1);
 
     shell->handle_action(StageActions::INFORMATION, {{QStringLiteral("page"), QStringLiteral("unknown")}});

@@ -30,6 +30,7 @@
 #include "presentation/editors/person_picker.hpp"
 #include "presentation/screens/stage_screen.hpp"
 #include "presentation/theme/app_theme.hpp"
+#include "support/result_access.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zorvik::editor_testing {
@@ -46,8 +47,8 @@ struct Story {
     Story() {
         service =
             std::make_unique<ProjectService>(std::make_shared<JsonProjectRepository>(folder / "projects"));
-        const OperationResult created = service->create_project("Наша семья");
-        EXPECT_TRUE(created.ok) << created.message;
+        const auto created = service->create_project("Наша семья");
+        EXPECT_TRUE(created.ok()) << created.message();
     }
 
     std::string add_person(const std::string& name, const std::string& birth,
@@ -56,8 +57,8 @@ struct Story {
         person.name = name;
         person.birth_date = birth;
         person.death_date = std::move(death);
-        const OperationResult saved = service->save_person(person);
-        EXPECT_TRUE(saved.ok) << saved.message;
+        const auto saved = service->save_person(person);
+        EXPECT_TRUE(saved.ok()) << saved.message();
         return person.person_id;
     }
 
@@ -69,12 +70,12 @@ struct Story {
         event.event_date = date;
         event.participants = {a, b};
         event.participant_roles = {{"person_1", a}, {"person_2", b}};
-        const OperationResult resolved = service->resolve_relationship(a, b, category);
+        const auto resolved = service->resolve_relationship(a, b, category);
         event.parameters["relationship_id"] =
-            relationship.empty() ? *resolved.value_as<std::string>() : relationship;
+            relationship.empty() ? *ptr_of<std::string>(resolved) : relationship;
         event.parameters["relationship_category"] = category;
-        const OperationResult saved = service->save_event(event);
-        EXPECT_TRUE(saved.ok) << saved.message;
+        const auto saved = service->save_event(event);
+        EXPECT_TRUE(saved.ok()) << saved.message();
         return event.event_id;
     }
 
@@ -89,17 +90,17 @@ struct Story {
             event.participants.push_back(parent_2);
             event.participant_roles["parent_2"] = parent_2;
         }
-        const OperationResult saved = service->save_event(event);
-        EXPECT_TRUE(saved.ok) << saved.message;
+        const auto saved = service->save_event(event);
+        EXPECT_TRUE(saved.ok()) << saved.message();
         return event.event_id;
     }
 
     // The story as a fresh service reads it back from the files.
     StoryProject reloaded() const {
         ProjectService fresh(std::make_shared<JsonProjectRepository>(folder / "projects"));
-        const OperationResult opened = fresh.open_project(service->active_project()->project_id);
-        EXPECT_TRUE(opened.ok) << opened.message;
-        return *opened.value_as<StoryProject>();
+        const auto opened = fresh.open_project(service->active_project()->project_id);
+        EXPECT_TRUE(opened.ok()) << opened.message();
+        return *ptr_of<StoryProject>(opened);
     }
 };
 
@@ -183,7 +184,7 @@ class ShellDouble {
             if (payload.value(QStringLiteral("revision")).toString().toStdString() != _service->revision())
                 return;
             const Person person = payload.value(QStringLiteral("person")).value<Person>();
-            if (_service->save_person(person).ok) _screen->close_editor();
+            if (_service->save_person(person).ok()) _screen->close_editor();
         }
     }
 

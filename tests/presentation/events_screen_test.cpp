@@ -221,7 +221,7 @@ TEST_F(EventsScreenTest, NothingCanBeEditedWhileTheStoryNeedsRecovery) {
     story.add_person("Борис", "1958-09-12");
     const std::string project = story.service->active_project()->project_id;
     test::write_bytes(story.folder / "projects" / project / JsonProjectRepository::MAIN_FILE, "{ broken");
-    ASSERT_TRUE(story.service->open_project(project).ok);
+    ASSERT_TRUE(story.service->open_project(project).ok());
     ASSERT_TRUE(story.service->recovery_required());
     open();
     EXPECT_FALSE(find<QPushButton>(screen->content(), QStringLiteral("AddEvent"))->isEnabled());

@@ -49,7 +49,7 @@ class EverydayTest : public ::testing::Test {
     std::string set_main(const std::string& id) {
         Person person = *story.service->person_by_id(id);
         person.is_main = true;
-        EXPECT_TRUE(story.service->save_person(person).ok);
+        EXPECT_TRUE(story.service->save_person(person).ok());
         return id;
     }
 
@@ -233,7 +233,7 @@ TEST_F(EverydayTest, AFailedImportSaysWhatIsWrongWithTheFile) {
     };
     story.add_person("Анна", "1920-04-01");
     const auto exported = folder / "story.json";
-    ASSERT_TRUE(story.service->export_project_json(exported, story.service->active_project()).ok);
+    ASSERT_TRUE(story.service->export_project_json(exported, story.service->active_project()).ok());
     std::ifstream in(exported, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string bad_day = [&] {

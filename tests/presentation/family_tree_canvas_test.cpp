@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+#include <QScrollPrepareEvent>
+#include <QScroller>
+#include <QVBoxLayout>
+
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -300,6 +305,43 @@ TEST(FamilyTreeDrawing, GeneratedFamilyScreenshots) {
         testing::save_artifact(FamilyTreePng::render(larger, false, fit.size, {}, fit.scale),
                                QString::fromUtf8(name));
     }
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+// In a scrolling page (the app's screens flick with the mouse and the finger), a flick that starts
+// over the tree is the tree's: the page is told not to scroll, so the canvas keeps its drags and taps.
+TEST(FamilyTreeCanvasInAPage, APageFlickNeverStartsOverTheTree) {
+    QScrollArea page;
+    page.resize(400, 500);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* above = new QWidget;
+    above->setFixedHeight(300);
+    column->addWidget(above);
+    auto* canvas = new FamilyTreeCanvas;
+    canvas->setFixedHeight(400);
+    canvas->setup(testing::small_tree(), false);
+    column->addWidget(canvas);
+    page.setWidget(content);
+    page.setWidgetResizable(true);
+    QScroller::grabGesture(page.viewport(), QScroller::LeftMouseButtonGesture);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    auto prepared = [&](QPoint at) {
+        QScrollPrepareEvent prepare(at);
+        prepare.ignore();
+        QApplication::sendEvent(page.viewport(), &prepare);
+        return prepare.isAccepted();
+    };
+    EXPECT_TRUE(prepared(QPoint(100, 100)));  // over the text above: the page scrolls
+    const QPoint over_tree = canvas->mapTo(page.viewport(), QPoint(100, 50));
+    ASSERT_TRUE(page.viewport()->rect().contains(over_tree));
+    EXPECT_FALSE(prepared(over_tree));
 }
 
 }  // namespace

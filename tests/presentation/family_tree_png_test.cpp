@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,7 @@ Result<QImage> capture_now(QWidget* parent, const FamilyTreeLayoutRecord& layout
     return result ? *result : Result<QImage>::failure("timeout", "");
 }
 
+// An image held whole in memory (the capture) keeps the old limits.
 TEST(FamilyTreePng, LargeTreesAreScaledDownToTheLegibilityFloor) {
     struct Case {
         double width, height;
@@ -41,15 +43,14 @@ TEST(FamilyTreePng, LargeTreesAreScaledDownToTheLegibilityFloor) {
         {16385, 100, false, 0.49997},      {100, 1e9, false, 0},
     };
     for (const auto& c : cases) {
-        const auto result = FamilyTreePng::image_size({c.width, c.height}, c.android, false);
+        const auto result = FamilyTreePng::image_size({c.width, c.height}, c.android, false, true);
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
                      (c.android ? " phone" : ""));
         const bool expect_ok = c.scale >= FamilyTreePng::MIN_SCALE;
         ASSERT_EQ(result.ok(), expect_ok);
         if (!result.ok()) {
             EXPECT_EQ(result.code(), "image_too_large");
-            EXPECT_EQ(result.message(),
-                      "Древо слишком велико для одного PNG на этом устройстве. Размер не уменьшался.");
+            EXPECT_EQ(result.message(), FamilyTreePng::TOO_LARGE_MESSAGE);
             continue;
         }
         const auto fit = *result;
@@ -59,6 +60,28 @@ TEST(FamilyTreePng, LargeTreesAreScaledDownToTheLegibilityFloor) {
         EXPECT_LE(double(fit.size.width()) * fit.size.height(), 16000000.0);
         EXPECT_NEAR(fit.scale, c.scale, 0.01);
         EXPECT_EQ(fit.size.width(), int(std::ceil(c.width * fit.scale)));
+    }
+    // Written in bands, a PNG may have up to 32767 pixels a side, on a phone as well, with no limit on
+    // its area; only a tree wider than that at half size is refused, and the message offers the PDF.
+    const Case banded[] = {
+        {17480, 3000, true, 1.0},     {32767, 32767, false, 1.0}, {40000, 3000, true, 32767 / 40000.0},
+        {65534, 100, false, 0.49999}, {65540, 100, true, 0},      {100, 70000, false, 0},
+    };
+    for (const auto& c : banded) {
+        const auto result = FamilyTreePng::image_size({c.width, c.height}, c.android, false);
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        ASSERT_EQ(result.ok(), c.scale > 0);
+        if (!result.ok()) {
+            EXPECT_EQ(result.code(), "image_too_large");
+            EXPECT_EQ(result.message(),
+                      "Древо слишком велико для PNG: даже вдвое меньше его сторона длиннее 32 767 точек. "
+                      "Сохрани его в PDF — плакат вмещает древо любого размера.");
+            continue;
+        }
+        const auto fit = *result;
+        EXPECT_LE(fit.size.width(), 32767);
+        EXPECT_LE(fit.size.height(), 32767);
+        EXPECT_NEAR(fit.scale, c.scale, 0.001);
     }
     const auto rounded = FamilyTreePng::image_size({680.25, 500.01}, false, false);
     EXPECT_EQ(rounded->size, QSize(681, 501));
@@ -131,6 +154,46 @@ TEST(FamilyTreePng, TitleAboveAndALargeTreeDrawnSmaller) {
     EXPECT_TRUE(synchronous);
     EXPECT_EQ(refused.code(), "image_too_large");
     EXPECT_TRUE(parent.findChildren<FamilyTreeCanvas*>().isEmpty());
+}
+
+// The banded PNG is the same picture as the one drawn whole, pixel for pixel, band edges included.
+TEST(FamilyTreePng, BandedPngMatchesTheWholeDrawingAndPdfIsOnePageSizedToTheTree) {
+    const auto layout = testing::tree_layout_of(testing::two_clans().story());
+    const QString title = QStringLiteral("Два рода");
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(FamilyTreePng::write_png(layout, true, title, png).ok());
+    const QImage banded = QImage::fromData(png.data(), "PNG");
+    const auto sized = FamilyTreePng::image_size(layout.size, false);
+    const auto fit = *sized;
+    ASSERT_GT(fit.size.height(), FamilyTreePng::BAND_ROWS);  // more than one band
+    const QImage whole = FamilyTreePng::render(layout, true, fit.size, title);
+    ASSERT_EQ(banded.size(), whole.size());
+    EXPECT_EQ(banded.convertToFormat(QImage::Format_RGB32), whole.convertToFormat(QImage::Format_RGB32));
+
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(FamilyTreePng::write_pdf(layout, false, title, pdf).ok());
+    const QByteArray bytes = pdf.data();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_EQ(bytes.count("/Type /Page\n"), 1) << "one page";
+    // The page is the tree's size in points (one picture pixel a point) with the title band.
+    const QString box = QStringLiteral("/MediaBox [0 0 %1 %2]")
+                            .arg(layout.size.width, 0, 'f', 6)
+                            .arg(layout.size.height + FamilyTreeCanvas::TITLE_BAND, 0, 'f', 6);
+    EXPECT_TRUE(bytes.contains(box.toLatin1())) << box.toStdString();
+
+    // Too wide for a PNG even at half size: refused before a byte is written; the PDF still works.
+    auto huge = layout;
+    huge.size.width = 70000;
+    QBuffer refused;
+    refused.open(QIODevice::WriteOnly);
+    const Status no = FamilyTreePng::write_png(huge, false, title, refused);
+    EXPECT_EQ(no.code(), "image_too_large");
+    EXPECT_TRUE(refused.data().isEmpty());
+    QBuffer poster;
+    poster.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(FamilyTreePng::write_pdf(huge, false, title, poster).ok());
 }
 
 TEST(FamilyTreePng, EmptyPictureFails) {

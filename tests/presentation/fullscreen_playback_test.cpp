@@ -62,8 +62,8 @@ class FullscreenPlaybackTest : public ::testing::Test {
         story.project_name = "Никитины";
         story.visual_settings["video_format"] = format;
         story.visual_settings["theme"] = theme;
-        ASSERT_TRUE(repository->save_project(story).ok);
-        ASSERT_TRUE(service->open_project(story.project_id).ok);
+        ASSERT_TRUE(repository->save_project(story).ok());
+        ASSERT_TRUE(service->open_project(story.project_id).ok());
         screen->bind_context(service.get());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -18,6 +18,7 @@
 #include "presentation/editors/file_picker.hpp"
 #include "presentation/editors/genealogy_import_dialog.hpp"
 #include "presentation/editors/story_data_settings_editor.hpp"
+#include "support/result_access.hpp"
 #include "support/temp_dir.hpp"
 #include "support/theme_artifacts.hpp"
 
@@ -56,7 +57,7 @@ struct ImportFixture {
         form.resize(480, 640);
         form.show();
     }
-    std::size_t stored() { return service.list_projects().value_as<std::vector<ProjectListRow>>()->size(); }
+    std::size_t stored() { return ptr_of<std::vector<ProjectListRow>>(service.list_projects())->size(); }
 };
 
 TEST(GenealogyImportFlow, PickChooseReviewAndStore) {

@@ -24,7 +24,7 @@ class ScreensInShellTest : public ::testing::Test, public shell_testing::ShellHa
   protected:
     AppShell& open_story() {
         AppShell& shell = start();
-        EXPECT_TRUE(service().create_project("Семья").ok);
+        EXPECT_TRUE(service().create_project("Семья").ok());
         shell.navigate(QStringLiteral("people"));
         settle();
         return shell;
@@ -36,7 +36,7 @@ class ScreensInShellTest : public ::testing::Test, public shell_testing::ShellHa
         added.name = name;
         added.birth_date = birth;
         added.death_date = std::move(death);
-        EXPECT_TRUE(service().save_person(added).ok);
+        EXPECT_TRUE(service().save_person(added).ok());
         return added.person_id;
     }
 

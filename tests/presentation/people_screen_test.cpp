@@ -67,7 +67,7 @@ TEST_F(PeopleScreenTest, ListsPeopleByBirthYearThenNaturalName) {
     // A main character who has died: the mark, and both years under the name.
     Person elder = *story.service->person_by_id(story.add_person("Прадед", "1901-03-01", "1977-05-09"));
     elder.is_main = true;
-    ASSERT_TRUE(story.service->save_person(elder).ok);
+    ASSERT_TRUE(story.service->save_person(elder).ok());
     auto* elder_card = find<QWidget>(screen->content(), QStringLiteral("PersonCard_") + q(elder.person_id));
     ASSERT_NE(elder_card, nullptr);
     EXPECT_EQ(find<QLabel>(elder_card, QStringLiteral("BirthYear"))->text(), QStringLiteral("1901 – 1977"));
@@ -241,7 +241,7 @@ TEST_F(PeopleScreenTest, NothingCanBeEditedWhileTheStoryNeedsRecovery) {
     story.add_person("Мария", "1925-03-04");
     const std::string project = story.service->active_project()->project_id;
     test::write_bytes(story.folder / "projects" / project / JsonProjectRepository::MAIN_FILE, "{ broken");
-    ASSERT_TRUE(story.service->open_project(project).ok);
+    ASSERT_TRUE(story.service->open_project(project).ok());
     ASSERT_TRUE(story.service->recovery_required());
     open();
     EXPECT_FALSE(find<QPushButton>(screen->content(), QStringLiteral("AddPerson"))->isEnabled());

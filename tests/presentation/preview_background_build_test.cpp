@@ -82,8 +82,8 @@ class PreviewBackgroundBuildTest : public ::testing::Test {
     }
 
     void open(const StoryProject& story) {
-        ASSERT_TRUE(repository->save_project(story).ok);
-        ASSERT_TRUE(service->open_project(story.project_id).ok);
+        ASSERT_TRUE(repository->save_project(story).ok());
+        ASSERT_TRUE(service->open_project(story.project_id).ok());
     }
 
     bool built() const { return screen->geometry() != nullptr; }
@@ -169,7 +169,7 @@ TEST_F(PreviewBackgroundBuildTest, AStoryChangedWhileBuildingGetsThePictureOfThe
     // A rename while the first build runs: that build is dropped and the changed story is built.
     Person renamed = story.persons.front();
     renamed.name = "Переименованная";
-    ASSERT_TRUE(service->save_person(renamed).ok);
+    ASSERT_TRUE(service->save_person(renamed).ok());
     ASSERT_FALSE(built());
     ASSERT_TRUE(wait_built());
     const Track* track = screen->geometry()->find_track(renamed.person_id);
@@ -180,7 +180,7 @@ TEST_F(PreviewBackgroundBuildTest, AStoryChangedWhileBuildingGetsThePictureOfThe
 
     // A new look keeps the engines: nothing is built again.
     const LifeTrajectoryEngine* geometry = screen->geometry();
-    ASSERT_TRUE(service->save_visual_settings(Json{{"theme", "light"}}).ok);
+    ASSERT_TRUE(service->save_visual_settings(Json{{"theme", "light"}}).ok());
     EXPECT_EQ(screen->geometry(), geometry);
     EXPECT_FALSE(screen->story_build()->running());
 }

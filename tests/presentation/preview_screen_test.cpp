@@ -32,6 +32,7 @@
 #include "render/life_renderer.hpp"
 #include "render/portrait_canvas.hpp"
 #include "support/gl_test_support.hpp"
+#include "support/result_access.hpp"
 #include "support/story_generator.hpp"
 #include "support/temp_dir.hpp"
 #include "support/theme_artifacts.hpp"
@@ -102,9 +103,9 @@ class PreviewScreenTest : public ::testing::Test {
     }
 
     void open(const StoryProject& story) {
-        ASSERT_TRUE(repository->save_project(story).ok);
+        ASSERT_TRUE(repository->save_project(story).ok());
         const auto opened = service->open_project(story.project_id);
-        ASSERT_TRUE(opened.ok) << opened.message;
+        ASSERT_TRUE(opened.ok()) << opened.message();
     }
 
     static StoryProject family(int people, const std::string& theme = "dark",
@@ -338,11 +339,11 @@ TEST_F(PreviewScreenTest, SwitchingTheFormatWhilePlayingRebuildsAtTheSameSecond)
 
 TEST_F(PreviewScreenTest, AStoryAwaitingRecoveryDisablesTheFormatsAndKeepsItsFormat) {
     StoryProject story = family(4);
-    ASSERT_TRUE(repository->save_project(story).ok);
+    ASSERT_TRUE(repository->save_project(story).ok());
     story.project_name = "Второе имя";
-    ASSERT_TRUE(repository->save_project(story).ok);
+    ASSERT_TRUE(repository->save_project(story).ok());
     std::ofstream(folder / "projects" / story.project_id / "project.json", std::ios::trunc) << "{\"a\": }";
-    ASSERT_TRUE(service->open_project(story.project_id).ok);
+    ASSERT_TRUE(service->open_project(story.project_id).ok());
     ASSERT_TRUE(service->recovery_required());
     screen->bind_context(service.get());
 
@@ -430,7 +431,7 @@ TEST_F(PreviewScreenTest, SeekDateChecksTheMonthAndThePeriod) {
 }
 
 TEST_F(PreviewScreenTest, AStoryThatCannotPlayOffersThePeriodSettings) {
-    ASSERT_TRUE(service->create_project("Пустая").ok);
+    ASSERT_TRUE(service->create_project("Пустая").ok());
     screen->bind_context(service.get());
     EXPECT_EQ(screen->player(), nullptr);
     EXPECT_EQ(named("Animation"), nullptr);

@@ -18,6 +18,7 @@
 #include "presentation/editors/timeline_settings_editor.hpp"
 #include "presentation/editors/visual_settings_editor.hpp"
 #include "settings_test_support.hpp"
+#include "support/result_access.hpp"
 
 namespace zorvik {
 namespace {
@@ -310,7 +311,7 @@ TEST(StoryDataEditorForm, ExportsAndImportsThroughRealFiles) {
     ASSERT_NE(picker->name_field(), nullptr);
     EXPECT_EQ(picker->name_field()->text(), "Наша семья.json");
     EXPECT_EQ(picker->folder(), FilePickerDialog::documents_folder());
-    ASSERT_TRUE(story.service->rename_project("Другое имя").ok);
+    ASSERT_TRUE(story.service->rename_project("Другое имя").ok());
     form.import_story();  // a second picker is not opened
     EXPECT_EQ(form.findChildren<FilePickerDialog*>().size(), 1);
     const QString path = q((outside / "семья.json").string());
@@ -326,10 +327,10 @@ TEST(StoryDataEditorForm, ExportsAndImportsThroughRealFiles) {
     EXPECT_EQ(form.result_label()->text(), "Импортирована копия: «Наша семья (копия)». Оригинал сохранён.");
     form.import_from(path);
     EXPECT_EQ(form.result_label()->text(), "Импортирована копия: «Наша семья (копия 2)». Оригинал сохранён.");
-    const OperationResult listed = story.service->list_projects();
-    ASSERT_TRUE(listed.ok);
+    const auto listed = story.service->list_projects();
+    ASSERT_TRUE(listed.ok());
     std::set<std::string> names;
-    for (const ProjectListRow& row : *listed.value_as<std::vector<ProjectListRow>>())
+    for (const ProjectListRow& row : *ptr_of<std::vector<ProjectListRow>>(listed))
         names.insert(row.project->project_name);
     EXPECT_EQ(names, (std::set<std::string>{"Другое имя", "Наша семья (копия)", "Наша семья (копия 2)"}));
     EXPECT_EQ(form.selected->text(), "Выбранная история: «Наша семья (копия 2)»");

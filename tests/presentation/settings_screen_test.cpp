@@ -132,7 +132,7 @@ TEST(SettingsScreenList, StoryCardsSummariseThePeriodAndTheLook) {
     EXPECT_EQ(summary(screen.content(), "EditVisuals"), "Тёмная тема · свечение 1.0");
 
     story.add_person("Анна", "1950-03-01");
-    ASSERT_TRUE(story.service->save_visual_settings({{"theme", "light"}, {"glow_intensity", 1.5}}).ok);
+    ASSERT_TRUE(story.service->save_visual_settings({{"theme", "light"}, {"glow_intensity", 1.5}}).ok());
     EXPECT_EQ(summary(screen.content(), "EditTimeline").toStdString(),
               "1 марта 1950 — 1 марта 1952 · 60 с · шкала слева");
     EXPECT_EQ(summary(screen.content(), "EditVisuals"), "Светлая тема · свечение 1.5");
@@ -147,7 +147,7 @@ TEST(SettingsScreenList, StoryCardsAreInertWhileTheStoryNeedsRecovery) {
     story.add_person("Борис", "1948-05-02");
     const std::string id = story.service->active_project()->project_id;
     test::write_bytes(story.folder / "projects" / id / "project.json", "{");
-    ASSERT_TRUE(story.service->open_project(id).ok);
+    ASSERT_TRUE(story.service->open_project(id).ok());
     ASSERT_TRUE(story.service->recovery_required());
     SettingsScreen screen;
     SettingsHost host(&screen, story.service.get());
@@ -220,11 +220,11 @@ TEST(SettingsScreenForms, LookSliderSavesOnceWhenADragEndsAndResetKeepsSideAndFo
     SettingsFiles files;
     Story story;
     story.add_person("Анна", "1950-03-01");
-    ASSERT_TRUE(story.service->save_visual_settings({{"video_format", "1:1"}, {"line_width", 3.0}}).ok);
+    ASSERT_TRUE(story.service->save_visual_settings({{"video_format", "1:1"}, {"line_width", 3.0}}).ok());
     ASSERT_TRUE(story.service
                     ->save_timeline_settings(story.service->active_project()->timeline_settings, "right",
                                              story.service->active_project()->final_scene_settings)
-                    .ok);
+                    .ok());
     SettingsScreen screen;
     SettingsHost host(&screen, story.service.get());
     int saves = 0;
@@ -322,6 +322,8 @@ TEST(SettingsScreenForms, TimeFormSavesAsYouGoAndAYearOutOfRangeAsksBeforeClosin
     screenshot(host.window, "settings_time_error_360.png");
     host.window.resize(420, 860);
     QCoreApplication::processEvents();
+    // A tap moves the focus only in the active window, and a question asked earlier may hold it.
+    QApplication::setActiveWindow(&host.window);
 
     type_text(form->start_year(), "0");
     QTest::mouseClick(form->end_year(), Qt::LeftButton);

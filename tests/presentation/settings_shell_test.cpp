@@ -63,11 +63,11 @@ TEST(SettingsInTheShell, LeavingATimeFormSavesItOrAsksWhenTheSaveIsRefused) {
     settings_testing::SettingsFiles files;
     ShellHarness harness;
     AppShell& shell = harness.start();
-    ASSERT_TRUE(shell.service()->create_project("Семья").ok);
+    ASSERT_TRUE(shell.service()->create_project("Семья").ok());
     Person anna;
     anna.name = "Анна";
     anna.birth_date = "1950-03-01";
-    ASSERT_TRUE(shell.service()->save_person(anna).ok);
+    ASSERT_TRUE(shell.service()->save_person(anna).ok());
     shell.navigate("settings");
     ShellHarness::settle();
     tap(shell.current_screen(), "EditTimeline");
@@ -98,11 +98,11 @@ TEST(SettingsInTheShell, OneWayBackEscapeInAFieldAndTheWheelOverChoices) {
     settings_testing::SettingsFiles files;
     ShellHarness harness;
     AppShell& shell = harness.start(ScreenRoutes::standard(), 420, 640);
-    ASSERT_TRUE(shell.service()->create_project("Семья").ok);
+    ASSERT_TRUE(shell.service()->create_project("Семья").ok());
     Person anna;
     anna.name = "Анна";
     anna.birth_date = "1950-03-01";
-    ASSERT_TRUE(shell.service()->save_person(anna).ok);
+    ASSERT_TRUE(shell.service()->save_person(anna).ok());
     shell.navigate("people");
     ShellHarness::settle();
     shell.navigate("settings");

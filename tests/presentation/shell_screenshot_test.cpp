@@ -37,7 +37,7 @@ TEST_F(ShellScreenshot, StoriesListAndReview) {
     const StoryProject older = shelf.put("Дом у реки", "2024-08-17T15:40:00Z");
     const StoryProject active = shelf.put("Семья Орловых", "2025-03-05T06:07:00Z");
     AppShell& shell = start();
-    ASSERT_TRUE(service().open_project(active.project_id).ok);
+    ASSERT_TRUE(service().open_project(active.project_id).ok());
     shell.navigate(QStringLiteral("stories"));
     settle(60);
     const QImage list = picture();
@@ -68,7 +68,7 @@ TEST_F(ShellScreenshot, FamilyTreeInTheShell) {
     test::Family family;
     const StoryProject stored = shelf.put(family.story);
     AppShell& shell = start();
-    ASSERT_TRUE(service().open_project(stored.project_id).ok);
+    ASSERT_TRUE(service().open_project(stored.project_id).ok());
     shell.navigate(QStringLiteral("events"));
     shell.navigate(QStringLiteral("tree"));
     settle(200);
@@ -88,7 +88,7 @@ TEST(ShellScreenshotSizes, EverydayScreensAt420And360) {
             family.story.visual_settings["theme"] = theme;
             const StoryProject stored = harness.shelf.put(family.story);
             AppShell& shell = harness.start(ScreenRoutes::standard(), size.width(), size.height());
-            ASSERT_TRUE(harness.service().open_project(stored.project_id).ok);
+            ASSERT_TRUE(harness.service().open_project(stored.project_id).ok());
             const QString suffix =
                 QStringLiteral("_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(theme);
             for (const char* route : {"stories", "people", "events", "settings", "preview"}) {

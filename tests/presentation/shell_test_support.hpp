@@ -49,14 +49,14 @@ class StoryShelf {
         story.project_name = name;
         if (!updated_at.empty()) story.created_at = story.updated_at = updated_at;
         for (int i = 0; i < saves; ++i) {
-            const OperationResult saved = _store.save_project(story);
-            EXPECT_TRUE(saved.ok) << saved.message;
+            const auto saved = _store.save_project(story);
+            EXPECT_TRUE(saved.ok()) << saved.message();
         }
         return story;
     }
     StoryProject put(StoryProject story) {
-        const OperationResult saved = _store.save_project(story);
-        EXPECT_TRUE(saved.ok) << saved.message;
+        const auto saved = _store.save_project(story);
+        EXPECT_TRUE(saved.ok()) << saved.message();
         return story;
     }
 

@@ -148,7 +148,7 @@ TEST_F(StageScreenTest, RequireProjectShowsTheWayToTheStories) {
     ASSERT_EQ(requests, QStringList{StageActions::NAVIGATE});
     EXPECT_EQ(payloads[0].value(QStringLiteral("screen")).toString(), QStringLiteral("stories"));
 
-    ASSERT_TRUE(service->create_project("Семья Орловых").ok);
+    ASSERT_TRUE(service->create_project("Семья Орловых").ok());
     screen->refresh();
     EXPECT_TRUE(rendered_rest);
     EXPECT_FALSE(texts_of(screen->content()).contains(QStringLiteral("Сначала создай или открой историю.")));

@@ -11,10 +11,12 @@
 #include <memory>
 
 #include "application/projects/project_service.hpp"
+#include "domain/models/model_identity.hpp"
 #include "infrastructure/persistence/json_project_repository.hpp"
 #include "presentation/screens/stories_screen.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "shell_test_support.hpp"
+#include "support/theme_artifacts.hpp"
 
 namespace zorvik {
 namespace {
@@ -147,6 +149,32 @@ TEST_F(StoriesScreenTest, CardsOfReadableDamagedAndUnreadableStories) {
     EXPECT_EQ(texts[2], QStringLiteral("ID: ") + QString::fromStdString(broken));
     EXPECT_TRUE(unreadable->findChildren<QPushButton*>().isEmpty());
 
+    // A folder that a first save left with nothing readable says so in words and offers only deletion.
+    const std::string unfinished = ModelIdentity::uuid();
+    test::write_bytes(shelf.root() / unfinished / JsonProjectRepository::PENDING_FILE, "");
+    screen->bind_context(service.get());
+    QTest::qWait(20);
+    QWidget* stuck = nullptr;
+    for (QWidget* found : cards())
+        if (found->objectName().mid(10) == QString::fromStdString(unfinished)) stuck = found;
+    ASSERT_NE(stuck, nullptr);
+    testing_artifacts::save_artifact(window->grab().toImage(),
+                                     QStringLiteral("stories_unfinished_story.png"));
+    QStringList stuck_texts;
+    for (QLabel* label : stuck->findChildren<QLabel*>()) stuck_texts << label->text();
+    EXPECT_TRUE(stuck_texts.contains(QStringLiteral(
+        "В папке истории только недописанная запись первого сохранения, прочитать её нельзя. Историю можно "
+        "только удалить.")))
+        << stuck_texts.join(QLatin1Char('|')).toStdString();
+    auto* delete_unfinished = stuck->findChild<QPushButton*>(QStringLiteral("DeleteUnfinished_") +
+                                                             QString::fromStdString(unfinished));
+    ASSERT_NE(delete_unfinished, nullptr);
+    EXPECT_EQ(delete_unfinished->text(), QStringLiteral("Удалить"));
+    requests.clear();
+    delete_unfinished->click();
+    EXPECT_EQ(requests, QStringList{QStringLiteral("delete_project ") + QString::fromStdString(unfinished)});
+    requests.clear();
+
     // A readable card: name, pencil, when it changed; tapping it opens the story.
     QWidget* card = card_of(first);
     ASSERT_NE(qobject_cast<TapCard*>(card), nullptr);
@@ -213,11 +241,11 @@ TEST_F(StoriesScreenTest, TheAccentFollowsTheActiveStory) {
     show(shelf.root());
     EXPECT_FALSE(accented(card_of(first)));
     EXPECT_FALSE(accented(card_of(second)));
-    ASSERT_TRUE(service->open_project(first.project_id).ok);
+    ASSERT_TRUE(service->open_project(first.project_id).ok());
     screen->refresh();
     EXPECT_TRUE(accented(card_of(first)));
     EXPECT_FALSE(accented(card_of(second)));
-    ASSERT_TRUE(service->open_project(second.project_id).ok);
+    ASSERT_TRUE(service->open_project(second.project_id).ok());
     screen->refresh();
     EXPECT_FALSE(accented(card_of(first)));
     EXPECT_TRUE(accented(card_of(second)));

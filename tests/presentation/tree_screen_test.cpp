@@ -45,9 +45,9 @@ class TreeScreenTest : public ::testing::Test {
 
     // Stores a story and makes it the active one.
     void open(StoryProject story) {
-        ASSERT_TRUE(repository->save_project(story).ok);
+        ASSERT_TRUE(repository->save_project(story).ok());
         const auto opened = service->open_project(story.project_id);
-        ASSERT_TRUE(opened.ok) << opened.message;
+        ASSERT_TRUE(opened.ok()) << opened.message();
     }
 
     static StoryProject family(int people, const std::string& theme = "dark") {
@@ -128,13 +128,17 @@ TEST_F(TreeScreenTest, ShowsNameButtonsCanvasAndMessageLine) {
 
     QPushButton* back = button(QStringLiteral("Назад"));
     QPushButton* fit = button(QStringLiteral("Вписать\nв экран"));
-    QPushButton* export_button = button(QStringLiteral("Экспорт PNG"));
-    ASSERT_TRUE(back && fit && export_button);
+    QPushButton* pdf_button = button(QStringLiteral("Экспорт\nPDF"));
+    QPushButton* export_button = button(QStringLiteral("Экспорт\nPNG"));
+    ASSERT_TRUE(back && fit && pdf_button && export_button);
     EXPECT_EQ(back->font().pixelSize(), 14);
     EXPECT_NEAR(back->width(), export_button->width(), 1);
     EXPECT_NEAR(fit->width(), export_button->width(), 1);
+    EXPECT_NEAR(pdf_button->width(), export_button->width(), 1);
     EXPECT_LT(back->x(), fit->x());
-    EXPECT_LT(fit->x(), export_button->x());
+    EXPECT_LT(fit->x(), pdf_button->x());
+    EXPECT_LT(pdf_button->x(), export_button->x());
+    for (QPushButton* b : {back, fit, pdf_button, export_button}) EXPECT_GE(b->height(), 48);
 
     // Fitted: the whole picture shows.
     const auto& size = screen->canvas()->layout().size;
@@ -168,7 +172,7 @@ TEST_F(TreeScreenTest, ExportThroughTheSaveDialog) {
     open(family(26));
     screen->bind_context(service.get());
     show();
-    QTest::mouseClick(button(QStringLiteral("Экспорт PNG")), Qt::LeftButton);
+    QTest::mouseClick(button(QStringLiteral("Экспорт\nPNG")), Qt::LeftButton);
     // The app's own save picker, phone-wide, in Documents, proposing the story's name.
     auto* picker = qobject_cast<FilePickerDialog*>(screen->picker());
     ASSERT_NE(picker, nullptr);
@@ -190,20 +194,22 @@ TEST_F(TreeScreenTest, ExportThroughTheSaveDialog) {
     // A name without the extension writes nothing.
     const auto plain = folder / "tree";
     screen->save_to(QString::fromStdString(plain.string()));
-    EXPECT_EQ(screen->message_line()->text(), QStringLiteral("Выбери имя файла с расширением .png."));
+    EXPECT_EQ(screen->message_line()->text(),
+              QStringLiteral("Выбери имя файла с расширением .pdf или .png."));
     EXPECT_FALSE(std::filesystem::exists(plain));
     EXPECT_FALSE(screen->exporting());
 
-    // Chosen in the picker, which lists only PNG images: a real PNG of the tree's full size, under
-    // the name as typed.
+    // Chosen in the picker, which lists only PNG images and PDF posters: a real PNG of the tree's full
+    // size, under the name as typed.
     const auto images = folder / "images";
     test::write_bytes(images / "old.png", "");
     test::write_bytes(images / "photo.jpg", "");
+    test::write_bytes(images / "poster.pdf", "");
     screen->export_png();
     picker = qobject_cast<FilePickerDialog*>(screen->picker());
     ASSERT_NE(picker, nullptr);
     picker->set_folder(QString::fromStdString(images.string()));
-    EXPECT_EQ(editor_testing::rows_of(picker->list()), (QStringList{"Папка выше", "old.png"}));
+    EXPECT_EQ(editor_testing::rows_of(picker->list()), (QStringList{"Папка выше", "old.png", "poster.pdf"}));
     picker->name_field()->setText(QStringLiteral("Древо.PNG"));
     const QString path = QString::fromStdString((images / "Древо.PNG").string());
     picker->accept();
@@ -221,6 +227,27 @@ TEST_F(TreeScreenTest, ExportThroughTheSaveDialog) {
     EXPECT_EQ(image.size(),
               QSize(int(std::ceil(size.width)), int(std::ceil(size.height + FamilyTreeCanvas::TITLE_BAND))));
     ASSERT_NE(screen->canvas(), nullptr);  // the tree stays on screen
+
+    // The PDF button proposes a poster; the same dialog writes whichever kind the name asks for.
+    screen->canvas()->zoom_at({30, 30}, 3.0);
+    const double zoom = screen->canvas()->zoom();
+    const QPointF pan = screen->canvas()->pan();
+    screen->export_pdf();
+    picker = qobject_cast<FilePickerDialog*>(screen->picker());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->objectName(), QStringLiteral("TreePdfPicker"));
+    EXPECT_EQ(picker->name_field()->text(), QStringLiteral("Никитины_ 1915_2026 — древо.pdf"));
+    picker->set_folder(QString::fromStdString(images.string()));
+    picker->name_field()->setText(QStringLiteral("Плакат"));
+    picker->accept();
+    EXPECT_EQ(screen->message_line()->text(), QStringLiteral("Создание PDF…"));
+    settle();
+    EXPECT_EQ(screen->message_line()->text(), QStringLiteral("Древо сохранено в PDF."));
+    const std::string poster = test::read_bytes(images / "Плакат.pdf");
+    EXPECT_EQ(poster.substr(0, 5), "%PDF-");
+    // The view stays where the user left it.
+    EXPECT_DOUBLE_EQ(screen->canvas()->zoom(), zoom);
+    EXPECT_EQ(screen->canvas()->pan(), pan);
 
     // A place that cannot be written.
     screen->save_to(QString::fromStdString((folder / "missing" / "tree.png").string()));
@@ -244,28 +271,34 @@ TEST_F(TreeScreenTest, BuildsOffTheInterfaceThreadThenTapsOpenPeopleAndButtonsZo
     // Everyone of the story has a card.
     EXPECT_EQ(canvas->layout().cards.size(), service->active_project()->persons.size());
 
-    auto* zoom_in = canvas->findChild<QPushButton*>(QStringLiteral("TreeZoomIn"));
-    auto* zoom_out = canvas->findChild<QPushButton*>(QStringLiteral("TreeZoomOut"));
-    auto* zoom_fit = canvas->findChild<QPushButton*>(QStringLiteral("TreeZoomFit"));
+    auto* zoom_in = screen->findChild<QPushButton*>(QStringLiteral("TreeZoomIn"));
+    auto* zoom_out = screen->findChild<QPushButton*>(QStringLiteral("TreeZoomOut"));
+    auto* zoom_fit = screen->findChild<QPushButton*>(QStringLiteral("TreeZoomFit"));
     ASSERT_TRUE(zoom_in && zoom_out && zoom_fit);
     EXPECT_TRUE(zoom_in->isVisible());
     EXPECT_EQ(zoom_in->text(), QStringLiteral("+"));
     EXPECT_EQ(zoom_out->text(), QStringLiteral("−"));
     EXPECT_FALSE(zoom_fit->accessibleName().isEmpty());
-    // Inside the canvas, at its lower right corner.
-    const QRect in_canvas(zoom_fit->mapTo(canvas, QPoint(0, 0)), zoom_fit->size());
-    EXPECT_TRUE(canvas->rect().contains(in_canvas));
-    EXPECT_GT(in_canvas.left(), canvas->width() / 2);
+    // Fingertip-sized, beside the canvas at its lower right edge: never over a card.
+    for (QPushButton* b : {zoom_in, zoom_out, zoom_fit}) {
+        EXPECT_GE(b->width(), 48);
+        EXPECT_GE(b->height(), 48);
+        const QRect in_canvas(b->mapTo(screen, QPoint(0, 0)), b->size());
+        const QRect canvas_rect(canvas->mapTo(screen, QPoint(0, 0)), canvas->size());
+        EXPECT_FALSE(canvas_rect.intersects(in_canvas));
+        EXPECT_GE(in_canvas.left(), canvas_rect.right());
+        EXPECT_GT(in_canvas.bottom(), canvas_rect.top() + canvas_rect.height() / 2);
+    }
     const double fitted = canvas->zoom();
     const QPointF centre(canvas->width() / 2.0, canvas->height() / 2.0);
     const QPointF under_centre = (centre - canvas->pan()) / canvas->zoom();
     QTest::mouseClick(zoom_in, Qt::LeftButton);
-    EXPECT_DOUBLE_EQ(canvas->zoom(), fitted * 1.25);
+    EXPECT_DOUBLE_EQ(canvas->zoom(), fitted * FamilyTreeCanvas::BUTTON_ZOOM);
     const QPointF still = (centre - canvas->pan()) / canvas->zoom();
     EXPECT_NEAR(still.x(), under_centre.x(), 1e-6);  // zoomed about the middle
     QTest::mouseClick(zoom_out, Qt::LeftButton);
     QTest::mouseClick(zoom_out, Qt::LeftButton);
-    EXPECT_NEAR(canvas->zoom(), fitted / 1.25, 1e-12);
+    EXPECT_NEAR(canvas->zoom(), fitted / FamilyTreeCanvas::BUTTON_ZOOM, 1e-12);
     QTest::mouseClick(zoom_fit, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(canvas->zoom(), fitted);
 
@@ -284,36 +317,23 @@ TEST_F(TreeScreenTest, BuildsOffTheInterfaceThreadThenTapsOpenPeopleAndButtonsZo
     EXPECT_EQ(requests.size(), 1);
 }
 
-TEST_F(TreeScreenTest, APhoneSavesAWideTreeSmallerAndRefusesOnlyBelowTheFloor) {
-    open(family(50));  // 6360 pixels wide: too wide for a phone at full size
+TEST_F(TreeScreenTest, APhoneSavesAWideTreeAtFullSizeInBands) {
+    open(family(50));  // 6360 pixels wide: once too wide for a phone at full size
     screen->bind_context(service.get());
     show();
     FakeDevice phone;
     phone.android = true;
     ScopedDevice scoped(phone);
-    const auto scaled = folder / "wide.png";
-    screen->save_to(QString::fromStdString(scaled.string()));
+    const auto wide = folder / "wide.png";
+    screen->save_to(QString::fromStdString(wide.string()));
     settle();
     EXPECT_EQ(screen->message_line()->text(), QStringLiteral("Древо сохранено в PNG."));
-    const QImage image(QString::fromStdString(scaled.string()));
-    EXPECT_EQ(image.width(), 4096);
+    const QImage image(QString::fromStdString(wide.string()));
     const auto& size = screen->canvas()->layout().size;
-    EXPECT_NEAR(image.height(), (size.height + FamilyTreeCanvas::TITLE_BAND) * 4096 / size.width, 1.0);
-    testing_artifacts::save_artifact(image, QStringLiteral("tree_screen_png_phone_scaled.png"));
-
-    open(family(240));  // far too wide even at half size
-    screen->refresh();
-    built();
-    ASSERT_NE(screen->canvas(), nullptr);
-    EXPECT_GT(screen->canvas()->layout().size.width, 2 * 4096) << screen->canvas()->layout().cards.size();
-    const auto path = folder / "big.png";
-    screen->save_to(QString::fromStdString(path.string()));
-    settle();
-    EXPECT_EQ(
-        screen->message_line()->text(),
-        QStringLiteral("Древо слишком велико для одного PNG на этом устройстве. Размер не уменьшался."));
-    EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_NE(screen->canvas(), nullptr);
+    EXPECT_EQ(image.width(), int(std::ceil(size.width)));
+    EXPECT_EQ(image.height(), int(std::ceil(size.height + FamilyTreeCanvas::TITLE_BAND)));
+    testing_artifacts::save_artifact(image.scaledToWidth(1600, Qt::SmoothTransformation),
+                                     QStringLiteral("tree_screen_png_phone_full.png"));
 }
 
 TEST_F(TreeScreenTest, Screenshots) {

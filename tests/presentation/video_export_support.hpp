@@ -16,10 +16,10 @@ class OneStoryRepository final : public ProjectRepository {
   public:
     explicit OneStoryRepository(StoryProject story) : story(std::move(story)) {}
     StoryProject story;
-    OperationResult load_project(const std::string&) override { return OperationResult::success(story); }
-    OperationResult save_project(const StoryProject& project) override {
-        return OperationResult::success(project);
+    Result<LoadedProject> load_project(const std::string&) override {
+        return LoadedProject{story, false, {}, std::nullopt};
     }
+    Result<StoryProject> save_project(const StoryProject& project) override { return project; }
 };
 
 // A generated story of `seconds` in `format`, open in a service, with its geometry.
@@ -38,7 +38,7 @@ struct ExportStory {
         story.final_scene_settings["duration_seconds"] = finale;
         repository = std::make_shared<OneStoryRepository>(story);
         service = std::make_unique<ProjectService>(repository);
-        service->open_project(story.project_id);
+        if (!service->open_project(story.project_id).ok()) return;
         const Result<TimelineEngine> built = TimelineEngine::build(*service->active_project());
         if (const TimelineEngine* engine = built.get_if()) {
             timeline = std::make_unique<TimelineEngine>(*engine);

@@ -97,19 +97,24 @@ TEST(LabelLayoutDigest, StoriesWhoseNamesFitKeepTheirLabels) {
 // date scale, two names of story 1 moved (at 26.85 s one from x 42.8, over the scale, to 52 and one
 // from a right edge at 555 to 538; at 29.2 s the first again), and at 52.7 s two names of story 2 swap
 // levels 5.4 and 6.4, because such a kept-in name changed the conflicts of an earlier tick.
+// Since names stand within reach of their heads (at most four rows above them, the head under the name)
+// and a drawn name never touches another, these crowds show fewer names: those that had risen to rows
+// 4 and up, or that would cross a settled name while moving, give way, and a name keeps 6 clear of
+// the date scale so that it never covers the current-time mark. Stories whose names fit (above) keep
+// every label.
 TEST(LabelLayoutDigest, CrowdedStoriesKeepTheirLabels) {
     const DigestCase cases[] = {
         {2,
          30,
          "9:16",
          {36.25, 45.65, 52.7},
-         "936f5a5b5f4b244fde88c78b50cd8fd2e0ea6c8fc1b901f521d7b42b0ff39cd3"},
+         "e5d1447f4b7ecf1b7f081fc65734fad157adfaf9dcb8faa200ce7ca8b234acbf"},
         {4,
          36,
          "9:16",
          {43.3, 50.35, 52.7},
-         "2a99b26c39a312d1b3c7f0f30052e9800c18bec3a98c7029bdccfac1c7afb509"},
-        {1, 14, "1:1", {26.85, 29.2}, "2f85987193525dd9f8eafe6f4dc3efdbad05c0e52d48b6867b4c9b7203c51a4a"},
+         "2dd3159ff79775a4ac65eeb7b79a2e004f79d3a206162585044590538cb72094"},
+        {1, 14, "1:1", {26.85, 29.2}, "54aa1225d4a1ec238de6671cac119740545e234f04e757fabbd682a9e31dbe3f"},
     };
     for (const DigestCase& c : cases) {
         const std::string text = records_of(c, false);

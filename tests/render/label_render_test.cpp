@@ -208,7 +208,9 @@ TEST_F(CrowdLabels, NamesStayInTheFrameBelowTheTimerAndFadeWhenNoLevelIsLeft) {
                         << b.text.toStdString() << " at level " << a.level;
                 }
         }
-        EXPECT_GT(most, 40u) << format;
+        // Names stand within reach of their heads (four rows at this size), so a crowd shows fewer of
+        // them than it has heads; but never so few that the frame looks unnamed.
+        EXPECT_GE(most, 10u) << format;
         if (std::string(format) != "16:9") continue;  // the portrait frame has room for this family
         EXPECT_TRUE(hidden) << format << ": a crowd leaves some names without a level";
         EXPECT_TRUE(faded) << format << ": names without a level fade rather than vanish";
@@ -276,6 +278,30 @@ TEST(LabelNames, ALongNameEndsWithAnEllipsisAtTheWidestLabel) {
         }
     }
     EXPECT_TRUE(seen);
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+TEST(HeadCrowding, CrowdedHeadsShrinkAndLoneOnesKeepTheirSize) {
+    // A lone head and a close pair keep the full size; a row of heads 2 px apart shrinks, the middle
+    // ones most, never below the smallest share.
+    std::vector<QPointF> centres{{20, 100}, {200, 100}, {206, 100}};
+    for (int k = 0; k < 40; ++k) centres.emplace_back(300 + 2.0 * k, 100);
+    const std::vector<double> crowd = LifeRenderer::head_crowding(centres);
+    EXPECT_EQ(LifeRenderer::head_scale(crowd[0]), 1.0);
+    EXPECT_EQ(LifeRenderer::head_scale(crowd[1]), 1.0);
+    EXPECT_EQ(LifeRenderer::head_scale(crowd[2]), 1.0);
+    const double edge = LifeRenderer::head_scale(crowd[3]);
+    const double middle = LifeRenderer::head_scale(crowd[3 + 20]);
+    EXPECT_LT(edge, 1.0);
+    EXPECT_LT(middle, edge);
+    EXPECT_GE(middle, LifeRenderer::HEAD_CROWD_SMALLEST);
+    // The crowd measure is symmetric: two mirrored heads of the row crowd alike.
+    EXPECT_NEAR(crowd[3 + 5], crowd[3 + 34], 1e-12);
 }
 
 }  // namespace

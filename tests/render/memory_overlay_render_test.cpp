@@ -94,17 +94,27 @@ TEST(MemoryOverlayTest, NoDeathsNoLayouts) {
     EXPECT_TRUE(renderer.overlay().connections.empty());
 }
 
-TEST(MemoryOverlayTest, WrapsLongNamesIntoLinesEndingWithAnEllipsis) {
+// Names are never cut inside a word: a name too long for its lines keeps its surname whole.
+TEST(MemoryOverlayTest, LongNamesAreShortenedKeepingTheSurnameNeverCutInsideAWord) {
     QFont font;
     const QString long_name =
         QStringLiteral("Анна-Мария Александровна Константинопольская-Преображенская Великолепная");
     for (int size = 22; size >= 9; --size) {
-        const QStringList lines = MemoryOverlay::_wrap(long_name, font, size, 90, 3);
-        ASSERT_EQ(lines.size(), 3) << size;
-        EXPECT_TRUE(lines.back().endsWith(QStringLiteral("…"))) << size;
         QFont sized = font;
         sized.setPixelSize(size);
-        for (const QString& line : lines) EXPECT_LE(QFontMetricsF(sized).horizontalAdvance(line), 90.0);
+        const double width = 90.0;
+        const QStringList lines = MemoryOverlay::_wrap(long_name, font, size, width, 3);
+        if (QFontMetricsF(sized).horizontalAdvance(QStringLiteral("Великолепная")) > width) {
+            EXPECT_TRUE(lines.isEmpty()) << size;  // not even the surname fits: a smaller size is tried
+            continue;
+        }
+        ASSERT_FALSE(lines.isEmpty()) << size;
+        EXPECT_LE(lines.size(), 3) << size;
+        EXPECT_EQ(lines.back(), QStringLiteral("Великолепная")) << size;
+        for (const QString& line : lines) {
+            EXPECT_FALSE(line.contains(QStringLiteral("…"))) << size;
+            EXPECT_LE(QFontMetricsF(sized).horizontalAdvance(line), width);
+        }
     }
     EXPECT_EQ(MemoryOverlay::_wrap(QStringLiteral("  Иван Петров "), font, 12, 180, 3),
               QStringList{"Иван Петров"});
@@ -113,6 +123,10 @@ TEST(MemoryOverlayTest, WrapsLongNamesIntoLinesEndingWithAnEllipsis) {
     const double word = QFontMetricsF(twelve).horizontalAdvance(QStringLiteral("Петров")) + 1.0;
     EXPECT_EQ(MemoryOverlay::_wrap(QStringLiteral("Иван Петров"), font, 12, word, 3),
               (QStringList{QStringLiteral("Иван"), QStringLiteral("Петров")}));
+    // Without shortening, a name that does not fit whole does not fit.
+    EXPECT_TRUE(MemoryOverlay::_wrap(QStringLiteral("Иван Петров"), font, 12, word, 1, false).isEmpty());
+    EXPECT_EQ(MemoryOverlay::_wrap(QStringLiteral("Иван Петров"), font, 12, word + 20, 1),
+              QStringList{QStringLiteral("И. Петров")});
 }
 
 }  // namespace

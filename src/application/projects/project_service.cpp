@@ -45,6 +45,14 @@ StoryProject deep_copy(const StoryProject& project) {
     return project;
 }
 
+// A failure handed on as a result of another type, with its warnings.
+template <class T, class R>
+Result<T> refused(const R& result) {
+    Result<T> out(result.error());
+    out.warnings = result.warnings;
+    return out;
+}
+
 bool has_participant(const StoryEvent& event, const std::string& id) {
     return std::find(event.participants.begin(), event.participants.end(), id) != event.participants.end();
 }
@@ -77,97 +85,102 @@ void ProjectService::_emit_changed() {
         if (listener) listener();
 }
 
-void ProjectService::_activate(const OperationResult& result) {
-    _active = *result.value_as<StoryProject>();
-    const auto flag = result.details.find("recovery_required");
-    _recovery_required = flag != result.details.end() && flag->is_boolean() && flag->get<bool>();
-    _notice = joined(result.warnings);
+void ProjectService::_activate(const StoryProject& project, bool recovery_required,
+                               const std::vector<std::string>& warnings) {
+    // Assigned over the story held so far, so that records of it a screen still points at stay where they
+    // are while the lists keep their size.
+    _active = project;
+    _recovery_required = recovery_required;
+    _notice = joined(warnings);
     _emit_changed();
 }
 
-OperationResult ProjectService::_edit_refusal() const {
-    if (!_active) return OperationResult::failure("no_project", NO_PROJECT);
-    if (_recovery_required) return OperationResult::failure("recovery_required", RESTORE_FIRST);
-    return OperationResult::success();
+Status ProjectService::_edit_refusal() const {
+    if (!_active) return Error{"no_project", NO_PROJECT};
+    if (_recovery_required) return Error{"recovery_required", RESTORE_FIRST};
+    return Status();
 }
 
-OperationResult ProjectService::_editable_copy() const {
+Result<StoryProject> ProjectService::_editable_copy() const {
     auto refusal = _edit_refusal();
-    if (!refusal.ok) return refusal;
-    return OperationResult::success(deep_copy(*_active));
+    if (!refusal.ok()) return refusal.error();
+    return deep_copy(*_active);
 }
 
-OperationResult ProjectService::_commit_edit(StoryProject copy) {
+Result<StoryProject> ProjectService::_commit_edit(StoryProject copy) {
     copy.updated_at = stamp(copy.created_at);
     auto checked = ProjectValidator::validate_for_edit(copy.to_dict());
-    if (!checked.ok()) return OperationResult(checked);
+    if (!checked.ok()) return refused<StoryProject>(checked);
     auto stored = _repository->save_project(copy);
-    if (stored.ok) _activate(stored);
+    if (stored.ok()) _activate(*stored, false, stored.warnings);
     return stored;
 }
 
 // ---- Story list and the active story
 
-OperationResult ProjectService::list_projects() {
+Result<std::vector<ProjectListRow>> ProjectService::list_projects() {
     return _repository->list_projects();
 }
 
-OperationResult ProjectService::create_project(const std::string& title) {
+Result<StoryProject> ProjectService::create_project(const std::string& title) {
     StoryProject project;
     project.project_name = trimmed(title);
     auto stored = _repository->save_project(project);
-    if (stored.ok) _activate(stored);
+    if (stored.ok()) _activate(*stored, false, stored.warnings);
     return stored;
 }
 
-OperationResult ProjectService::open_project(const std::string& id) {
-    auto result = _repository->load_project(id);
-    if (!result.ok) return result;
-    if (!result.details.value("recovery_required", false) && result.details.contains("sky_seed_source")) {
-        result = _repository->migrate_sky_seed(*result.value_as<StoryProject>());
-        if (!result.ok) return result;
+Result<StoryProject> ProjectService::open_project(const std::string& id) {
+    auto loaded = _repository->load_project(id);
+    if (!loaded.ok()) return refused<StoryProject>(loaded);
+    if (!loaded->recovery_required && loaded->sky_seed_source) {
+        auto migrated = _repository->migrate_sky_seed(loaded->project);
+        if (migrated.ok()) _activate(*migrated, false, migrated.warnings);
+        return migrated;
     }
-    _activate(result);
-    return result;
+    _activate(loaded->project, loaded->recovery_required, loaded.warnings);
+    Result<StoryProject> opened(std::move(loaded->project));
+    opened.warnings = loaded.warnings;
+    return opened;
 }
 
-OperationResult ProjectService::rename_project(const std::string& title, const std::string& id) {
-    if (id.empty() && !_active) return OperationResult::failure("no_project", NO_PROJECT);
+Result<StoryProject> ProjectService::rename_project(const std::string& title, const std::string& id) {
+    if (id.empty() && !_active) return Error{"no_project", NO_PROJECT};
     const std::string target = id.empty() ? _active->project_id : id;
     auto loaded = _repository->load_project(target);
-    if (!loaded.ok) return loaded;
-    if (loaded.details.value("recovery_required", false))
-        return OperationResult::failure("recovery_required", RESTORE_FIRST);
-    StoryProject copy = deep_copy(*loaded.value_as<StoryProject>());
+    if (!loaded.ok()) return refused<StoryProject>(loaded);
+    if (loaded->recovery_required) return Error{"recovery_required", RESTORE_FIRST};
+    StoryProject copy = deep_copy(loaded->project);
     copy.project_name = trimmed(title);
     copy.updated_at = stamp(copy.created_at);
     auto stored = _repository->save_project(copy);
-    if (!stored.ok) return stored;
+    if (!stored.ok()) return stored;
     if (_active && _active->project_id == target)
-        _activate(stored);
+        _activate(*stored, false, stored.warnings);
     else
         _emit_changed();
     return stored;
 }
 
-OperationResult ProjectService::restore_active() {
-    if (!_active) return OperationResult::failure("no_project", NO_PROJECT);
+Result<StoryProject> ProjectService::restore_active() {
+    if (!_active) return Error{"no_project", NO_PROJECT};
     auto restored = _repository->restore_project(_active->project_id);
-    if (restored.ok) _activate(restored);
+    if (restored.ok()) _activate(*restored, false, restored.warnings);
     return restored;
 }
 
-OperationResult ProjectService::project_delete_plan(const std::string& id) {
+Result<StoryDeletePlan> ProjectService::project_delete_plan(const std::string& id) {
     auto loaded = _repository->load_project(id);
-    if (!loaded.ok) return loaded;
-    const StoryProject& story = *loaded.value_as<StoryProject>();
-    return OperationResult::success(
-        StoryDeletePlan{story.project_id, story.project_name, project_revision(story)});
+    if (!loaded.ok() && loaded.code() == "unfinished_story")
+        return StoryDeletePlan{id, std::string(), std::string(), true};
+    if (!loaded.ok()) return refused<StoryDeletePlan>(loaded);
+    const StoryProject& story = loaded->project;
+    return StoryDeletePlan{story.project_id, story.project_name, project_revision(story)};
 }
 
-OperationResult ProjectService::delete_project(const std::string& id, const std::string& expected_revision) {
+Status ProjectService::delete_project(const std::string& id, const std::string& expected_revision) {
     auto deleted = _repository->delete_project(id, expected_revision);
-    if (!deleted.ok) return deleted;
+    if (!deleted.ok()) return deleted;
     if (_active && _active->project_id == id) {
         _active.reset();
         _recovery_required = false;
@@ -177,38 +190,39 @@ OperationResult ProjectService::delete_project(const std::string& id, const std:
     return deleted;
 }
 
-OperationResult ProjectService::export_project_json(const std::filesystem::path& path,
-                                                    const StoryProject* snapshot) {
+Result<std::string> ProjectService::export_project_json(const std::filesystem::path& path,
+                                                        const StoryProject* snapshot) {
     const StoryProject* story = snapshot ? snapshot : active_project();
-    if (!story) return OperationResult::failure("no_project", "Сначала выбери историю для экспорта.");
+    if (!story) return Error{"no_project", "Сначала выбери историю для экспорта."};
     return _repository->write_project_json(*story, path);
 }
 
-OperationResult ProjectService::import_project_json(const std::filesystem::path& path) {
+Result<ImportedProject> ProjectService::import_project_json(const std::filesystem::path& path) {
     auto read = _repository->read_project_json(path);
-    if (!read.ok) return read;
-    StoryProject story = *read.value_as<StoryProject>();
+    if (!read.ok()) return refused<ImportedProject>(read);
+    StoryProject story = std::move(read->project);
     const std::string file_id = story.project_id;
     for (int attempt = 0; attempt < 4; ++attempt) {
         auto inserted = _repository->insert_project(story);
-        if (inserted.ok) {
-            inserted.details["imported_copy"] = story.project_id != file_id;
-            _activate(inserted);
-            return inserted;
+        if (inserted.ok()) {
+            _activate(*inserted, false, inserted.warnings);
+            Result<ImportedProject> imported(
+                ImportedProject{std::move(*inserted), story.project_id != file_id});
+            imported.warnings = inserted.warnings;
+            return imported;
         }
-        if (inserted.code != "id_exists") return inserted;
+        if (inserted.code() != "id_exists") return refused<ImportedProject>(inserted);
         story.project_id = ModelIdentity::uuid();
     }
-    return OperationResult::failure("id_exists",
-                                    "Не удалось назначить свободный ID для копии истории. Попробуй ещё раз.");
+    return Error{"id_exists", "Не удалось назначить свободный ID для копии истории. Попробуй ещё раз."};
 }
 
 // ---- Edits
 
-OperationResult ProjectService::save_person(const Person& person) {
+Result<StoryProject> ProjectService::save_person(const Person& person) {
     auto editable = _editable_copy();
-    if (!editable.ok) return editable;
-    StoryProject& copy = *editable.value_as<StoryProject>();
+    if (!editable.ok()) return editable;
+    StoryProject& copy = *editable;
     Person saved = Person::from_validated_dict(person.to_dict());
     saved.name = trimmed(saved.name);
     const auto same = std::find_if(copy.persons.begin(), copy.persons.end(),
@@ -228,10 +242,10 @@ OperationResult ProjectService::save_person(const Person& person) {
     return _commit_edit(std::move(copy));
 }
 
-OperationResult ProjectService::save_event(const StoryEvent& event) {
+Result<StoryProject> ProjectService::save_event(const StoryEvent& event) {
     auto editable = _editable_copy();
-    if (!editable.ok) return editable;
-    StoryProject& copy = *editable.value_as<StoryProject>();
+    if (!editable.ok()) return editable;
+    StoryProject& copy = *editable;
     StoryEvent saved = StoryEvent::from_validated_dict(event.to_dict());
     const auto same = std::find_if(copy.events.begin(), copy.events.end(),
                                    [&](const StoryEvent& other) { return other.event_id == saved.event_id; });
@@ -246,71 +260,71 @@ OperationResult ProjectService::save_event(const StoryEvent& event) {
     return _commit_edit(std::move(copy));
 }
 
-OperationResult ProjectService::save_timeline_settings(const Json& timeline, const std::string& side,
-                                                       const Json& final_scene) {
+Result<StoryProject> ProjectService::save_timeline_settings(const Json& timeline, const std::string& side,
+                                                            const Json& final_scene) {
     auto editable = _editable_copy();
-    if (!editable.ok) return editable;
-    StoryProject& copy = *editable.value_as<StoryProject>();
+    if (!editable.ok()) return editable;
+    StoryProject& copy = *editable;
     copy.timeline_settings = timeline;
     copy.visual_settings["scale_side"] = side;
     if (!final_scene.empty()) copy.final_scene_settings = final_scene;
     auto checked = ProjectValidator::validate(copy.to_dict());
-    if (!checked.ok()) return OperationResult(checked);
+    if (!checked.ok()) return refused<StoryProject>(checked);
     if (!copy.persons.empty()) {
         auto built = TimelineEngine::build(copy);
-        if (!built.ok()) return OperationResult(std::move(built));
+        if (!built.ok()) return refused<StoryProject>(built);
     }
     return _commit_edit(std::move(copy));
 }
 
-OperationResult ProjectService::save_visual_settings(const Json& visual) {
+Result<StoryProject> ProjectService::save_visual_settings(const Json& visual) {
     auto editable = _editable_copy();
-    if (!editable.ok) return editable;
-    StoryProject& copy = *editable.value_as<StoryProject>();
+    if (!editable.ok()) return editable;
+    StoryProject& copy = *editable;
     static const char* const KEYS[] = {"theme",      "glow_intensity", "line_width",
                                        "point_size", "video_format",   "label_font_size"};
-    if (!visual.is_object())
-        return OperationResult::failure("invalid_visual", "Неизвестный параметр изображения.");
+    if (!visual.is_object()) return Error{"invalid_visual", "Неизвестный параметр изображения."};
     for (const auto& item : visual.items()) {
         // A plain reference, not a structured binding: clang before 16 cannot capture those in a lambda.
         const std::string& key = item.key();
         if (std::none_of(std::begin(KEYS), std::end(KEYS), [&](const char* known) { return key == known; }))
-            return OperationResult::failure("invalid_visual", "Неизвестный параметр изображения.");
+            return Error{"invalid_visual", "Неизвестный параметр изображения."};
         copy.visual_settings[key] = item.value();
     }
     return _commit_edit(std::move(copy));
 }
 
-OperationResult ProjectService::save_final_scene_settings(const Json& settings) {
+Result<StoryProject> ProjectService::save_final_scene_settings(const Json& settings) {
     auto editable = _editable_copy();
-    if (!editable.ok) return editable;
-    StoryProject& copy = *editable.value_as<StoryProject>();
+    if (!editable.ok()) return editable;
+    StoryProject& copy = *editable;
     copy.final_scene_settings = settings;
     return _commit_edit(std::move(copy));
 }
 
-OperationResult ProjectService::clear_death_date(const std::string& id,
-                                                 const std::string& expected_revision) {
+Result<StoryProject> ProjectService::clear_death_date(const std::string& id,
+                                                      const std::string& expected_revision) {
     auto editable = _editable_copy();
-    if (!editable.ok) return editable;
-    if (revision() != expected_revision) return OperationResult::failure("stale_confirmation", STALE_PLAN);
-    StoryProject& copy = *editable.value_as<StoryProject>();
+    if (!editable.ok()) return editable;
+    if (revision() != expected_revision) return Error{"stale_confirmation", STALE_PLAN};
+    StoryProject& copy = *editable;
     const auto person = std::find_if(copy.persons.begin(), copy.persons.end(),
                                      [&](const Person& other) { return other.person_id == id; });
-    if (person == copy.persons.end()) return OperationResult::failure("not_found", PERSON_GONE);
+    if (person == copy.persons.end()) return Error{"not_found", PERSON_GONE};
     person->death_date.reset();
     person->updated_at = stamp(person->created_at);
     return _commit_edit(std::move(copy));
 }
 
-OperationResult ProjectService::delete_person(const std::string& id, const std::string& expected_revision) {
+Result<StoryProject> ProjectService::delete_person(const std::string& id,
+                                                   const std::string& expected_revision) {
     auto planned = person_delete_plan(id);
-    if (!planned.ok) return planned;
-    const PersonDeletePlan plan = *planned.value_as<PersonDeletePlan>();
-    if (plan.revision != expected_revision) return OperationResult::failure("stale_confirmation", STALE_PLAN);
+    if (!planned.ok()) return refused<StoryProject>(planned);
+    const PersonDeletePlan plan = *planned;
+    if (plan.revision != expected_revision) return Error{"stale_confirmation", STALE_PLAN};
     auto editable = _editable_copy();
-    if (!editable.ok) return editable;
-    StoryProject& copy = *editable.value_as<StoryProject>();
+    if (!editable.ok()) return editable;
+    StoryProject& copy = *editable;
     const auto listed = [](const std::vector<std::string>& ids, const std::string& event_id) {
         return std::find(ids.begin(), ids.end(), event_id) != ids.end();
     };
@@ -333,14 +347,15 @@ OperationResult ProjectService::delete_person(const std::string& id, const std::
     return _commit_edit(std::move(copy));
 }
 
-OperationResult ProjectService::delete_event(const std::string& id, const std::string& expected_revision) {
+Result<StoryProject> ProjectService::delete_event(const std::string& id,
+                                                  const std::string& expected_revision) {
     auto planned = event_delete_plan(id);
-    if (!planned.ok) return planned;
-    const EventDeletePlan plan = *planned.value_as<EventDeletePlan>();
-    if (plan.revision != expected_revision) return OperationResult::failure("stale_confirmation", STALE_PLAN);
+    if (!planned.ok()) return refused<StoryProject>(planned);
+    const EventDeletePlan plan = *planned;
+    if (plan.revision != expected_revision) return Error{"stale_confirmation", STALE_PLAN};
     auto editable = _editable_copy();
-    if (!editable.ok) return editable;
-    StoryProject& copy = *editable.value_as<StoryProject>();
+    if (!editable.ok()) return editable;
+    StoryProject& copy = *editable;
     std::erase_if(copy.events, [&](const StoryEvent& event) {
         return std::find(plan.event_ids.begin(), plan.event_ids.end(), event.event_id) !=
                plan.event_ids.end();
@@ -362,10 +377,10 @@ std::string ProjectService::revision() const {
     return _active ? project_revision(*_active) : std::string();
 }
 
-OperationResult ProjectService::person_delete_plan(const std::string& id) {
+Result<PersonDeletePlan> ProjectService::person_delete_plan(const std::string& id) {
     auto refusal = _edit_refusal();
-    if (!refusal.ok) return refusal;
-    if (!_active->find_person(id)) return OperationResult::failure("not_found", PERSON_GONE);
+    if (!refusal.ok()) return refusal.error();
+    if (!_active->find_person(id)) return Error{"not_found", PERSON_GONE};
     PersonDeletePlan plan;
     plan.person_id = id;
     for (const auto& event : _active->events) {
@@ -380,15 +395,15 @@ OperationResult ProjectService::person_delete_plan(const std::string& id) {
     plan.reset_start =
         start != _active->timeline_settings.end() && start->is_string() && start->get<std::string>() == id;
     plan.revision = revision();
-    return OperationResult::success(plan);
+    return plan;
 }
 
-OperationResult ProjectService::event_delete_plan(const std::string& id) {
+Result<EventDeletePlan> ProjectService::event_delete_plan(const std::string& id) {
     auto editable = _editable_copy();
-    if (!editable.ok) return editable;
-    StoryProject& copy = *editable.value_as<StoryProject>();
+    if (!editable.ok()) return editable.error();
+    StoryProject& copy = *editable;
     const StoryEvent* event = _active->find_event(id);
-    if (!event) return OperationResult::failure("not_found", "Событие уже отсутствует.");
+    if (!event) return Error{"not_found", "Событие уже отсутствует."};
     std::erase_if(copy.events, [&](const StoryEvent& other) { return other.event_id == id; });
     EventDeletePlan plan;
     plan.event_ids.push_back(id);
@@ -400,7 +415,7 @@ OperationResult ProjectService::event_delete_plan(const std::string& id) {
         }
     }
     plan.revision = revision();
-    return OperationResult::success(plan);
+    return plan;
 }
 
 std::vector<RelationshipChoice> ProjectService::relationship_choices() const {
@@ -416,8 +431,8 @@ std::vector<RelationshipChoice> ProjectService::relationship_choices() const {
     return choices;
 }
 
-OperationResult ProjectService::resolve_relationship(const std::string& a, const std::string& b,
-                                                     const std::string& category) {
+Result<std::string> ProjectService::resolve_relationship(const std::string& a, const std::string& b,
+                                                         const std::string& category) {
     std::vector<std::string> matches;
     for (const auto& choice : relationship_choices()) {
         const auto has = [&](const std::string& id) {
@@ -427,11 +442,11 @@ OperationResult ProjectService::resolve_relationship(const std::string& a, const
         if (choice.category == category && has(a) && has(b)) matches.push_back(choice.id);
     }
     if (matches.size() > 1)
-        return OperationResult::failure(
+        return Error{
             "ambiguous_relationship",
-            "У этой пары несколько связей данной категории. Измени существующее событие нужной связи.");
-    if (matches.size() == 1) return OperationResult::success(matches.front());
-    return OperationResult::success(ModelIdentity::uuid());
+            "У этой пары несколько связей данной категории. Измени существующее событие нужной связи."};
+    if (matches.size() == 1) return matches.front();
+    return ModelIdentity::uuid();
 }
 
 }  // namespace zorvik

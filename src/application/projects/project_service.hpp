@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "application/ports/project_repository.hpp"
-#include "domain/models/operation_result.hpp"
 #include "domain/models/story_project.hpp"
 #include "domain/support/json.hpp"
+#include "domain/support/result.hpp"
 
 namespace zorvik {
 
@@ -19,6 +19,8 @@ struct StoryDeletePlan {
     std::string id;
     std::string title;
     std::string revision;  // token of the story as stored
+    // The folder holds nothing readable (a first save that never finished): no title, an empty token.
+    bool unfinished = false;
 };
 
 // What a person deletion will remove and keep.
@@ -36,6 +38,12 @@ struct EventDeletePlan {
     std::string revision;
 };
 
+// A story brought in from a file, stored and made active.
+struct ImportedProject {
+    StoryProject project;
+    bool imported_copy = false;  // stored under a fresh id because the file's was taken
+};
+
 struct RelationshipChoice {
     std::string id;
     std::vector<std::string> participants;
@@ -44,8 +52,6 @@ struct RelationshipChoice {
 
 // Holds the active story and is the only way to change stories: every edit is made on a copy, validated,
 // stored, and only then made active. Deletions are planned first and confirmed against a revision token.
-// Success values: StoryProject for every operation that returns a story; std::vector<ProjectListRow>;
-// the plan structs above; std::string for a path or a relationship id; no value for deletions.
 class ProjectService {
   public:
     using Listener = std::function<void()>;
@@ -64,37 +70,37 @@ class ProjectService {
     void remove_changed_listener(int handle);
 
     // ---- Story list and the active story
-    OperationResult list_projects();
-    OperationResult create_project(const std::string& title);
-    OperationResult open_project(const std::string& id);
-    OperationResult rename_project(const std::string& title, const std::string& id = "");
-    OperationResult restore_active();
-    OperationResult project_delete_plan(const std::string& id);
-    OperationResult delete_project(const std::string& id, const std::string& expected_revision);
-    OperationResult export_project_json(const std::filesystem::path& path,
-                                        const StoryProject* snapshot = nullptr);
-    OperationResult import_project_json(const std::filesystem::path& path);
+    Result<std::vector<ProjectListRow>> list_projects();
+    Result<StoryProject> create_project(const std::string& title);
+    Result<StoryProject> open_project(const std::string& id);
+    Result<StoryProject> rename_project(const std::string& title, const std::string& id = "");
+    Result<StoryProject> restore_active();
+    Result<StoryDeletePlan> project_delete_plan(const std::string& id);
+    Status delete_project(const std::string& id, const std::string& expected_revision);
+    Result<std::string> export_project_json(const std::filesystem::path& path,
+                                            const StoryProject* snapshot = nullptr);
+    Result<ImportedProject> import_project_json(const std::filesystem::path& path);
 
     // ---- Edits of the active story
-    OperationResult save_person(const Person& person);
-    OperationResult save_event(const StoryEvent& event);
-    OperationResult save_timeline_settings(const Json& timeline, const std::string& side,
-                                           const Json& final_scene = Json::object());
-    OperationResult save_visual_settings(const Json& visual);
-    OperationResult save_final_scene_settings(const Json& settings);
-    OperationResult clear_death_date(const std::string& id, const std::string& expected_revision);
-    OperationResult delete_person(const std::string& id, const std::string& expected_revision);
-    OperationResult delete_event(const std::string& id, const std::string& expected_revision);
+    Result<StoryProject> save_person(const Person& person);
+    Result<StoryProject> save_event(const StoryEvent& event);
+    Result<StoryProject> save_timeline_settings(const Json& timeline, const std::string& side,
+                                                const Json& final_scene = Json::object());
+    Result<StoryProject> save_visual_settings(const Json& visual);
+    Result<StoryProject> save_final_scene_settings(const Json& settings);
+    Result<StoryProject> clear_death_date(const std::string& id, const std::string& expected_revision);
+    Result<StoryProject> delete_person(const std::string& id, const std::string& expected_revision);
+    Result<StoryProject> delete_event(const std::string& id, const std::string& expected_revision);
 
     // ---- Queries
     const Person* person_by_id(const std::string& id) const;
     const StoryEvent* event_by_id(const std::string& id) const;
     std::string revision() const;
-    OperationResult person_delete_plan(const std::string& id);
-    OperationResult event_delete_plan(const std::string& id);
+    Result<PersonDeletePlan> person_delete_plan(const std::string& id);
+    Result<EventDeletePlan> event_delete_plan(const std::string& id);
     std::vector<RelationshipChoice> relationship_choices() const;
-    OperationResult resolve_relationship(const std::string& a, const std::string& b,
-                                         const std::string& category);
+    Result<std::string> resolve_relationship(const std::string& a, const std::string& b,
+                                             const std::string& category);
 
   private:
     std::shared_ptr<ProjectRepository> _repository;
@@ -105,11 +111,12 @@ class ProjectService {
     int _next_listener = 1;
 
     void _emit_changed();
-    void _activate(const OperationResult& result);
+    void _activate(const StoryProject& project, bool recovery_required,
+                   const std::vector<std::string>& warnings);
     // Refuses edits and plans while no story is open or the story waits for a restore.
-    OperationResult _edit_refusal() const;
-    OperationResult _editable_copy() const;
-    OperationResult _commit_edit(StoryProject copy);
+    Status _edit_refusal() const;
+    Result<StoryProject> _editable_copy() const;
+    Result<StoryProject> _commit_edit(StoryProject copy);
 };
 
 }  // namespace zorvik

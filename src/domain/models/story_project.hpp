@@ -14,7 +14,7 @@ namespace zorvik {
 
 // A story: the unit that is created, edited, played, stored, exported and imported. Every member is a
 // value (strings, vectors of records, Json dictionaries), so a copy is a deep copy that shares nothing
-// with its original, and it equals what a round trip through the dictionary form gives.
+// with its original; for a story the validator passes, it equals a round trip through the dictionary form.
 struct StoryProject {
     static constexpr int SCHEMA_VERSION = 1;
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace zorvik {
 
@@ -67,21 +68,28 @@ StoreFileSystem::ReadOutcome read_open_file(int fd, std::string& bytes) {
     return StoreFileSystem::ReadOutcome::ok;
 }
 
+StoreFileSystem::WriteOutcome outcome_of(int error) {
+    if (error == ENOSPC || error == EDQUOT) return StoreFileSystem::WriteOutcome::no_space;
+    if (error == EROFS) return StoreFileSystem::WriteOutcome::read_only;
+    return StoreFileSystem::WriteOutcome::write_error;
+}
+
 StoreFileSystem::WriteOutcome write_open_file(int fd, std::string_view bytes, bool durable) {
     std::size_t done = 0;
-    bool failed = false;
+    int error = 0;
     while (done < bytes.size()) {
         const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
-            failed = true;
+            // A short write without an error is the disk filling up on the next one.
+            error = put < 0 ? errno : ENOSPC;
             break;
         }
         done += static_cast<std::size_t>(put);
     }
-    if (!failed && durable && ::fsync(fd) != 0) failed = true;
-    if (::close(fd) != 0) failed = true;
-    return failed ? StoreFileSystem::WriteOutcome::write_error : StoreFileSystem::WriteOutcome::ok;
+    if (!error && durable && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    return error ? outcome_of(error) : StoreFileSystem::WriteOutcome::ok;
 }
 
 bool list_open_folder(int fd, std::vector<StoreFileSystem::Entry>& entries) {
@@ -96,10 +104,11 @@ bool list_open_folder(int fd, std::vector<StoreFileSystem::Entry>& entries) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         struct stat info {};
-        StoreFileSystem::Entry row{name, false, false};
+        StoreFileSystem::Entry row{name, false, false, 0};
         if (::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
             row.is_directory = S_ISDIR(info.st_mode);
             row.is_symlink = S_ISLNK(info.st_mode);
+            row.modified_ns = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
         }
         entries.push_back(std::move(row));
         errno = 0;
@@ -110,6 +119,16 @@ bool list_open_folder(int fd, std::vector<StoreFileSystem::Entry>& entries) {
 }
 
 }  // namespace
+
+std::int64_t StoreFileSystem::now_ns() {
+    timespec now{};
+#ifdef CLOCK_REALTIME_COARSE
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+#else
+    ::clock_gettime(CLOCK_REALTIME, &now);
+#endif
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 void StoreFileSystem::confine(const fs::path& root) {
     if (_root.empty()) _root = root.lexically_normal();
@@ -141,8 +160,8 @@ bool StoreFileSystem::exists(const fs::path& path) {
         const auto status = fs::symlink_status(path, error);
         return !error && fs::exists(status);
     }
-    // A link or a file where a folder should be still means something is there.
-    if (parent.fd < 0) return errno == ELOOP || errno == ENOTDIR;
+    // A link where a folder should be still means something is there; below a plain file nothing is.
+    if (parent.fd < 0) return errno == ELOOP || (errno == ENOTDIR && StoreFileSystem::is_symlink(path));
     struct stat info {};
     return ::fstatat(parent.fd, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
@@ -185,6 +204,10 @@ bool StoreFileSystem::create_directories(const fs::path& path) {
         return !error && fs::is_directory(fs::status(path, error));
     }
     fs::create_directories(_root, error);
+    if (error) {
+        errno = error.value();
+        return false;
+    }
     Descriptor folder(::open(_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (std::size_t i = 0; folder.fd >= 0 && i < parts.size(); ++i) {
         if (::mkdirat(folder.fd, parts[i].c_str(), 0755) != 0 && errno != EEXIST) return false;
@@ -229,7 +252,10 @@ StoreFileSystem::WriteOutcome StoreFileSystem::write_file(const fs::path& path, 
     } else if (parent.fd >= 0) {
         fd = ::openat(parent.fd, leaf.c_str(), FLAGS, 0644);
     }
-    if (fd < 0) return WriteOutcome::cannot_open;
+    if (fd < 0) {
+        const auto outcome = outcome_of(errno);
+        return outcome == WriteOutcome::write_error ? WriteOutcome::cannot_open : outcome;
+    }
     return write_open_file(fd, bytes, durable);
 }
 

@@ -25,12 +25,17 @@ class StoreFileSystem {
     static constexpr std::uint64_t MAX_FILE_BYTES = 16ull * 1024 * 1024;
 
     enum class ReadOutcome { ok, missing, cannot_open, incomplete, too_large, link };
-    enum class WriteOutcome { ok, cannot_open, write_error };
+    // `no_space`: the disk (or the user's quota) is full; `read_only`: the file system refuses writes.
+    enum class WriteOutcome { ok, cannot_open, write_error, no_space, read_only };
     struct Entry {
         std::string name;
         bool is_directory = false;  // a real folder, not a link to one
         bool is_symlink = false;
+        std::int64_t modified_ns = 0;  // last change, in nanoseconds since 1970 (the kernel's coarse clock)
     };
+
+    // The clock file times are stamped with, so that "made before now" can be told from a file's time.
+    static std::int64_t now_ns();
 
     virtual ~StoreFileSystem() = default;
 
@@ -39,12 +44,14 @@ class StoreFileSystem {
     void confine(const std::filesystem::path& root);
     const std::filesystem::path& confined_root() const { return _root; }
 
-    // Anything at the path, a dangling link included.
+    // Anything at the path, a dangling link included; nothing when a plain file stands where one of its
+    // folders should be.
     virtual bool exists(const std::filesystem::path& path);
     // Whether the path itself, or any folder between the confined root and it, is a symbolic link.
     virtual bool is_symlink(const std::filesystem::path& path);
     // A real folder (a link to one is not).
     virtual bool is_directory(const std::filesystem::path& path);
+    // On failure errno says why (EROFS for a read-only disk, ENOSPC for a full one).
     virtual bool create_directories(const std::filesystem::path& path);
     // Only regular files of at most MAX_FILE_BYTES are read.
     virtual ReadOutcome read_file(const std::filesystem::path& path, std::string& bytes);

@@ -592,14 +592,13 @@ void EventEditor::submit() {
         } else {
             const QString category =
                 _category_input ? _category_input->currentData().toString() : _marriage_category;
-            OperationResult resolved =
+            const auto resolved =
                 _service->resolve_relationship(event.participants[0], event.participants[1], s(category));
-            if (!resolved.ok) {
-                show_error(q(resolved.message));
+            if (!resolved.ok()) {
+                show_error(q(resolved.message()));
                 return;
             }
-            std::string relationship =
-                resolved.value_as<std::string>() ? *resolved.value_as<std::string>() : "";
+            std::string relationship = *resolved;
             if (_original && !_original->is_childbirth() &&
                 _original->relationship_category() == s(category) && !_original->relationship_id().empty())
                 relationship = _original->relationship_id();

@@ -135,39 +135,39 @@ void StoryDataEditor::import_story() {
 void StoryDataEditor::export_to(const QString& path) {
     if (!service || !_export_copy) return;
     const StoryProject& copy = *_export_copy;
-    const OperationResult written = service->export_project_json(to_path(path), &copy);
-    if (written.ok) {
+    const auto written = service->export_project_json(to_path(path), &copy);
+    if (written.ok()) {
         _show_result(QStringLiteral("История «%1» экспортирована.").arg(story_name(copy)), true);
     } else {
-        _show_result(QString::fromStdString(written.message), false);
+        _show_result(QString::fromStdString(written.message()), false);
     }
 }
 
 void StoryDataEditor::import_from(const QString& path) {
     if (!service) return;
-    const OperationResult imported = service->import_project_json(to_path(path));
-    if (!imported.ok) {
-        const QString fault = import_fault(path, imported.code);
+    const auto imported = service->import_project_json(to_path(path));
+    if (!imported.ok()) {
+        const QString fault = import_fault(path, imported.code());
         _show_result(fault.isEmpty()
-                         ? import_failure_text(imported.code, QString::fromStdString(imported.message))
+                         ? import_failure_text(imported.code(), QString::fromStdString(imported.message()))
                          : fault,
                      false);
         return;
     }
-    const auto* story = imported.value_as<StoryProject>();
-    QString name = story ? story_name(*story) : QString();
-    const bool copy = imported.details.value("imported_copy", false);
-    if (copy && story) {
+    const StoryProject* story = &imported->project;
+    QString name = story_name(*story);
+    const bool copy = imported->imported_copy;
+    if (copy) {
         // A copy beside its original gets a name of its own, so the two cards can be told apart.
         std::vector<QString> taken;
-        const OperationResult listed = service->list_projects();
-        if (const auto* rows = listed.ok ? listed.value_as<std::vector<ProjectListRow>>() : nullptr) {
+        const auto listed = service->list_projects();
+        if (const auto* rows = listed.ok() ? &*listed : nullptr) {
             for (const ProjectListRow& row : *rows)
                 if (row.project && row.project->project_id != story->project_id)
                     taken.push_back(story_name(*row.project));
         }
         const QString copy_name = copy_title(name, taken);
-        if (service->rename_project(copy_name.toStdString(), story->project_id).ok) name = copy_name;
+        if (service->rename_project(copy_name.toStdString(), story->project_id).ok()) name = copy_name;
     }
     _show_result(copy ? QStringLiteral("Импортирована копия: «%1». Оригинал сохранён.").arg(name)
                       : QStringLiteral("История «%1» импортирована.").arg(name),

@@ -685,11 +685,11 @@ void PreviewScreen::_select_format(const QString& format) {
         return;
     }
     // On success the service announces the change and the refresh rebuilds the screen.
-    const OperationResult saved = service()->save_visual_settings(Json{{"video_format", wanted}});
-    if (!saved.ok) {
+    const auto saved = service()->save_visual_settings(Json{{"video_format", wanted}});
+    if (!saved.ok()) {
         const StoryProject* still = service()->active_project();
         _set_format_buttons(PortraitFrame::format_of(still ? still->visual_settings : Json()));
-        _show_error(q(saved.message));
+        _show_error(q(saved.message()));
     }
 }
 

@@ -198,11 +198,11 @@ void EventsScreen::edit_event(const QString& id, const QString& child_id) {
 }
 
 void EventsScreen::_event_submitted(EventEditor* form, const StoryEvent& event) {
-    const OperationResult saved = service()->save_event(event);
-    if (saved.ok) {
+    const auto saved = service()->save_event(event);
+    if (saved.ok()) {
         close_editor();
     } else {
-        form->show_error(explain_refusal(q(saved.message), service()->active_project(), &event, nullptr));
+        form->show_error(explain_refusal(q(saved.message()), service()->active_project(), &event, nullptr));
     }
 }
 
@@ -227,12 +227,12 @@ void EventsScreen::_start_child() {
     if (CalendarDate::is_valid(day.toStdString())) person_form->birth()->set_iso(day);
     person_form->mark_saved();
     connect(person_form, &PersonEditor::submitted, this, [this, person_form](const Person& person) {
-        const OperationResult saved = service()->save_person(person);
-        if (saved.ok) {
+        const auto saved = service()->save_person(person);
+        if (saved.ok()) {
             _return_to_event(q(person.person_id));
         } else {
             person_form->show_error(
-                explain_refusal(q(saved.message), service()->active_project(), nullptr, &person));
+                explain_refusal(q(saved.message()), service()->active_project(), nullptr, &person));
         }
     });
     mount_editor(person_form);

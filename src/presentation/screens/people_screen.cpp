@@ -211,11 +211,11 @@ void PeopleScreen::_submitted(PersonEditor* form, const Person& person) {
                  {QStringLiteral("revision"), q(service()->revision())}});
         return;
     }
-    const OperationResult saved = service()->save_person(person);
-    if (saved.ok) {
+    const auto saved = service()->save_person(person);
+    if (saved.ok()) {
         close_editor();
     } else {
-        form->show_error(explain_refusal(q(saved.message), service()->active_project(), nullptr, &person));
+        form->show_error(explain_refusal(q(saved.message()), service()->active_project(), nullptr, &person));
     }
 }
 

@@ -187,13 +187,13 @@ void SettingsScreen::edit_settings() {
     connect(form, &TimelineEditor::submitted, this,
             [this, form, count_outside](const Json& timeline, const QString& side) {
                 const Result<FinalSceneSettings> finale = form->finale()->settings_result();
-                const OperationResult saved = service()->save_timeline_settings(
+                const auto saved = service()->save_timeline_settings(
                     timeline, side.toStdString(), finale ? finale->to_json() : Json::object());
-                if (saved.ok) {
+                if (saved.ok()) {
                     form->mark_saved();
                     count_outside();
                 } else {
-                    form->show_refusal(q(saved.message));
+                    form->show_refusal(q(saved.message()));
                 }
             });
     _mount_auto(
@@ -209,13 +209,13 @@ void SettingsScreen::edit_settings() {
                 QStringLiteral("Сбросить"),
                 [this] {
                     close_top_dialog();
-                    const OperationResult reset =
+                    const auto reset =
                         service()->save_timeline_settings(StoryProject::default_timeline_settings(), "left",
                                                           StoryProject::default_final_scene_settings());
-                    if (reset.ok)
+                    if (reset.ok())
                         edit_settings();
                     else
-                        _show_failure(q(reset.message));
+                        _show_failure(q(reset.message()));
                 },
                 body);
             confirm->setObjectName(QStringLiteral("ConfirmReset"));
@@ -232,28 +232,28 @@ void SettingsScreen::edit_visuals() {
             form->mark_saved();
             return;
         }
-        const OperationResult saved = service()->save_visual_settings(changes);
-        if (saved.ok) {
+        const auto saved = service()->save_visual_settings(changes);
+        if (saved.ok()) {
             form->merge_baseline(changes);
             form->mark_saved();
         } else {
-            form->show_error(q(saved.message));
+            form->show_error(q(saved.message()));
         }
     });
     _mount_auto(
         form, [form] { form->submit(); },
         [this] {
             const VisualSettings defaults;
-            const OperationResult reset = service()->save_visual_settings(
+            const auto reset = service()->save_visual_settings(
                 {{"theme", defaults.theme},
                  {"glow_intensity", defaults.glow()},
                  {"line_width", defaults.line()},
                  {"point_size", defaults.point()},
                  {"label_font_size", VisualSettings::DEFAULT_LABEL_FONT_SIZE}});
-            if (reset.ok)
+            if (reset.ok())
                 edit_visuals();
             else
-                _show_failure(q(reset.message));
+                _show_failure(q(reset.message()));
         });
 }
 

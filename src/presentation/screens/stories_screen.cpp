@@ -28,7 +28,7 @@ StoriesScreen::StoriesScreen(QWidget* parent) : StageScreen(parent) {
     set_screen_title(QStringLiteral("Мои истории"));
 }
 
-void StoriesScreen::use_listing_once(OperationResult listing) {
+void StoriesScreen::use_listing_once(Result<std::vector<ProjectListRow>> listing) {
     _prepared_listing = std::move(listing);
 }
 
@@ -58,14 +58,15 @@ void StoriesScreen::_render() {
     AppTheme::primary(create);
 
     if (!service()) return;
-    OperationResult listing = _prepared_listing ? std::move(*_prepared_listing) : service()->list_projects();
+    Result<std::vector<ProjectListRow>> listing =
+        _prepared_listing ? std::move(*_prepared_listing) : service()->list_projects();
     _prepared_listing.reset();
-    if (!listing.ok) {
-        paragraph(text_of(listing.message));
+    if (!listing.ok()) {
+        paragraph(text_of(listing.message()));
         return;
     }
-    const auto* rows = listing.value_as<std::vector<ProjectListRow>>();
-    if (!rows || rows->empty()) {
+    const std::vector<ProjectListRow>* rows = &*listing;
+    if (rows->empty()) {
         QVBoxLayout* empty = card();
         empty->parentWidget()->setObjectName(QStringLiteral("EmptyStories"));
         QLabel* heading = paragraph(QStringLiteral("Здесь начнётся твоя история"), empty);
@@ -85,13 +86,25 @@ void StoriesScreen::_story_card(const ProjectListRow& row) {
     if (!row.project) {
         QVBoxLayout* list = card();
         list->parentWidget()->setObjectName(QStringLiteral("StoryCard_") + id);
-        paragraph(QStringLiteral("Не удалось открыть историю"), list);
+        paragraph(row.unfinished ? QStringLiteral("История не сохранилась до конца")
+                                 : QStringLiteral("Не удалось открыть историю"),
+                  list);
         if (!row.error.empty()) paragraph(text_of(row.error), list, true);
         // Line breaks may fall after the identifier's hyphens.
         QString breakable = id;
         breakable.replace(QLatin1Char('-'), QStringLiteral("-\u200b"));
         paragraph(QStringLiteral("ID: ") + breakable, list, true)
             ->setAccessibleName(QStringLiteral("ID: ") + id);
+        // Nothing in the folder can ever be opened or restored: the one thing left to do is to delete it.
+        if (row.unfinished) {
+            QPushButton* remove = action_button(
+                QStringLiteral("Удалить"),
+                [this, id] {
+                    request(StageActions::DELETE_PROJECT, {{QStringLiteral("id"), id}});
+                },
+                list);
+            remove->setObjectName(QStringLiteral("DeleteUnfinished_") + id);
+        }
         return;
     }
 

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "application/ports/project_repository.hpp"
-#include "domain/models/operation_result.hpp"
 #include "presentation/screens/stage_screen.hpp"
 
 namespace zorvik {
@@ -32,7 +31,7 @@ class StoriesScreen : public StageScreen {
 
     // A listing already made (while the splash showed) that the next render uses instead of reading
     // the store again.
-    void use_listing_once(OperationResult listing);
+    void use_listing_once(Result<std::vector<ProjectListRow>> listing);
 
   protected:
     void _render() override;
@@ -40,7 +39,7 @@ class StoriesScreen : public StageScreen {
   private:
     void _story_card(const ProjectListRow& row);
 
-    std::optional<OperationResult> _prepared_listing;
+    std::optional<Result<std::vector<ProjectListRow>>> _prepared_listing;
 };
 
 }  // namespace zorvik

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -46,17 +47,28 @@ TreeScreen::TreeScreen(QWidget* parent) : StageScreen(parent) {
     }
 }
 
-QString TreeScreen::suggested_file_name(const QString& story_name) {
+QString TreeScreen::suggested_file_name(const QString& story_name, Format format) {
     QString name = story_name.trimmed();
     for (QChar& c : name) {
         if (QStringLiteral(":/\\?*\"|%<>").contains(c)) c = QLatin1Char('_');
     }
-    return name + QStringLiteral(" — древо.png");
+    return name + (format == Format::Pdf ? QStringLiteral(" — древо.pdf") : QStringLiteral(" — древо.png"));
 }
+
+namespace {
+
+std::optional<TreeScreen::Format> format_of(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0) return TreeScreen::Format::Png;
+    if (suffix.compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0) return TreeScreen::Format::Pdf;
+    return std::nullopt;
+}
+
+}  // namespace
 
 bool TreeScreen::accepts_path(const QString& path) {
     if (path.startsWith(QStringLiteral("content://"))) return true;
-    return QFileInfo(path).suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0;
+    return format_of(path).has_value();
 }
 
 // What a build on a worker thread hands back; the screen polls it on its own thread.
@@ -127,33 +139,41 @@ void TreeScreen::_show_tree(const FamilyTreeLayoutRecord& layout, const std::vec
          [this] {
              if (_canvas) _canvas->fit();
          }},
-        {QStringLiteral("Экспорт PNG"), [this] { export_png(); }},
+        {QStringLiteral("Экспорт\nPDF"), [this] { export_pdf(); }},
+        {QStringLiteral("Экспорт\nPNG"), [this] { export_png(); }},
     };
     for (const auto& [caption, callback] : buttons) {
         QPushButton* button = action_button(caption, callback, row);
         set_font_size(button, BUTTON_FONT);
+        button->setMinimumHeight(BUTTON_HEIGHT);
         row->setStretchFactor(button, 1);
     }
 
+    // The tree and, at its right edge beside it, the zoom buttons: they never cover a card.
+    auto* stage = new QHBoxLayout;
+    stage->setSpacing(ZOOM_SPACING);
+    content_list()->addLayout(stage, 1);
     auto* canvas = new FamilyTreeCanvas;
     canvas->setObjectName(QStringLiteral("TreeCanvas"));
     canvas->setMinimumHeight(MIN_CANVAS_HEIGHT);
     canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     canvas->setup(_layout, _light);
-    content_list()->addWidget(canvas, 1);
-    connect(canvas, &FamilyTreeCanvas::resized, canvas, &FamilyTreeCanvas::fit);
+    stage->addWidget(canvas, 1);
+    // A resize (the message line growing, the phone turning) keeps the place the user went to.
+    connect(canvas, &FamilyTreeCanvas::resized, canvas, &FamilyTreeCanvas::keep_view);
     connect(canvas, &FamilyTreeCanvas::card_tapped, this, [this](const QString& id) {
         request(StageActions::EDIT_PERSON, {{QStringLiteral("id"), id}});
     });
     QTimer::singleShot(FamilyTreePng::FRAME_MS, canvas, &FamilyTreeCanvas::fit);
     _canvas = canvas;
 
-    // Zoom buttons over the canvas's corner, for whoever cannot pinch or has no wheel.
-    auto* zoom = new QWidget(canvas);
+    // Zoom buttons for whoever cannot pinch or has no wheel, at the bottom of a column beside the tree.
+    auto* zoom = new QWidget;
     zoom->setObjectName(QStringLiteral("TreeZoom"));
     auto* column = new QVBoxLayout(zoom);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(ZOOM_SPACING);
+    column->addStretch(1);
     const std::tuple<const char*, QString, QString, std::function<void()>> zooms[] = {
         {"TreeZoomIn", QStringLiteral("+"), QStringLiteral("Приблизить"),
          [canvas] {
@@ -176,14 +196,7 @@ void TreeScreen::_show_tree(const FamilyTreeLayoutRecord& layout, const std::vec
         connect(button, &QPushButton::clicked, canvas, callback);
         column->addWidget(button);
     }
-    zoom->adjustSize();
-    auto place = [canvas, zoom] {
-        zoom->move(canvas->width() - zoom->width() - ZOOM_INSET,
-                   canvas->height() - zoom->height() - ZOOM_INSET);
-        zoom->raise();
-    };
-    connect(canvas, &FamilyTreeCanvas::resized, zoom, place);
-    place();
+    stage->addWidget(zoom);
 
     QStringList lines;
     for (const auto& warning : warnings) lines << QString::fromStdString(warning);
@@ -196,18 +209,22 @@ void TreeScreen::_show_message(const QString& text) {
     if (_message) _message->setText(text);
 }
 
-void TreeScreen::export_png() {
+void TreeScreen::export_as(Format format) {
     if (_exporting || _picker || _layout.empty()) return;
+    _format = format;
+    const bool pdf = format == Format::Pdf;
     FilePickerOptions options;
-    options.object_name = QStringLiteral("TreePngPicker");
-    options.title = QStringLiteral("Экспорт древа в PNG");
+    options.object_name = pdf ? QStringLiteral("TreePdfPicker") : QStringLiteral("TreePngPicker");
+    options.title = pdf ? QStringLiteral("Экспорт древа в PDF") : QStringLiteral("Экспорт древа в PNG");
     options.saving = true;
-    options.filter_caption = QStringLiteral("Изображение древа");
-    options.patterns = {QStringLiteral("*.png")};
-    options.mime_type = QStringLiteral("image/png");
-    options.suffix = QStringLiteral("png");
+    // Both kinds are offered; the name's extension decides (a plain name gets the proposed one).
+    options.filter_caption = QStringLiteral("Древо: плакат PDF или изображение PNG");
+    options.patterns = pdf ? QStringList{QStringLiteral("*.pdf"), QStringLiteral("*.png")}
+                           : QStringList{QStringLiteral("*.png"), QStringLiteral("*.pdf")};
+    options.mime_type = pdf ? QStringLiteral("application/pdf") : QStringLiteral("image/png");
+    options.suffix = pdf ? QStringLiteral("pdf") : QStringLiteral("png");
     options.folder = FilePickerDialog::documents_folder();
-    options.file_name = suggested_file_name(_story_name);
+    options.file_name = suggested_file_name(_story_name, format);
     // The picker closes first; only then does the chosen path go to the export.
     _picker = open_file_picker(this, options, [this](const QString& path) {
         _picker = nullptr;
@@ -229,33 +246,45 @@ void TreeScreen::save_to(const QString& path) {
         _show_message(QString::fromUtf8(NEEDS_PNG));
         return;
     }
-    _exporting = true;
-    _show_message(QString::fromUtf8(CREATING));
-    QPointer<TreeScreen> self(this);
-    FamilyTreePng::capture(this, _layout, _light, _story_name, [self, path](Result<QImage> result) {
-        if (!self) return;
-        if (!result) {
-            self->_show_message(QString::fromStdString(result.message()));
-        } else {
-            self->_write(*result, path);
+    const Format format = format_of(path).value_or(_format);
+    // Refused before anything is drawn or written: a PNG beyond its largest side.
+    if (format == Format::Png) {
+        const auto sized = FamilyTreePng::image_size(_layout.size, false, !_story_name.isEmpty());
+        if (!sized) {
+            _show_message(QString::fromStdString(sized.message()));
+            return;
         }
-        self->_exporting = false;
+    }
+    _exporting = true;
+    _show_message(QString::fromUtf8(format == Format::Pdf ? CREATING_PDF : CREATING));
+    // A few frames first, so the message shows before the drawing takes the interface thread.
+    QTimer::singleShot(FamilyTreePng::FRAME_MS * FamilyTreePng::WAIT_FRAMES, this, [this, format, path] {
+        _write(format, path);
+        _exporting = false;
     });
 }
 
-void TreeScreen::_write(const QImage& image, const QString& path) {
+void TreeScreen::_write(Format format, const QString& path) {
     // Written beside the target and renamed over it at the end, so a failed write never leaves a broken
-    // image in place of an older one.
+    // file in place of an older one.
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
         _show_message(QString::fromUtf8(CANNOT_CREATE));
         return;
     }
-    QImageWriter writer(&file, "png");
-    const bool written = writer.write(image) && file.flush() && file.commit();
+    const bool pdf = format == Format::Pdf;
+    const Status drawn = pdf ? FamilyTreePng::write_pdf(_layout, _light, _story_name, file)
+                             : FamilyTreePng::write_png(_layout, _light, _story_name, file);
+    if (!drawn && drawn.code() != "write_failed") {
+        file.cancelWriting();
+        _show_message(QString::fromStdString(drawn.message()));
+        return;
+    }
+    const bool written = drawn.ok() && file.flush() && file.commit();
     if (!written) file.cancelWriting();
-    _show_message(QString::fromUtf8(written ? SAVED : NOT_COMPLETE));
+    _show_message(
+        QString::fromUtf8(written ? (pdf ? SAVED_PDF : SAVED) : (pdf ? NOT_COMPLETE_PDF : NOT_COMPLETE)));
 }
 
 }  // namespace zorvik

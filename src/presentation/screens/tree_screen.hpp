@@ -25,24 +25,30 @@ class TreeScreen : public StageScreen {
     static constexpr int BUTTON_FONT = 14;
     static constexpr int MESSAGE_FONT = 13;
     static constexpr int MIN_CANVAS_HEIGHT = 200;
-    static constexpr int ZOOM_BUTTON = 44;
+    static constexpr int ZOOM_BUTTON = 48;  // a fingertip, beside the tree and never over it
+    static constexpr int BUTTON_HEIGHT = 48;
     static constexpr int ZOOM_FONT = 22;
     static constexpr int ZOOM_SPACING = 8;
     static constexpr int ZOOM_INSET = 10;
 
     static constexpr const char* BUILDING = "Строю древо…";
     static constexpr const char* NO_LINKS = "В этой истории пока нет родственных связей для построения древа";
-    static constexpr const char* NEEDS_PNG = "Выбери имя файла с расширением .png.";
+    static constexpr const char* NEEDS_PNG = "Выбери имя файла с расширением .pdf или .png.";
     static constexpr const char* CREATING = "Создание PNG…";
+    static constexpr const char* CREATING_PDF = "Создание PDF…";
     static constexpr const char* CANNOT_CREATE = "Не удалось создать выбранный файл.";
     static constexpr const char* SAVED = "Древо сохранено в PNG.";
+    static constexpr const char* SAVED_PDF = "Древо сохранено в PDF.";
     static constexpr const char* NOT_COMPLETE = "Не удалось сохранить PNG полностью.";
+    static constexpr const char* NOT_COMPLETE_PDF = "Не удалось сохранить PDF полностью.";
+
+    enum class Format { Pdf, Png };
 
     explicit TreeScreen(QWidget* parent = nullptr);
 
-    // The story's name made safe for a file name, followed by " — древо.png".
-    static QString suggested_file_name(const QString& story_name);
-    // An Android content address, or a path ending in ".png" in any letter case.
+    // The story's name made safe for a file name, followed by " — древо.png" (or ".pdf").
+    static QString suggested_file_name(const QString& story_name, Format format = Format::Png);
+    // An Android content address, or a path ending in ".png" or ".pdf" in any letter case.
     static bool accepts_path(const QString& path);
 
     FamilyTreeCanvas* canvas() const { return _canvas; }
@@ -53,9 +59,13 @@ class TreeScreen : public StageScreen {
     bool building() const { return _building; }
     bool light() const { return _light; }
 
-    // "Экспорт PNG": opens the save dialog (nothing while an export or a dialog is under way).
-    void export_png();
-    // The path chosen in the save dialog.
+    // "Экспорт PNG" / "Экспорт PDF": opens the save dialog, which offers both kinds and proposes this
+    // one (nothing while an export or a dialog is under way).
+    void export_png() { export_as(Format::Png); }
+    void export_pdf() { export_as(Format::Pdf); }
+    void export_as(Format format);
+    // The path chosen in the save dialog: its extension says which kind to write; an Android content
+    // address gets the kind the dialog proposed.
     void save_to(const QString& path);
 
   protected:
@@ -65,7 +75,7 @@ class TreeScreen : public StageScreen {
     struct Build;
     void _show_tree(const FamilyTreeLayoutRecord& layout, const std::vector<std::string>& warnings);
     void _show_message(const QString& text);
-    void _write(const QImage& image, const QString& path);
+    void _write(Format format, const QString& path);
 
     QPointer<FamilyTreeCanvas> _canvas;
     QPointer<QLabel> _message;
@@ -73,6 +83,7 @@ class TreeScreen : public StageScreen {
     FamilyTreeLayoutRecord _layout;
     QString _story_name;
     bool _light = false;
+    Format _format = Format::Png;
     bool _exporting = false;
     bool _building = false;
     int _generation = 0;  // of the newest build: results of older ones are dropped

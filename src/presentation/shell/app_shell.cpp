@@ -46,6 +46,15 @@ const QString HELP = QStringLiteral("help");
 
 const QString UNSAVED_TITLE = QStringLiteral("Несохранённые изменения");
 
+// What a confirmed action came to, for the review dialog.
+template <class T>
+Status status_of(const Result<T>& result) {
+    if (!result.ok()) return Status::failed(result);
+    Status done;
+    done.warnings = result.warnings;
+    return done;
+}
+
 bool back_mode_route(const QString& route) {
     return route == SETTINGS || route == HELP;
 }
@@ -515,7 +524,7 @@ void AppShell::_navigate(const QString& route, bool discard_edits, std::function
             UNSAVED_TITLE, QStringLiteral("Выйти из редактора без сохранения?"),
             [this, route, then] {
                 _navigate(route, true, then);
-                return OperationResult::success();
+                return Status();
             },
             QStringLiteral("Выйти без сохранения"), QStringLiteral("Остаться"));
         return;
@@ -653,8 +662,8 @@ void AppShell::_set_status(const QString& text) {
 }
 
 void AppShell::_restore_pressed() {
-    const OperationResult result = _service->restore_active();
-    if (!result.ok) _set_status(text_of(result.message));
+    const auto result = _service->restore_active();
+    if (!result.ok()) _set_status(text_of(result.message()));
 }
 
 // ---- Actions of the screens
@@ -678,13 +687,13 @@ void AppShell::handle_action(const QString& action, const QVariantMap& payload) 
     } else if (action == StageActions::OPEN) {
         // The list is left at once; rebuilding it first would only cost time.
         ++_suspend_screen_refresh;
-        const OperationResult result = _service->open_project(std_of(id));
+        const auto result = _service->open_project(std_of(id));
         --_suspend_screen_refresh;
-        if (result.ok) {
+        if (result.ok()) {
             _notice_follows = true;
             navigate(PEOPLE);
         } else {
-            _set_status(text_of(result.message));
+            _set_status(text_of(result.message()));
         }
     } else if (action == StageActions::CLOSE_EDITOR) {
         _close_editor();
@@ -779,7 +788,7 @@ void AppShell::_close_editor() {
             UNSAVED_TITLE, QStringLiteral("Закрыть редактор без сохранения?"),
             [screen] {
                 if (screen) screen->close_editor();
-                return OperationResult::success();
+                return Status();
             },
             QStringLiteral("Закрыть без сохранения"), QStringLiteral("Остаться"));
         return;
@@ -806,12 +815,12 @@ QString AppShell::_event_summary(const std::vector<std::string>& ids) const {
 }
 
 void AppShell::_confirm_delete_person(const QString& id) {
-    const OperationResult planned = _service->person_delete_plan(std_of(id));
-    const auto* plan = planned.value_as<PersonDeletePlan>();
-    if (!planned.ok || !plan) {
-        _set_status(text_of(planned.message));
+    const auto planned = _service->person_delete_plan(std_of(id));
+    if (!planned.ok()) {
+        _set_status(text_of(planned.message()));
         return;
     }
+    const PersonDeletePlan* plan = &*planned;
     const Person* person = _service->person_by_id(std_of(id));
     QString text = QStringLiteral(
                        "Удалить «%1»?\nБудут удалены связанные события: %2.%3\nОстальные люди останутся. При "
@@ -829,17 +838,17 @@ void AppShell::_confirm_delete_person(const QString& id) {
     const std::string token = plan->revision;
     show_review(
         QStringLiteral("Удаление человека"), text,
-        [this, id, token] { return _service->delete_person(std_of(id), token); },
+        [this, id, token] { return status_of(_service->delete_person(std_of(id), token)); },
         QStringLiteral("Удалить человека"), QStringLiteral("Не удалять"));
 }
 
 void AppShell::_confirm_delete_event(const QString& id) {
-    const OperationResult planned = _service->event_delete_plan(std_of(id));
-    const auto* plan = planned.value_as<EventDeletePlan>();
-    if (!planned.ok || !plan) {
-        _set_status(text_of(planned.message));
+    const auto planned = _service->event_delete_plan(std_of(id));
+    if (!planned.ok()) {
+        _set_status(text_of(planned.message()));
         return;
     }
+    const EventDeletePlan* plan = &*planned;
     QString text = QStringLiteral("Удалить событие?\nЗаписей к удалению: %1.%2")
                        .arg(plan->event_ids.size())
                        .arg(_event_summary(plan->event_ids));
@@ -857,23 +866,27 @@ void AppShell::_confirm_delete_event(const QString& id) {
     const bool parenthood = event && event->is_childbirth();
     show_review(
         QStringLiteral("Удаление события"), text,
-        [this, id, token] { return _service->delete_event(std_of(id), token); },
+        [this, id, token] { return status_of(_service->delete_event(std_of(id), token)); },
         parenthood ? QStringLiteral("Убрать связь") : QStringLiteral("Удалить событие"),
         QStringLiteral("Не удалять"));
 }
 
 void AppShell::_confirm_delete_project(const QString& id) {
-    const OperationResult planned = _service->project_delete_plan(std_of(id));
-    const auto* plan = planned.value_as<StoryDeletePlan>();
-    if (!planned.ok || !plan) {
-        _set_status(text_of(planned.message));
+    const auto planned = _service->project_delete_plan(std_of(id));
+    if (!planned.ok()) {
+        _set_status(text_of(planned.message()));
         return;
     }
+    const StoryDeletePlan* plan = &*planned;
     const QString text =
-        QStringLiteral(
-            "Удалить «%1» вместе с людьми, событиями и сохранёнными копиями? Восстановить её "
-            "через приложение будет нельзя. Другие истории останутся.")
-            .arg(text_of(plan->title));
+        plan->unfinished
+            ? QStringLiteral(
+                  "Удалить папку истории, первое сохранение которой не завершилось? В ней нет "
+                  "ни одной читаемой копии, восстанавливать нечего. Другие истории останутся.")
+            : QStringLiteral(
+                  "Удалить «%1» вместе с людьми, событиями и сохранёнными копиями? Восстановить её "
+                  "через приложение будет нельзя. Другие истории останутся.")
+                  .arg(text_of(plan->title));
     const std::string token = plan->revision;
     show_review(
         QStringLiteral("Удаление истории"), text,
@@ -890,7 +903,7 @@ void AppShell::_confirm_clear_death(const QString& id) {
         QStringLiteral("Убрать дату смерти у «%1»? Человек останется в истории. Событие смерти и его "
                        "звезда памяти исчезнут.")
             .arg(text_of(person->name)),
-        [this, id, token] { return _service->clear_death_date(std_of(id), token); },
+        [this, id, token] { return status_of(_service->clear_death_date(std_of(id), token)); },
         QStringLiteral("Убрать дату"), QStringLiteral("Оставить"));
 }
 
@@ -900,13 +913,11 @@ void AppShell::_confirm_clear_death_edit(const Person& person, const QString& re
         QStringLiteral("Сохранить карточку «%1» без даты смерти? Событие смерти и звезда памяти исчезнут.")
             .arg(text_of(person.name)),
         [this, person, revision] {
-            if (text_of(_service->revision()) != revision) {
-                return OperationResult::failure("stale_confirmation",
-                                                "История изменилась. Проверь карточку заново.");
-            }
-            OperationResult saved = _service->save_person(person);
-            if (saved.ok && _screen) _screen->close_editor();
-            return saved;
+            if (text_of(_service->revision()) != revision)
+                return Status(Error{"stale_confirmation", "История изменилась. Проверь карточку заново."});
+            const auto saved = _service->save_person(person);
+            if (saved.ok() && _screen) _screen->close_editor();
+            return status_of(saved);
         },
         QStringLiteral("Сохранить без даты"), QStringLiteral("Вернуться"));
 }
@@ -970,15 +981,13 @@ void AppShell::open_project_dialog(const QString& mode, const QString& id) {
     const QString title = rename ? QStringLiteral("Название истории") : QStringLiteral("Новая история");
     QString name;
     if (rename) {
-        const OperationResult listed = _service->list_projects();
-        if (!listed.ok) {
-            _set_status(text_of(listed.message));
+        const auto listed = _service->list_projects();
+        if (!listed.ok()) {
+            _set_status(text_of(listed.message()));
             return;
         }
-        if (const auto* rows = listed.value_as<std::vector<ProjectListRow>>()) {
-            for (const ProjectListRow& row : *rows) {
-                if (text_of(row.id) == id && row.project) name = text_of(row.project->project_name);
-            }
+        for (const ProjectListRow& row : *listed) {
+            if (text_of(row.id) == id && row.project) name = text_of(row.project->project_name);
         }
     }
     _dialog_mode = rename ? QStringLiteral("rename") : QStringLiteral("create");
@@ -1019,11 +1028,11 @@ void AppShell::submit_project_dialog() {
     const bool create = _dialog_mode == QStringLiteral("create");
     // A new story is left for its people screen at once; the list need not be rebuilt first.
     if (create) ++_suspend_screen_refresh;
-    const OperationResult result =
+    const auto result =
         create ? _service->create_project(text) : _service->rename_project(text, std_of(_dialog_story_id));
     if (create) --_suspend_screen_refresh;
-    if (!result.ok) {
-        _project_error->setText(text_of(result.message));
+    if (!result.ok()) {
+        _project_error->setText(text_of(result.message()));
         // The name is what has to change: the next key the user presses goes there.
         _project_name->setFocus(Qt::OtherFocusReason);
         _project_name->selectAll();
@@ -1091,7 +1100,7 @@ void AppShell::_build_review_dialog() {
     connect(_review_dialog, &QDialog::finished, this, [this] { _review_action = nullptr; });
 }
 
-void AppShell::show_review(const QString& title, const QString& text, std::function<OperationResult()> action,
+void AppShell::show_review(const QString& title, const QString& text, std::function<Status()> action,
                            const QString& confirm, const QString& keep) {
     Device& device = _device();
     if (device.is_android()) device.hide_keyboard();
@@ -1148,11 +1157,11 @@ void AppShell::confirm_review() {
     if (!_review_dialog->isVisible() || !_review_action) return;
     const int generation = _review_generation;
     // A copy: the action may open another review, which replaces the stored one.
-    const std::function<OperationResult()> action = _review_action;
-    const OperationResult result = action();
+    const std::function<Status()> action = _review_action;
+    const Status result = action();
     if (generation != _review_generation) return;
-    if (!result.ok) {
-        _review_text->setText(text_of(result.message));
+    if (!result.ok()) {
+        _review_text->setText(text_of(result.message()));
         return;
     }
     _review_dialog->accept();

@@ -17,8 +17,9 @@
 #include <optional>
 #include <string>
 
-#include "domain/models/operation_result.hpp"
+#include "application/ports/project_repository.hpp"
 #include "domain/models/person.hpp"
+#include "domain/support/result.hpp"
 #include "presentation/screens/stage_screen.hpp"
 #include "presentation/shell/screen_routes.hpp"
 
@@ -99,7 +100,7 @@ class AppShell : public QWidget {
             open_store;
         ScreenRoutes routes = ScreenRoutes::standard();
         // The story list read while the splash showed; the first stories screen shows it.
-        std::optional<OperationResult> first_listing;
+        std::optional<Result<std::vector<ProjectListRow>>> first_listing;
         // Monotonic milliseconds; the default is a steady clock.
         std::function<qint64()> clock;
         // Reminder hookup: told the stories folder once at start, and told of every change.
@@ -157,7 +158,7 @@ class AppShell : public QWidget {
     void submit_project_dialog();
     // The buttons say what they do: `confirm` names the action ("Удалить историю"), `keep` the way
     // back ("Не удалять"). The way back has the focus, so Enter never confirms by accident.
-    void show_review(const QString& title, const QString& text, std::function<OperationResult()> action,
+    void show_review(const QString& title, const QString& text, std::function<Status()> action,
                      const QString& confirm = QStringLiteral("Подтвердить"),
                      const QString& keep = QStringLiteral("Отмена"));
     void confirm_review();
@@ -234,7 +235,7 @@ class AppShell : public QWidget {
     int _dialog_keyboard_height = -1;
     int _keyboard_height = 0;
     qint64 _last_back_request = -1000;
-    std::function<OperationResult()> _review_action;
+    std::function<Status()> _review_action;
     int _review_generation = 0;
     QPointer<QWidget> _information;
     LifeCycle* _life_cycle = nullptr;

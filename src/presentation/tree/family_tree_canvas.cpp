@@ -1,5 +1,8 @@
 #include "presentation/tree/family_tree_canvas.hpp"
 
+#include <QAbstractScrollArea>
+#include <QScrollPrepareEvent>
+
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QImageReader>
@@ -165,6 +168,19 @@ void FamilyTreeCanvas::fit() {
     _zoom = std::max(MIN_ZOOM, FIT_ROOM * std::min(area_width / picture_width, area_height / picture_height));
     _zoom = std::min(_zoom, MAX_ZOOM);
     _pan = QPointF((area_width - picture_width * _zoom) / 2.0, (area_height - picture_height * _zoom) / 2.0);
+    _moved_by_user = false;
+    update();
+}
+
+void FamilyTreeCanvas::keep_view() {
+    const QSize now = size();
+    const QSize before = _last_size;
+    _last_size = now;
+    if (!_moved_by_user || before.isEmpty()) {
+        fit();
+        return;
+    }
+    _pan += QPointF(now.width() - before.width(), now.height() - before.height()) / 2.0;
     update();
 }
 
@@ -174,11 +190,13 @@ void FamilyTreeCanvas::zoom_at(QPointF point, double factor) {
     // A pinch collapsed to one point (factor 0) zooms all the way out.
     _zoom = factor > 0.0 ? std::clamp(_zoom * factor, MIN_ZOOM, MAX_ZOOM) : MIN_ZOOM;
     _pan = point - (point - _pan) * (_zoom / old_zoom);
+    _moved_by_user = true;
     update();
 }
 
 void FamilyTreeCanvas::_move_pan(QPointF delta) {
     _pan += delta;
+    _moved_by_user = true;
     update();
 }
 
@@ -312,6 +330,32 @@ void FamilyTreeCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setClipRect(rect());
     paint(painter, size());
+}
+
+void FamilyTreeCanvas::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(up);
+        if (area == nullptr) continue;
+        if (_page_viewport != area->viewport()) {
+            if (_page_viewport) _page_viewport->removeEventFilter(this);
+            _page_viewport = area->viewport();
+            _page_viewport->installEventFilter(this);
+        }
+        break;
+    }
+}
+
+bool FamilyTreeCanvas::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _page_viewport && event->type() == QEvent::ScrollPrepare && isVisible()) {
+        auto* prepare = static_cast<QScrollPrepareEvent*>(event);
+        const QPoint at = mapFrom(_page_viewport.data(), prepare->startPos().toPoint());
+        if (rect().contains(at)) {
+            prepare->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FamilyTreeCanvas::resizeEvent(QResizeEvent* event) {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMap>
 #include <QPointF>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -43,9 +44,9 @@ class FamilyTreeCanvas : public QWidget {
     static constexpr double NAME_HEIGHT = 62.0;
     static constexpr int YEARS_FONT = 16;
     static constexpr double JOINT_RADIUS = 4.0;
-    static constexpr double BRIDGE_GAP = 6.0;  // half the gap left in a line where it passes another run
-    static constexpr double TAP_SLOP = 12.0;   // a press that moves further is a drag, never a tap
-    static constexpr double BUTTON_ZOOM = 1.25;
+    static constexpr double BRIDGE_GAP = 6.0;    // half the gap left in a line where it passes another run
+    static constexpr double TAP_SLOP = 12.0;     // a press that moves further is a drag, never a tap
+    static constexpr double BUTTON_ZOOM = 2.0;   // five taps from a 1,000-card tree's fit to full size
     static constexpr double TITLE_BAND = 100.0;  // picture pixels above the tree that hold its title
     static constexpr int TITLE_FONT = 44;
 
@@ -60,6 +61,11 @@ class FamilyTreeCanvas : public QWidget {
     void setup(const FamilyTreeLayoutRecord& data, bool light_theme);
     // Shows the whole picture, centred, with a little room around it.
     void fit();
+    // After a resize: fits while the view is still the fitted one; once the user has zoomed or moved
+    // it, keeps the picture point at the centre where it was.
+    void keep_view();
+    // The user zoomed or moved the view since it was last fitted.
+    bool moved_by_user() const { return _moved_by_user; }
     // Zooms about a screen point: the picture point under it stays there.
     void zoom_at(QPointF point, double factor);
 
@@ -103,6 +109,10 @@ class FamilyTreeCanvas : public QWidget {
 
   protected:
     bool event(QEvent* event) override;
+    // Keeps a scrolling page around the canvas from taking its drags (and so its taps): a flick that
+    // starts over the canvas belongs to the canvas.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -130,6 +140,9 @@ class FamilyTreeCanvas : public QWidget {
     std::map<std::string, Label> _labels;
     QImage _paper;
     QString _title;
+    bool _moved_by_user = false;
+    QPointer<QWidget> _page_viewport;
+    QSize _last_size;
 };
 
 }  // namespace zorvik
