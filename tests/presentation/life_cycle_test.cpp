@@ -29,12 +29,12 @@ class LifeCycleTest : public ::testing::Test, public shell_testing::ShellHarness
     // A story with two people, the people screen on, and a new person's card half filled in.
     PersonEditor* typing_a_new_person() {
         AppShell& shell = start();
-        EXPECT_TRUE(service().create_project("Семья").ok);
+        EXPECT_TRUE(service().create_project("Семья").ok());
         for (const char* name : {"Анна", "Пётр"}) {
             Person person;
             person.name = name;
             person.birth_date = "1950-01-01";
-            EXPECT_TRUE(service().save_person(person).ok);
+            EXPECT_TRUE(service().save_person(person).ok());
         }
         story_id = q(service().active_project()->project_id);
         shell.navigate(QStringLiteral("people"));

@@ -6,9 +6,9 @@
 
 #include <cstdlib>
 
-#include "support/render_story_support.hpp"
 #include "support/family_generator.hpp"
 #include "support/label_audit.hpp"
+#include "support/render_story_support.hpp"
 
 namespace zorvik {
 namespace {

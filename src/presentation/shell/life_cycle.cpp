@@ -210,7 +210,7 @@ void LifeCycle::resume() {
     if (!service || story_id.isEmpty()) return;
     const StoryProject* active = service->active_project();
     if (!active || q(active->project_id) != story_id) {
-        if (!service->open_project(story_id.toStdString()).ok) return;
+        if (!service->open_project(story_id.toStdString()).ok()) return;
     }
     const QString route = state.value(QStringLiteral("route")).toString();
     if (!route.isEmpty() && route != _shell.current_route()) _shell.navigate(route, true);
@@ -237,7 +237,7 @@ void LifeCycle::_offer_values(const QJsonArray& values) {
                        "введено?"),
         [form, values] {
             if (form) restore_form_values(form, values);
-            return OperationResult::success();
+            return Status{};
         },
         QStringLiteral("Вернуть"), QStringLiteral("Не нужно"));
 }
