@@ -131,8 +131,12 @@ void line_counters(benchmark::State& state, const zorvik::LifeLineLayer& lines) 
     state.counters["line_vertices"] = static_cast<double>(lines.vertex_count());
     if (!lines.mesh()) return;
     std::size_t joins = 0;
-    for (const zorvik::LineVertex& v : lines.mesh()->vertices)
-        if (v.side == 0.0F || std::abs(v.side) > 1.5F) ++joins;
+    for (const zorvik::LineVertex& v : lines.mesh()->vertices) {
+        // The side as stored: SIDE_ZERO + side, plus FULL_REACH.
+        const int side = (v.full_reach() ? v.side - zorvik::LineVertex::FULL_REACH : v.side) -
+                         zorvik::LineVertex::SIDE_ZERO;
+        if (side == 0 || std::abs(side) > 1) ++joins;
+    }
     state.counters["join_vertex_share"] =
         static_cast<double>(joins) / static_cast<double>(std::max<std::size_t>(lines.vertex_count(), 1));
     state.counters["sideways_vertex_share"] = sideways_share(*lines.mesh());

@@ -240,6 +240,7 @@ int main(int argc, char** argv) {
                 zorvik::NotificationPreferences::initialize();
             };
             options.reminders_sync = [] { zorvik::NotificationPreferences::sync(); };
+            options.state_file = zorvik::session_state_file();
             auto* shell = new zorvik::AppShell(std::move(options));
             QObject::connect(shell, &zorvik::AppShell::quit_requested, &app, &QApplication::quit,
                              Qt::QueuedConnection);

@@ -30,9 +30,15 @@ void destroy_context() {
     g_context = nullptr;
 }
 
-QSurfaceFormat wanted_format() {
+QSurfaceFormat wanted_format(OffscreenContext::Kind kind) {
     QSurfaceFormat format;
-    if (QOpenGLContext::openGLModuleType() == QOpenGLContext::LibGLES) {
+    // Phones draw with OpenGL ES 3.0; a desktop build does too when its default format asks for ES
+    // (its tests draw every picture both ways).
+    const bool gles = kind == OffscreenContext::Kind::App
+                          ? QOpenGLContext::openGLModuleType() == QOpenGLContext::LibGLES ||
+                                QSurfaceFormat::defaultFormat().renderableType() == QSurfaceFormat::OpenGLES
+                          : kind == OffscreenContext::Kind::Es30;
+    if (gles) {
         format.setRenderableType(QSurfaceFormat::OpenGLES);
         format.setVersion(3, 0);
     } else {
@@ -56,23 +62,23 @@ OffscreenContext* OffscreenContext::instance() {
     return g_context;
 }
 
-OffscreenContext::OffscreenContext() : OffscreenContext(true) {
+OffscreenContext::OffscreenContext() : OffscreenContext(Kind::App) {
     if (!_surface->isValid()) return;
     const std::lock_guard lock(window_system_mutex());
     _create_context(QOpenGLContext::globalShareContext());
 }
 
-OffscreenContext::OffscreenContext(bool) {
+OffscreenContext::OffscreenContext(Kind kind) : _kind(kind) {
     _surface = std::make_unique<QOffscreenSurface>();
-    _surface->setFormat(wanted_format());
+    _surface->setFormat(wanted_format(kind));
     const std::lock_guard lock(window_system_mutex());
     _surface->create();
     if (!_surface->isValid()) _failure = QStringLiteral("no off-screen surface for OpenGL");
 }
 
-std::unique_ptr<OffscreenContext> OffscreenContext::for_thread() {
+std::unique_ptr<OffscreenContext> OffscreenContext::for_thread(Kind kind) {
     if (QCoreApplication::instance() == nullptr) return nullptr;
-    return std::unique_ptr<OffscreenContext>(new OffscreenContext(true));
+    return std::unique_ptr<OffscreenContext>(new OffscreenContext(kind));
 }
 
 bool OffscreenContext::threads_can_draw() {
@@ -102,7 +108,7 @@ void OffscreenContext::close() {
 
 void OffscreenContext::_create_context(QOpenGLContext* share) {
     _context = std::make_unique<QOpenGLContext>();
-    _context->setFormat(wanted_format());
+    _context->setFormat(wanted_format(_kind));
     if (share != nullptr) _context->setShareContext(share);
     if (!_context->create()) {
         _failure = QStringLiteral("no OpenGL context (on Linux without a display run under xvfb-run)");

@@ -45,7 +45,10 @@ class OffscreenContext final {
     // Made on the user-interface thread (where surfaces must be made); the drawing thread then calls
     // `open()` before its first use and `close()` after its last, and the user-interface thread
     // discards it.
-    static std::unique_ptr<OffscreenContext> for_thread();
+    // `kind`: the GL the context draws with (`Kind::App`: the one the app draws with; the others let
+    // a test draw one picture both ways).
+    enum class Kind { App, DesktopGl, Es30 };
+    static std::unique_ptr<OffscreenContext> for_thread(Kind kind = Kind::App);
     // Whether this platform draws with GL on threads other than the user-interface thread.
     static bool threads_can_draw();
 
@@ -63,10 +66,11 @@ class OffscreenContext final {
 
   private:
     OffscreenContext();
-    explicit OffscreenContext(bool surface_only);
+    explicit OffscreenContext(Kind kind);
     void _create_context(QOpenGLContext* share);
     std::unique_ptr<QOpenGLContext> _context;
     std::unique_ptr<QOffscreenSurface> _surface;
+    Kind _kind = Kind::App;
     bool _valid = false;
     QString _failure;
 };

@@ -9,9 +9,11 @@
 #include "infrastructure/diagnostics/frame_time_report.hpp"
 #include "infrastructure/media/audio_decoder_ffmpeg.hpp"
 #include "presentation/playback/story_build.hpp"
+#include "support/gl_test_support.hpp"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    zorvik::render_testing::take_gl_options(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     // Widgets and GL run on the offscreen platform unless a run asks for another: no window manager or
     // window activation to wait for. (The GL still comes from the X server that scripts/test starts.)

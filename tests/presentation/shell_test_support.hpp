@@ -103,6 +103,7 @@ class ShellHarness {
         };
         options.routes = std::move(routes);
         options.clock = [this] { return now_ms; };
+        options.state_file = state_file;
         window = std::make_unique<QWidget>();
         window->setObjectName(QStringLiteral("Root"));
         window->setAutoFillBackground(true);
@@ -153,6 +154,8 @@ class ShellHarness {
     test::TempDir folder;
     StoryShelf shelf;
     qint64 now_ms = 10000;
+    // Handed to the shell (empty: it keeps no state for a restart).
+    QString state_file;
     std::unique_ptr<QWidget> window;
     AppShell* shell = nullptr;
 };

@@ -10,6 +10,11 @@ QString stories_folder() {
     return QDir(data).filePath(QStringLiteral("projects"));
 }
 
+QString session_state_file() {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return QDir(data).filePath(QStringLiteral("session.json"));
+}
+
 QString movies_folder() {
     const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     return movies.isEmpty() ? QDir::home().filePath(QStringLiteral("Videos")) : movies;

@@ -9,5 +9,7 @@ namespace zorvik {
 QString stories_folder();
 QString movies_folder();
 QString videos_folder();
+// The small file that lets the app come back where it was after the system ended it in the background.
+QString session_state_file();
 
 }  // namespace zorvik

@@ -1,6 +1,7 @@
 #include "presentation/editors/editor_form.hpp"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
@@ -165,6 +166,10 @@ void EditorForm::scroll_into_view(QWidget* widget) {
         if (!guard) return;
         for (QWidget* up = guard->parentWidget(); up; up = up->parentWidget()) {
             if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                // A grown line reaches the scroll area's content one level of layouts at a time:
+                // let every level take it now, so the area scrolls over the content's new height.
+                for (int level = 0; level < 16; ++level)
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 if (QWidget* content = area->widget(); content && content->layout())
                     content->layout()->activate();
                 area->ensureWidgetVisible(guard, 0, 24);

@@ -73,7 +73,7 @@ QString standard_name(const QString& folder) {
 QPushButton* place_button(const QString& caption) {
     auto* button = new QPushButton(caption);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setMinimumHeight(std::max(44, AppTheme::touch_height() - 10));
+    button->setMinimumHeight(std::max(AppTheme::MIN_TOUCH, AppTheme::touch_height() - 6));
     QFont font = button->font();
     font.setPixelSize(AppTheme::SECONDARY_FONT);
     button->setFont(font);

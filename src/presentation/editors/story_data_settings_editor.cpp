@@ -18,6 +18,7 @@
 #include "presentation/editors/settings_slider.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "presentation/theme/text_fit.hpp"
+#include "presentation/theme/wrap_button.hpp"
 
 namespace zorvik {
 
@@ -55,15 +56,14 @@ void StoryDataEditor::setup(ProjectService* context) {
     add_row(settings_heading(QStringLiteral("Данные историй")));
     selected = label(QString());
     selected->setObjectName(QStringLiteral("SelectedStory"));
-    export_button = new QPushButton(QStringLiteral("Экспортировать историю"));
+    export_button = new WrapButton(QStringLiteral("Экспортировать историю"));
     export_button->setObjectName(QStringLiteral("ExportStoryJson"));
-    import_button = new QPushButton(QStringLiteral("Импортировать историю"));
+    import_button = new WrapButton(QStringLiteral("Импортировать историю"));
     import_button->setObjectName(QStringLiteral("ImportStoryJson"));
-    genealogy_button = new QPushButton(QStringLiteral("Импортировать из GEDCOM или Gramps…"));
+    genealogy_button = new WrapButton(QStringLiteral("Импортировать из GEDCOM или Gramps…"));
     genealogy_button->setObjectName(QStringLiteral("ImportGenealogy"));
     for (QPushButton* button : {export_button, import_button, genealogy_button}) {
         button->setMinimumHeight(std::max(56, AppTheme::touch_height()));
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         add_row(button);
     }
     connect(export_button, &QPushButton::clicked, this, [this] { export_story(); });

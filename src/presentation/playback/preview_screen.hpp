@@ -84,7 +84,7 @@ class PreviewScreen final : public StageScreen, public PlaybackScreen {
   public:
     static constexpr int TITLE_FONT = 22;
     static constexpr int MIN_ANIMATION_HEIGHT = 240;
-    static constexpr int TRANSPORT_HEIGHT = 32;
+    static constexpr int TRANSPORT_HEIGHT = 48;  // a finger's size
     static constexpr int WARM_UP_DELAY_MS = 100;
     static constexpr int TOOL_FONT = 14;
     static constexpr int TOOL_MIN_WIDTH = 48;

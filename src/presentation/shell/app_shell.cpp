@@ -17,6 +17,7 @@
 #include "presentation/device/device.hpp"
 #include "presentation/screens/screen_roles.hpp"
 #include "presentation/screens/stage_screen.hpp"
+#include "presentation/shell/life_cycle.hpp"
 #include "presentation/shell/shell_support.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "presentation/theme/brand_art.hpp"
@@ -153,6 +154,7 @@ AppShell::AppShell(Options options, QWidget* parent) : QWidget(parent), _options
         _frame_timer.start(16);
     }
     navigate(STORIES);
+    _life_cycle = new LifeCycle(*this, _options.state_file);
     // Focus starts on the shell itself: no control shows a focus frame until the keyboard moves it.
     setFocusPolicy(Qt::StrongFocus);
     setFocus(Qt::OtherFocusReason);

@@ -32,6 +32,7 @@ class QVBoxLayout;
 namespace zorvik {
 
 class Device;
+class LifeCycle;
 class ProjectRepository;
 class ProjectService;
 
@@ -79,6 +80,9 @@ class AppShell : public QWidget {
         // Reminder hookup: told the stories folder once at start, and told of every change.
         std::function<void(const QString& stories_folder)> reminders_initialize;
         std::function<void()> reminders_sync;
+        // Where the shell keeps what it needs to come back after the system ended the app in the
+        // background (see LifeCycle); empty: nowhere.
+        QString state_file;
     };
 
     explicit AppShell(QWidget* parent = nullptr);
@@ -98,6 +102,7 @@ class AppShell : public QWidget {
     QString remembered_story_id() const { return _router->remembered_story_id(); }
     int keyboard_height() const { return _keyboard_height; }
     QWidget* information_page() const { return _information; }
+    LifeCycle* life_cycle() const { return _life_cycle; }
 
     // A named part by its path, such as "Margin/Layout/Status".
     QWidget* part(const QString& path) const;
@@ -187,6 +192,7 @@ class AppShell : public QWidget {
     std::unique_ptr<ShellDialogs> _dialogs;
     int _keyboard_height = 0;
     QPointer<QWidget> _information;
+    LifeCycle* _life_cycle = nullptr;
     int _suspend_screen_refresh = 0;
     bool _touch_was_synthesized = false;
     bool _desktop = true;

@@ -341,6 +341,7 @@ void ShellDialogs::_build_review_dialog() {
     body->setSpacing(12);
     _review_scroll = new QScrollArea;
     _review_scroll->setObjectName(QStringLiteral("ReviewScroll"));
+    AppTheme::touch_scrolling(_review_scroll);
     _review_scroll->setWidgetResizable(true);
     _review_scroll->setFrameShape(QFrame::NoFrame);
     _review_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,19 +1,27 @@
 #include "presentation/theme/app_theme.hpp"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
 #include <QStyleFactory>
 #include <QSvgRenderer>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -220,6 +228,22 @@ ThemeBundle AppTheme::build() {
     sheet += field_sheet(QStringLiteral("QLineEdit"));
     sheet += field_sheet(QStringLiteral("QPlainTextEdit"));
     sheet += field_sheet(QStringLiteral("QTextEdit"));
+    // The rows of lists are a finger's size too (the controls themselves: TouchSizes below), and the
+    // two buttons of a number field stand side by side at its ends, each a finger's size, instead of
+    // stacked in half its height.
+    sheet +=
+        QStringLiteral(
+            "QAbstractItemView::item { min-height: %1px; }\n"
+            "QAbstractSpinBox { padding: 0 4px; border-radius: 12px; background-color: %2; color: %3;"
+            " border: 2px solid transparent; }\n"
+            "QAbstractSpinBox:focus { border: 2px solid %4; }\n"
+            "QSpinBox, QDoubleSpinBox { qproperty-alignment: AlignCenter; }\n"
+            "QAbstractSpinBox::up-button { subcontrol-origin: margin; subcontrol-position: center right;"
+            " width: %1px; height: %1px; }\n"
+            "QAbstractSpinBox::down-button { subcontrol-origin: margin; subcontrol-position: center left;"
+            " width: %1px; height: %1px; }\n")
+            .arg(MIN_TOUCH)
+            .arg(css(ThemeColors::FIELD), css(ThemeColors::TEXT), css(ThemeColors::FOCUS));
     sheet +=
         QStringLiteral(
             "QDialog { background-color: %1; }\n"
@@ -242,7 +266,61 @@ QStyle* AppTheme::create_style() {
     return new ThemeStyle;
 }
 
+namespace {
+
+// Sizes every control of the app for a finger as it is first shown, after its style sheet has
+// been applied (a style sheet's min-height would replace a larger minimum a form set itself): at
+// least MIN_TOUCH on each side for buttons, at least MIN_TOUCH high for check boxes, fields,
+// choices, number fields and sliders. Lists and scroll areas scroll by dragging (a phone has no
+// scroll wheel); editable text keeps its drag for selecting.
+class TouchSizes final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Polish || !watched->isWidgetType())
+            return QObject::eventFilter(watched, event);
+        auto* widget = static_cast<QWidget*>(watched);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
+            const auto* text = qobject_cast<QTextEdit*>(widget);
+            const auto* plain = qobject_cast<QPlainTextEdit*>(widget);
+            if (!(text && !text->isReadOnly()) && !(plain && !plain->isReadOnly()) &&
+                !QScroller::hasScroller(area->viewport()))
+                AppTheme::touch_scrolling(area);
+        }
+        const QWidget* parent = widget->parentWidget();
+        const bool part_of_another =
+            qobject_cast<const QComboBox*>(parent) || qobject_cast<const QAbstractSpinBox*>(parent);
+        const bool field = (qobject_cast<QLineEdit*>(widget) && !part_of_another) ||
+                           qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+                           (qobject_cast<QAbstractSlider*>(widget) && !qobject_cast<QScrollBar*>(widget));
+        const bool button = qobject_cast<QAbstractButton*>(widget) && !part_of_another;
+        if (field || button) {
+            const int side = AppTheme::MIN_TOUCH;
+            if (widget->maximumHeight() < side) widget->setMaximumHeight(side);
+            widget->setMinimumHeight(std::max(widget->minimumHeight(), side));
+            // A number field holds its two buttons and its value between them.
+            const auto* number = qobject_cast<QAbstractSpinBox*>(widget);
+            const bool arrows = number && number->buttonSymbols() != QAbstractSpinBox::NoButtons;
+            const int wide = button ? side : arrows ? 3 * side : 0;
+            if (wide > 0) {
+                if (widget->maximumWidth() < wide) widget->setMaximumWidth(wide);
+                widget->setMinimumWidth(std::max(widget->minimumWidth(), wide));
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
 void AppTheme::apply(QApplication& app) {
+    static TouchSizes* touch = nullptr;
+    if (!touch) {
+        touch = new TouchSizes(&app);
+        app.installEventFilter(touch);
+    }
     const ThemeBundle theme = build();
     QApplication::setStyle(create_style());
     QApplication::setPalette(theme.palette);
@@ -337,6 +415,17 @@ int AppTheme::touch_height(const Device& device) {
     const double visible_height = std::max(1.0, device.visible_size().height());
     const double p = device.window_pixel_size().height() / visible_height;
     return std::max(ACTION_HEIGHT, dp_touch_height(p, device.screen_dpi()));
+}
+
+void AppTheme::touch_scrolling(QAbstractScrollArea* area) {
+    if (!area) return;
+    QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
+    QScroller* scroller = QScroller::scroller(area->viewport());
+    QScrollerProperties properties = scroller->scrollerProperties();
+    properties.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.0);
+    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
+                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    scroller->setScrollerProperties(properties);
 }
 
 void AppTheme::accessible_button(QAbstractButton* button, const QString& caption) {

@@ -11,6 +11,7 @@
 #include "presentation/theme/panel.hpp"
 
 class QAbstractButton;
+class QAbstractScrollArea;
 class QApplication;
 class QDialog;
 class QStyle;
@@ -81,6 +82,8 @@ class AppTheme {
     static constexpr int NAV_MIN_FONT = 13;
     static constexpr int SPACING = 8;
     static constexpr int ICON_PIXELS = 48;
+    // The smallest side of anything a finger taps.
+    static constexpr int MIN_TOUCH = 48;
 
     // Name of the dynamic property that marks a dialog body as light or dark.
     static constexpr const char* LIGHT_PROPERTY = "zorvik_light";
@@ -105,6 +108,9 @@ class AppTheme {
     static int dp_touch_height(double pixels_per_logical, double density_dpi);
 
     static void accessible_button(QAbstractButton* button, const QString& caption);
+    // A list or scroll area that scrolls when dragged with a finger (or the mouse on desktop), a
+    // tap still reaching what lies under it.
+    static void touch_scrolling(QAbstractScrollArea* area);
     static void primary(QAbstractButton* button);
     static void back_button(QAbstractButton* button);
 
