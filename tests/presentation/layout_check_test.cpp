@@ -24,6 +24,7 @@
 #include "presentation/editors/person_editor.hpp"
 #include "presentation/editors/story_data_settings_editor.hpp"
 #include "presentation/screens/events_screen.hpp"
+#include "presentation/screens/screen_roles.hpp"
 #include "presentation/screens/settings_screen.hpp"
 #include "presentation/screens/stage_screen.hpp"
 #include "shell_test_support.hpp"
@@ -252,7 +253,7 @@ TEST_P(LayoutCheckTest, ScreensAndTheirEditors) {
         check(QString::fromLatin1(route));
     }
     shell->navigate(QStringLiteral("people"));
-    shell->current_screen()->edit_person(q(ids[0]));
+    dynamic_cast<PersonEditingScreen*>(shell->current_screen())->edit_person(q(ids[0]));
     check(QStringLiteral("person_editor"));
     // The form's error line in full, above its buttons.
     auto* form = qobject_cast<PersonEditor*>(shell->current_screen()->editor());

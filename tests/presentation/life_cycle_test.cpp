@@ -10,6 +10,7 @@
 #include "presentation/editors/event_editor.hpp"
 #include "presentation/editors/person_editor.hpp"
 #include "presentation/screens/events_screen.hpp"
+#include "presentation/screens/screen_roles.hpp"
 #include "presentation/shell/life_cycle.hpp"
 #include "shell_test_support.hpp"
 
@@ -39,7 +40,7 @@ class LifeCycleTest : public ::testing::Test, public shell_testing::ShellHarness
         story_id = q(service().active_project()->project_id);
         shell.navigate(QStringLiteral("people"));
         settle();
-        shell.current_screen()->edit_person(QString());
+        dynamic_cast<PersonEditingScreen*>(shell.current_screen())->edit_person(QString());
         settle();
         auto* form = qobject_cast<PersonEditor*>(shell.current_screen()->editor());
         if (!form) return nullptr;

@@ -21,6 +21,7 @@
 #include "presentation/editors/person_editor.hpp"
 #include "presentation/editors/person_picker.hpp"
 #include "presentation/screens/events_screen.hpp"
+#include "presentation/screens/screen_roles.hpp"
 #include "presentation/shell/app_shell.hpp"
 
 namespace zorvik {
@@ -219,8 +220,9 @@ void LifeCycle::resume() {
     const QString id = editor.value(QStringLiteral("id")).toString();
     StageScreen* screen = _shell.current_screen();
     if (!screen || kind.isEmpty()) return;
-    if (kind == QStringLiteral("person") && route == QStringLiteral("people")) {
-        screen->edit_person(id);
+    if (auto* people = dynamic_cast<PersonEditingScreen*>(screen);
+        people && kind == QStringLiteral("person") && route == QStringLiteral("people")) {
+        people->edit_person(id);
     } else if (auto* events = qobject_cast<EventsScreen*>(screen);
                events && kind == QStringLiteral("event")) {
         events->edit_event(id);
