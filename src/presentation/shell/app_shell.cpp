@@ -30,8 +30,6 @@ namespace {
 const QString& STORIES = ScreenRouter::STORIES;
 const QString& PEOPLE = ScreenRouter::PEOPLE;
 const QString& EVENTS = ScreenRouter::EVENTS;
-const QString& TREE = ScreenRouter::TREE;
-const QString& SETTINGS = ScreenRouter::SETTINGS;
 const QString& HELP = ScreenRouter::HELP;
 
 QString text_of(const std::string& text) {
