@@ -50,6 +50,14 @@ QString describe(const QWidget* widget) {
     return name;
 }
 
+// The part of the widget on screen now, every ancestor's edge cutting it (a scroll area's too).
+QRect on_screen_part(const QWidget* widget) {
+    QRect area(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    for (const QWidget* up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        area &= QRect(up->mapTo(widget->window(), QPoint(0, 0)), up->size());
+    return area;
+}
+
 // Whether every ancestor up to the window is visible: a widget in a hidden branch is not on screen.
 bool shown(const QWidget* widget) {
     return widget->isVisible() && widget->width() > 0 && widget->height() > 0;
@@ -160,6 +168,13 @@ QStringList problems_in(QWidget* window, const QRect& bounds) {
                                  .arg(needed)
                                  .arg(inside.width());
             }
+            // A form's error line is brought into view when it is shown: all of it.
+            if (label->objectName() == QStringLiteral("Error") && !label->text().isEmpty() &&
+                on_screen_part(label).height() < label->height())
+                found << QStringLiteral("%1 is shown %2 of %3 px high")
+                             .arg(describe(label))
+                             .arg(on_screen_part(label).height())
+                             .arg(label->height());
             if (visible.height() + 1 < label->height() && widget->window() == window &&
                 visible_part(widget).height() < label->height())
                 found << QStringLiteral("%1 is cut: %2 of %3 px shown")

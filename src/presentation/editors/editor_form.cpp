@@ -116,9 +116,10 @@ void EditorForm::show_error(const QString& message, QWidget* field) {
     }
     if (!isVisible()) return;
     if (field && field->isVisible()) {
-        // The error line sits right under the field's rows; both are brought into view.
-        scroll_into_view(_error);
+        // Both are brought into view, the field first: where a small screen cannot hold both, the
+        // message wins, since it says what to change (the field keeps the focus and the keyboard).
         scroll_into_view(field);
+        scroll_into_view(_error);
         return;
     }
     release_keyboard(focusWidget());
