@@ -128,6 +128,19 @@ QStringList problems_in(QWidget* window, const QRect& bounds) {
         }
         if (auto* check = qobject_cast<QCheckBox*>(widget); check && check->height() < TOUCH)
             found << QStringLiteral("%1 is %2 tall").arg(describe(check)).arg(check->height());
+        if (auto* check = qobject_cast<QCheckBox*>(widget); check && !check->text().isEmpty()) {
+            // A caption that wraps needs its height; one that does not, its width.
+            if (check->hasHeightForWidth() && check->heightForWidth(check->width()) > check->height() + 1)
+                found << QStringLiteral("%1: its caption needs %2 px of height and has %3")
+                             .arg(describe(check))
+                             .arg(check->heightForWidth(check->width()))
+                             .arg(check->height());
+            else if (!check->hasHeightForWidth() && check->sizeHint().width() > check->width() + 1)
+                found << QStringLiteral("%1: its caption needs %2 of %3")
+                             .arg(describe(check))
+                             .arg(check->sizeHint().width())
+                             .arg(check->width());
+        }
         if (auto* list = qobject_cast<QAbstractItemView*>(widget)) {
             const QModelIndex first = list->model() ? list->model()->index(0, 0) : QModelIndex();
             if (first.isValid() && list->visualRect(first).height() < TOUCH)

@@ -249,9 +249,23 @@ void ChoiceBox::showPopup() {
 
 TickBox::TickBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {
     setFont(EditorControlStyle::font(font()));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A caption too long for a narrow phone wraps onto more lines instead of being cut.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setMinimumHeight(EditorControlStyle::ROW_HEIGHT);
     setCursor(Qt::PointingHandCursor);
+}
+
+bool TickBox::hasHeightForWidth() const {
+    return true;
+}
+
+int TickBox::heightForWidth(int width) const {
+    const QFontMetrics metrics(font());
+    const int caption = std::max(1, width - MARK - GAP);
+    const int lines = metrics.boundingRect(QRect(0, 0, caption, 1 << 20), Qt::TextWordWrap, text()).height();
+    return std::max(EditorControlStyle::ROW_HEIGHT, lines + 8);
 }
 
 QSize TickBox::sizeHint() const {
@@ -282,8 +296,7 @@ void TickBox::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.setPen(isEnabled() ? ThemeColors::TEXT : ThemeColors::TEXT_DISABLED);
     const QRect caption = rect().adjusted(MARK + GAP, 0, 0, 0);
-    painter.drawText(caption, Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(text(), Qt::ElideRight, caption.width()));
+    painter.drawText(caption, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, text());
 }
 
 // ---- EditorControlStyle

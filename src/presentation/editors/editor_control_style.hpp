@@ -50,6 +50,8 @@ class TickBox : public QCheckBox {
     explicit TickBox(const QString& caption, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
