@@ -1,0 +1,224 @@
+// The historical background in the playback picture: the bands of its periods on the date scale and
+// the titles shown as the clock passes their starts, in both themes and every format; with the setting
+// off nothing of it is drawn.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+
+#include "domain/calendar/calendar_date.hpp"
+#include "render/life_renderer.hpp"
+#include "support/family_generator.hpp"
+#include "support/gl_test_support.hpp"
+#include "support/label_audit.hpp"
+#include "support/render_story_support.hpp"
+
+namespace zorvik {
+namespace {
+
+Json visual_of(const char* theme, const char* format, const char* side, const char* set) {
+    Json visual{{"theme", theme}, {"scale_side", side}, {"video_format", format}};
+    if (set != nullptr) visual["historical_background"] = set;
+    return visual;
+}
+
+const HistoryLayer::Caption* caption_titled(const HistoryLayer& history, const char* title) {
+    for (const HistoryLayer::Caption& caption : history.captions())
+        if (caption.title == QString::fromUtf8(title)) return &caption;
+    return nullptr;
+}
+
+// Pixels (output resolution) where two pictures differ, and their bounding box in logical units.
+struct Difference {
+    long pixels = 0;
+    long outside = 0;  // differing pixels outside the allowed areas
+};
+
+Difference compare(const QImage& a, const QImage& b, const std::vector<QRectF>& allowed) {
+    Difference d;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) == b.pixel(x, y)) continue;
+            ++d.pixels;
+            const QPointF logical((x + 0.5) / 2.0, (y + 0.5) / 2.0);
+            if (std::none_of(allowed.begin(), allowed.end(),
+                             [&](const QRectF& r) { return r.contains(logical); }))
+                ++d.outside;
+        }
+    return d;
+}
+
+long differing(const QImage& a, const QImage& b, const QRectF& logical) {
+    const QRect area =
+        QRectF(logical.x() * 2.0, logical.y() * 2.0, logical.width() * 2.0, logical.height() * 2.0)
+            .toAlignedRect()
+            .intersected(a.rect());
+    long count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return count;
+}
+
+struct PictureCase {
+    const char* theme;
+    const char* format;
+    const char* side;
+};
+
+class HistoryPicture : public ::testing::TestWithParam<PictureCase> {};
+
+// A family living through the twentieth century; the Russia set holds the First World War
+// (1914-08-01 .. 1918-03-03) and, as a day, the revolution of 1917-11-07.
+const render_testing::BuiltStory& century_story() {
+    static const render_testing::BuiltStory story = render_testing::build_story(generate_family(5, 60));
+    return story;
+}
+
+TEST_P(HistoryPicture, BandAndCaptionShowOnTheSecondsOfTheirDaysAndNothingElseChanges) {
+    ASSERT_TRUE(render_testing::gl_available());
+    const PictureCase c = GetParam();
+    const render_testing::BuiltStory& story = century_story();
+    ASSERT_TRUE(story.geometry);
+    const TimelineEngine& clock = *story.timeline;
+    ASSERT_LT(clock.start_day, CalendarDate::ordinal("1914-08-01"));
+    ASSERT_GT(clock.end_day, CalendarDate::ordinal("1918-03-03"));
+
+    auto off = frames::create_viewport(*story.geometry, visual_of(c.theme, c.format, c.side, nullptr));
+    auto on = frames::create_viewport(*story.geometry, visual_of(c.theme, c.format, c.side, "russia"));
+    ASSERT_TRUE(off->valid() && on->valid());
+    EXPECT_FALSE(off->renderer().history().on());
+    const LifeRenderer& r = on->renderer();
+    ASSERT_TRUE(r.history().on());
+    const HistoryLayer::Caption* war = caption_titled(r.history(), "Первая мировая война");
+    ASSERT_NE(war, nullptr);
+    ASSERT_GE(war->row, 0);
+    // The caption's time is the second the clock reaches the war's first day.
+    EXPECT_DOUBLE_EQ(war->from,
+                     clock.seconds_for_day(static_cast<double>(CalendarDate::ordinal("1914-08-01"))));
+    EXPECT_DOUBLE_EQ(war->to - war->from, HistoryLayer::CAPTION_SECONDS);
+
+    // The lanes of the scale, full height: the only place bands may change the picture.
+    const double lanes_left =
+        std::min(r.history().lane_extent(0).first,
+                 r.history().lane_extent(HistoricalBackground::MAX_PERIODS_AT_ONCE - 1).first);
+    const double lanes_right =
+        std::max(r.history().lane_extent(0).first,
+                 r.history().lane_extent(HistoricalBackground::MAX_PERIODS_AT_ONCE - 1).first) +
+        HistoryLayer::LANE_WIDTH;
+    const QRectF strip(lanes_left - 1.0, 0.0, lanes_right - lanes_left + 2.0, r.size().height());
+
+    const HistoryLayer::Band* band = nullptr;
+    for (const HistoryLayer::Band& b : r.history().bands())
+        if (b.start_day == static_cast<double>(CalendarDate::ordinal("1914-08-01"))) band = &b;
+    ASSERT_NE(band, nullptr);
+    struct Moment {
+        double seconds;
+        bool caption;  // the war's caption is shown
+    };
+    const double later = clock.seconds_for_day(static_cast<double>(CalendarDate::ordinal("1916-08-01")));
+    for (const Moment m :
+         {Moment{war->from - 0.5, false}, Moment{war->from + 1.0, true}, Moment{later, false}}) {
+        ASSERT_TRUE(off->render(m.seconds));
+        ASSERT_TRUE(on->render(m.seconds));
+        const QImage a = off->image();
+        const QImage b = on->image();
+        std::vector<QRectF> allowed{strip};
+        for (const HistoryLayer::Caption& caption : r.history().captions())
+            if (caption.opacity_at(m.seconds) > 0.0) allowed.push_back(caption.box.adjusted(-1, -1, 1, 1));
+        const Difference d = compare(a, b, allowed);
+        EXPECT_GT(d.pixels, 0) << c.theme << " " << c.format << " at " << m.seconds;
+        EXPECT_EQ(d.outside, 0) << c.theme << " " << c.format << " at " << m.seconds;
+
+        // The war's band in its lane, from the place of its first day on the scale (that of the year
+        // marks) up to that of its last; the lane below its first day is left as it was.
+        const auto [top, bottom] = r.history().band_extent(*band, r.scene.progress, r.pixels());
+        const double first = r.head_y() + (r.scene.progress - (band->start_day - clock.start_day) /
+                                                                  (clock.end_day - clock.start_day)) *
+                                              r.pixels();
+        EXPECT_NEAR(bottom, first, 1e-9);
+        EXPECT_LT(top, bottom);
+        const auto [left, width] = r.history().lane_extent(band->lane);
+        const double visible_top = std::max(top, 20.0);
+        const double visible_bottom = std::min(bottom, r.size().height() - 20.0);
+        if (visible_bottom - visible_top > 4.0) {
+            EXPECT_GT(differing(a, b,
+                                QRectF(left + 1.0, visible_top + 1.0, width - 2.0,
+                                       visible_bottom - visible_top - 2.0)),
+                      0)
+                << c.theme << " " << c.format << " at " << m.seconds;
+        }
+        if (bottom + 4.0 < r.size().height() - 20.0) {
+            EXPECT_EQ(differing(a, b, QRectF(left + 1.0, bottom + 1.5, width - 2.0, 2.0)), 0)
+                << c.theme << " " << c.format << " at " << m.seconds;
+        }
+        // The current-time mark is inside the band exactly while the war lasts.
+        const double today = clock.continuous_day_at(m.seconds);
+        EXPECT_EQ(today > band->start_day && today<band->end_day + 1.0, bottom> r.head_y() &&
+                  top < r.head_y())
+            << m.seconds;
+
+        const long in_caption = differing(a, b, war->box);
+        if (m.caption) {
+            EXPECT_GT(in_caption, 40) << c.theme << " " << c.format;
+        } else if (m.seconds < war->from) {
+            EXPECT_EQ(in_caption, 0) << c.theme << " " << c.format;
+        }
+        if (std::string(c.format) == "9:16")
+            render_testing::save_frame(
+                b, QStringLiteral("history_%1_%2_%3s").arg(c.theme, c.side).arg(m.seconds));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThemesAndFormats, HistoryPicture,
+    ::testing::Values(PictureCase{"dark", "9:16", "left"}, PictureCase{"light", "9:16", "left"},
+                      PictureCase{"dark", "1:1", "left"}, PictureCase{"light", "1:1", "right"},
+                      PictureCase{"dark", "16:9", "right"}, PictureCase{"light", "16:9", "left"}),
+    [](const auto& info) {
+        return std::string(info.param.theme) + "_" +
+               std::string(info.param.format == std::string("9:16")  ? "portrait"
+                           : info.param.format == std::string("1:1") ? "square"
+                                                                     : "landscape") +
+               "_" + info.param.side;
+    });
+
+// A real-sized family with the Russia set, both themes: frames to look at as its great captions show,
+// and no name over a shown caption.
+TEST(HistoryPictureTest, RealSizedFamilyShowsTheCaptionsClearOfTheNames) {
+    ASSERT_TRUE(render_testing::gl_available());
+    const render_testing::BuiltStory story = render_testing::build_story(generate_recorded_family(3, 400));
+    ASSERT_TRUE(story.geometry);
+    for (const char* theme : {"dark", "light"})
+        for (const char* format : {"9:16", "16:9"}) {
+            auto viewport =
+                frames::create_viewport(*story.geometry, visual_of(theme, format, "left", "russia"));
+            LifeRenderer& r = viewport->renderer();
+            int shown = 0;
+            for (const char* title :
+                 {"Первая мировая война", "Великая Отечественная война", "Первая пятилетка"}) {
+                const HistoryLayer::Caption* caption = caption_titled(r.history(), title);
+                if (caption == nullptr || caption->row < 0) continue;
+                ++shown;
+                const double second = caption->from + 0.8;
+                ASSERT_TRUE(viewport->render(second));
+                render_testing::save_frame(viewport->image(),
+                                           QStringLiteral("history_family_%1_%2_%3s")
+                                               .arg(theme, QString::fromLatin1(format).replace(':', 'x'))
+                                               .arg(second, 0, 'f', 1));
+                const std::vector<Label> labels = r.label_layout();
+                EXPECT_GE(labels.size(), 5U) << theme << " " << format;
+                for (const Label& label : labels) {
+                    if (label.opacity >= LabelLayout::LABEL_VISIBLE) {
+                        EXPECT_FALSE(label.rect.intersects(caption->box)) << label.text.toStdString();
+                    }
+                }
+                EXPECT_EQ(label_audit::count(r, labels).faults(), 0)
+                    << theme << " " << format << " " << second;
+            }
+            EXPECT_GE(shown, 2) << theme << " " << format;
+        }
+}
+
+}  // namespace
+}  // namespace zorvik
