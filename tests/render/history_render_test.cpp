@@ -220,5 +220,57 @@ TEST(HistoryPictureTest, RealSizedFamilyShowsTheCaptionsClearOfTheNames) {
         }
 }
 
+// Names give way to an obstacle while it is shown, fading out before it and back in after it, and
+// are laid out as without it outside that time.
+TEST(HistoryCaptionObstacleTest, NamesGiveWayToACaptionOnlyWhileItIsShown) {
+    const render_testing::BuiltStory story = render_testing::build_story(generate_family(7, 150));
+    ASSERT_TRUE(story.geometry);
+    const Json visual{{"theme", "dark"}, {"video_format", "9:16"}};
+    LifeRenderer renderer(PortraitFrame::logical_size(visual));
+    renderer.frame_mode = true;
+    renderer.setup(*story.geometry, visual);
+    const double middle = story.timeline->main_seconds * 0.6;
+    renderer.show_time(middle);
+    const std::vector<Label> plain = renderer.label_layout();
+    ASSERT_GE(plain.size(), 6U);
+    // A box over the first few names.
+    QRectF box = plain[0].rect;
+    for (std::size_t k = 1; k < 3; ++k) box = box.united(plain[k].rect);
+    const LabelObstacle obstacle{box, middle - 0.5, middle + 1.0};
+
+    auto laid = [&](double seconds, bool with) {
+        LabelLayout layout;
+        layout.set_frame(renderer.labels().frame());
+        if (with) layout.set_obstacles({obstacle});
+        renderer.show_time(seconds);
+        return layout.layout(renderer.scene, seconds);
+    };
+    auto same = [](const std::vector<Label>& a, const std::vector<Label>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (a[k].person_id != b[k].person_id || a[k].rect != b[k].rect || a[k].opacity != b[k].opacity)
+                return false;
+        return true;
+    };
+    for (const double seconds : {obstacle.from, middle, middle + 0.5, obstacle.to}) {
+        for (const Label& label : laid(seconds, true))
+            if (label.opacity >= LabelLayout::LABEL_VISIBLE) {
+                EXPECT_FALSE(label.rect.intersects(obstacle.rect))
+                    << label.text.toStdString() << " at " << seconds;
+            }
+    }
+    EXPECT_LT(laid(middle, true).size(), plain.size());
+    // Fading out before it: dimmer a moment before than without it.
+    double before = 0.0;
+    double without = 0.0;
+    for (const Label& label : laid(obstacle.from - 0.1, true))
+        if (label.person_id == plain[0].person_id) before = label.opacity;
+    for (const Label& label : laid(obstacle.from - 0.1, false))
+        if (label.person_id == plain[0].person_id) without = label.opacity;
+    EXPECT_LT(before, without);
+    for (const double seconds : {obstacle.from - 0.7, obstacle.to + 0.7})
+        EXPECT_TRUE(same(laid(seconds, true), laid(seconds, false))) << seconds;
+}
+
 }  // namespace
 }  // namespace zorvik
