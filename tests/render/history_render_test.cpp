@@ -6,6 +6,8 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "domain/calendar/calendar_date.hpp"
 #include "render/life_renderer.hpp"
@@ -64,38 +66,47 @@ struct PictureCase {
     const char* theme;
     const char* format;
     const char* side;
+    const char* set = "russia";
+    const char* war_start = "1914-08-01";  // the First World War's first day in that set
 };
 
 class HistoryPicture : public ::testing::TestWithParam<PictureCase> {};
 
-// A family living through the twentieth century; the Russia set holds the First World War
-// (1914-08-01 .. 1918-03-03) and, as a day, the revolution of 1917-11-07.
-const render_testing::BuiltStory& century_story() {
-    static const render_testing::BuiltStory story = render_testing::build_story(generate_family(5, 60));
-    return story;
+// A family living through the twentieth century: both sets hold the First World War.
+// `side`: where the story keeps its date scale.
+const render_testing::BuiltStory& century_story(const std::string& side) {
+    static std::map<std::string, render_testing::BuiltStory> stories;
+    auto it = stories.find(side);
+    if (it == stories.end()) {
+        StoryProject project = generate_family(5, 60);
+        project.visual_settings["scale_side"] = side;
+        it = stories.emplace(side, render_testing::build_story(std::move(project))).first;
+    }
+    return it->second;
 }
 
 TEST_P(HistoryPicture, BandAndCaptionShowOnTheSecondsOfTheirDaysAndNothingElseChanges) {
     ASSERT_TRUE(render_testing::gl_available());
     const PictureCase c = GetParam();
-    const render_testing::BuiltStory& story = century_story();
+    const render_testing::BuiltStory& story = century_story(c.side);
     ASSERT_TRUE(story.geometry);
     const TimelineEngine& clock = *story.timeline;
-    ASSERT_LT(clock.start_day, CalendarDate::ordinal("1914-08-01"));
-    ASSERT_GT(clock.end_day, CalendarDate::ordinal("1918-03-03"));
+    const auto war_start = static_cast<double>(CalendarDate::ordinal(c.war_start));
+    ASSERT_LT(clock.start_day, war_start);
+    ASSERT_GT(clock.end_day, CalendarDate::ordinal("1918-11-11"));
 
     auto off = frames::create_viewport(*story.geometry, visual_of(c.theme, c.format, c.side, nullptr));
-    auto on = frames::create_viewport(*story.geometry, visual_of(c.theme, c.format, c.side, "russia"));
+    auto on = frames::create_viewport(*story.geometry, visual_of(c.theme, c.format, c.side, c.set));
     ASSERT_TRUE(off->valid() && on->valid());
     EXPECT_FALSE(off->renderer().history().on());
     const LifeRenderer& r = on->renderer();
     ASSERT_TRUE(r.history().on());
+    EXPECT_EQ(r.scale_x() < r.size().width() / 2.0, std::string(c.side) == "left");
     const HistoryLayer::Caption* war = caption_titled(r.history(), "Первая мировая война");
     ASSERT_NE(war, nullptr);
     ASSERT_GE(war->row, 0);
     // The caption's time is the second the clock reaches the war's first day.
-    EXPECT_DOUBLE_EQ(war->from,
-                     clock.seconds_for_day(static_cast<double>(CalendarDate::ordinal("1914-08-01"))));
+    EXPECT_DOUBLE_EQ(war->from, clock.seconds_for_day(war_start));
     EXPECT_DOUBLE_EQ(war->to - war->from, HistoryLayer::CAPTION_SECONDS);
 
     // The lanes of the scale, full height: the only place bands may change the picture.
@@ -110,7 +121,7 @@ TEST_P(HistoryPicture, BandAndCaptionShowOnTheSecondsOfTheirDaysAndNothingElseCh
 
     const HistoryLayer::Band* band = nullptr;
     for (const HistoryLayer::Band& b : r.history().bands())
-        if (b.start_day == static_cast<double>(CalendarDate::ordinal("1914-08-01"))) band = &b;
+        if (b.start_day == war_start) band = &b;
     ASSERT_NE(band, nullptr);
     struct Moment {
         double seconds;
@@ -166,7 +177,8 @@ TEST_P(HistoryPicture, BandAndCaptionShowOnTheSecondsOfTheirDaysAndNothingElseCh
         }
         if (std::string(c.format) == "9:16")
             render_testing::save_frame(
-                b, QStringLiteral("history_%1_%2_%3s").arg(c.theme, c.side).arg(m.seconds));
+                b,
+                QStringLiteral("history_%1_%2_%3_%4s").arg(c.theme, c.side, c.set).arg(m.seconds, 0, 'f', 1));
     }
 }
 
@@ -174,13 +186,15 @@ INSTANTIATE_TEST_SUITE_P(
     ThemesAndFormats, HistoryPicture,
     ::testing::Values(PictureCase{"dark", "9:16", "left"}, PictureCase{"light", "9:16", "left"},
                       PictureCase{"dark", "1:1", "left"}, PictureCase{"light", "1:1", "right"},
-                      PictureCase{"dark", "16:9", "right"}, PictureCase{"light", "16:9", "left"}),
+                      PictureCase{"dark", "16:9", "right"}, PictureCase{"light", "16:9", "left"},
+                      PictureCase{"dark", "9:16", "right", "world", "1914-07-28"},
+                      PictureCase{"light", "16:9", "right", "world", "1914-07-28"}),
     [](const auto& info) {
         return std::string(info.param.theme) + "_" +
                std::string(info.param.format == std::string("9:16")  ? "portrait"
                            : info.param.format == std::string("1:1") ? "square"
                                                                      : "landscape") +
-               "_" + info.param.side;
+               "_" + info.param.side + "_" + info.param.set;
     });
 
 // A real-sized family with the Russia set, both themes: frames to look at as its great captions show,
