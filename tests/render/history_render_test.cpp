@@ -5,11 +5,15 @@
 
 #include <QImage>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "domain/calendar/calendar_date.hpp"
+#include "render/export_frames.hpp"
 #include "render/life_renderer.hpp"
 #include "support/family_generator.hpp"
 #include "support/gl_test_support.hpp"
@@ -284,6 +288,36 @@ TEST(HistoryCaptionObstacleTest, NamesGiveWayToACaptionOnlyWhileItIsShown) {
     EXPECT_LT(before, without);
     for (const double seconds : {obstacle.from - 0.7, obstacle.to + 0.7})
         EXPECT_TRUE(same(laid(seconds, true), laid(seconds, false))) << seconds;
+}
+
+// The video's pictures carry the background as the still does.
+TEST(HistoryPictureTest, VideoPicturesShowTheBackgroundAsTheStill) {
+    ASSERT_TRUE(render_testing::gl_available());
+    const render_testing::BuiltStory& story = century_story("left");
+    ASSERT_TRUE(story.geometry);
+    const Json visual = visual_of("dark", "1:1", "left", "russia");
+    LifeViewport still(*story.geometry, visual, false);
+    LifeViewport plain(*story.geometry, visual_of("dark", "1:1", "left", nullptr), false);
+    const HistoryLayer::Caption* war = caption_titled(still.renderer().history(), "Первая мировая война");
+    ASSERT_NE(war, nullptr);
+    const double second = war->from + 1.0;
+    LifeVideoFrames factory;
+    auto source = factory.create(*story.geometry, visual, false);
+    source->draw(second);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    VideoPicture picture = source->picture();
+    while (picture.pending && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        picture = source->picture();
+    }
+    ASSERT_FALSE(picture.pending);
+    ASSERT_TRUE(still.render(second));
+    ASSERT_TRUE(plain.render(second));
+    const QImage expected = still.image();
+    ASSERT_EQ(picture.bytes.size(), std::size_t(expected.sizeInBytes()));
+    EXPECT_EQ(0, std::memcmp(picture.bytes.data(), expected.constBits(), picture.bytes.size()));
+    EXPECT_GT(differing(expected, plain.image(), war->box), 40);
+    source->release();
 }
 
 }  // namespace
