@@ -66,6 +66,19 @@ long differing(const QImage& a, const QImage& b, const QRectF& logical) {
     return count;
 }
 
+// Both sets are read from the assets the app finds; any other name reads nothing (and no file).
+TEST(HistoryLayerTest, ReadsOnlyTheKnownSetsFromTheAssets) {
+    for (const char* id : HistoricalBackground::SETS) {
+        const std::shared_ptr<const HistoricalSet> set = HistoryLayer::load(id);
+        ASSERT_NE(set, nullptr) << id;
+        EXPECT_EQ(set->id, id);
+        EXPECT_GT(set->entries.size(), 20U) << id;
+        EXPECT_EQ(HistoryLayer::load(id), set) << "read once";
+    }
+    for (const char* id : {"europe", "../history/russia", ""})
+        EXPECT_EQ(HistoryLayer::load(id), nullptr) << id;
+}
+
 struct PictureCase {
     const char* theme;
     const char* format;
