@@ -112,29 +112,43 @@ void HistoryLayer::layout(QSizeF size, double scale_x, double head_y, const QFon
     const int rows =
         std::clamp(static_cast<int>(std::floor((below + CAPTION_ROW_GAP) / (plate_height + CAPTION_ROW_GAP))),
                    0, CAPTION_ROWS);
-    // Longer periods take their rows first, single days last, each the nearest row free over its time.
-    std::vector<std::vector<std::pair<double, double>>> taken(static_cast<std::size_t>(rows));
+    // Which captions are shown: longer periods first, single days last, each while no more than
+    // `rows` shown ones overlap anywhere over its time. Then rows in order of time, each taking the
+    // nearest row free as it appears (intervals never need more rows than the most of them
+    // overlapping at one moment).
     std::vector<std::size_t> order(_captions.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return _captions[a].days > _captions[b].days; });
+    std::vector<const Caption*> shown;
+    auto overlapping_at = [&](double moment) {
+        return std::count_if(shown.begin(), shown.end(),
+                             [&](const Caption* c) { return c->from <= moment && moment < c->to; });
+    };
     for (std::size_t k : order) {
         Caption& caption = _captions[k];
         caption.row = -1;
         caption.box = QRectF();
-        for (int row = 0; row < rows && caption.row < 0; ++row) {
-            auto& times = taken[static_cast<std::size_t>(row)];
-            const bool free = std::none_of(times.begin(), times.end(), [&](const auto& t) {
-                return caption.from < t.second && t.first < caption.to;
-            });
-            if (!free) continue;
-            times.emplace_back(caption.from, caption.to);
-            caption.row = row;
-        }
-        if (caption.row < 0 || room <= 0.0) {
+        if (room <= 0.0) continue;
+        bool fits = overlapping_at(caption.from) < rows;
+        for (const Caption* other : shown)
+            if (fits && other->from > caption.from && other->from < caption.to)
+                fits = overlapping_at(other->from) < rows;
+        if (!fits) continue;
+        caption.row = 0;  // shown; its row follows
+        shown.push_back(&caption);
+    }
+    std::vector<double> row_free(static_cast<std::size_t>(std::max(rows, 0)), -1e300);
+    for (Caption& caption : _captions) {  // by start
+        if (caption.row < 0) continue;
+        const auto row =
+            std::find_if(row_free.begin(), row_free.end(), [&](double t) { return t <= caption.from; });
+        if (row == row_free.end()) {  // cannot happen: at most `rows` overlap
             caption.row = -1;
             continue;
         }
+        *row = caption.to;
+        caption.row = static_cast<int>(row - row_free.begin());
         caption.text = metrics.elidedText(caption.title, Qt::ElideRight, room);
         const double width = metrics.horizontalAdvance(caption.text) + 2.0 * CAPTION_PAD_X;
         const double x = scale_left ? scale_x + CAPTION_GAP : scale_x - CAPTION_GAP - width;

@@ -25,9 +25,9 @@ namespace zorvik {
 //
 // Bands stand in lanes beside the scale (an entry takes the lowest lane free at its start, lane 0 on
 // the scale line, the others toward the frame's edge), so up to three periods over one day stay
-// apart. Captions stand below the current-time mark, each in the nearest row free for its time; the
-// longer periods take their rows first and single days last, and an entry that finds no free row
-// within CAPTION_ROWS (a burst of entries the clock passes within moments) shows no caption. Every caption is
+// apart. Captions stand below the current-time mark, each in the nearest row free as it appears. When
+// more than CAPTION_ROWS would be shown at once (a burst of entries the clock passes within moments),
+// the longer periods keep theirs and the shorter entries, single days last, show none. Every caption is
 // an obstacle of the label layout for the time it is shown: names give way to it.
 class HistoryLayer final {
   public:

@@ -3,6 +3,7 @@
 // off nothing of it is drawn.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
 #include <chrono>
@@ -66,6 +67,19 @@ long differing(const QImage& a, const QImage& b, const QRectF& logical) {
     return count;
 }
 
+// A family living through the twentieth century: both sets hold the First World War.
+// `side`: where the story keeps its date scale.
+const render_testing::BuiltStory& century_story(const std::string& side) {
+    static std::map<std::string, render_testing::BuiltStory> stories;
+    auto it = stories.find(side);
+    if (it == stories.end()) {
+        StoryProject project = generate_family(5, 60);
+        project.visual_settings["scale_side"] = side;
+        it = stories.emplace(side, render_testing::build_story(std::move(project))).first;
+    }
+    return it->second;
+}
+
 // Both sets are read from the assets the app finds; any other name reads nothing (and no file).
 TEST(HistoryLayerTest, ReadsOnlyTheKnownSetsFromTheAssets) {
     for (const char* id : HistoricalBackground::SETS) {
@@ -79,6 +93,56 @@ TEST(HistoryLayerTest, ReadsOnlyTheKnownSetsFromTheAssets) {
         EXPECT_EQ(HistoryLayer::load(id), nullptr) << id;
 }
 
+// The rows of the captions: never two at once in a row, each in the nearest row free as it appears,
+// and a caption left out only where the rows are full of entries at least as long.
+TEST(HistoryLayerTest, CaptionsTakeTheNearestFreeRowAndBurstsKeepTheLongerEntries) {
+    const render_testing::BuiltStory& story = century_story("left");
+    ASSERT_TRUE(story.geometry);
+    HistoryLayer layer;
+    layer.configure(*story.geometry, std::string("russia"));
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(12);
+    layer.layout(QSizeF(540, 960), 48.0, 557.0, font);
+    const std::vector<HistoryLayer::Caption>& captions = layer.captions();
+    ASSERT_GT(captions.size(), 30U);
+    auto overlap = [](const HistoryLayer::Caption& a, const HistoryLayer::Caption& b) {
+        return a.from < b.to && b.from < a.to;
+    };
+    int dropped = 0;
+    for (const HistoryLayer::Caption& c : captions) {
+        std::vector<const HistoryLayer::Caption*> beside;
+        for (const HistoryLayer::Caption& o : captions)
+            if (&o != &c && o.row >= 0 && overlap(c, o)) beside.push_back(&o);
+        if (c.row < 0) {
+            ++dropped;
+            // Some moment of its time has every row taken by entries at least as long.
+            bool full = false;
+            for (const HistoryLayer::Caption* at : beside) {
+                const double moment = std::max(at->from, c.from);
+                int taken = 0;
+                for (const HistoryLayer::Caption* o : beside)
+                    if (o->from <= moment && moment < o->to && o->days >= c.days) ++taken;
+                full = full || taken >= HistoryLayer::CAPTION_ROWS;
+            }
+            EXPECT_TRUE(full) << c.title.toStdString();
+            continue;
+        }
+        EXPECT_GT(c.box.top(), 557.0) << "below the current-time mark";
+        std::vector<bool> held(static_cast<std::size_t>(c.row), false);
+        for (const HistoryLayer::Caption* o : beside) {
+            EXPECT_NE(o->row, c.row) << c.title.toStdString() << " / " << o->title.toStdString();
+            if (o->row < c.row && o->from <= c.from) held[static_cast<std::size_t>(o->row)] = true;
+        }
+        EXPECT_EQ(std::count(held.begin(), held.end(), false), 0)
+            << c.title.toStdString() << " row " << c.row;
+    }
+    // The story's years 1917-1922 pass within two seconds: the burst leaves some days out.
+    EXPECT_GT(dropped, 0);
+    const HistoryLayer::Caption* war = caption_titled(layer, "Великая Отечественная война");
+    ASSERT_NE(war, nullptr);
+    EXPECT_GE(war->row, 0);
+}
+
 struct PictureCase {
     const char* theme;
     const char* format;
@@ -88,19 +152,6 @@ struct PictureCase {
 };
 
 class HistoryPicture : public ::testing::TestWithParam<PictureCase> {};
-
-// A family living through the twentieth century: both sets hold the First World War.
-// `side`: where the story keeps its date scale.
-const render_testing::BuiltStory& century_story(const std::string& side) {
-    static std::map<std::string, render_testing::BuiltStory> stories;
-    auto it = stories.find(side);
-    if (it == stories.end()) {
-        StoryProject project = generate_family(5, 60);
-        project.visual_settings["scale_side"] = side;
-        it = stories.emplace(side, render_testing::build_story(std::move(project))).first;
-    }
-    return it->second;
-}
 
 TEST_P(HistoryPicture, BandAndCaptionShowOnTheSecondsOfTheirDaysAndNothingElseChanges) {
     ASSERT_TRUE(render_testing::gl_available());
