@@ -82,6 +82,29 @@ void LifeRenderer::set_size(QSizeF size) {
 void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual,
                          std::shared_ptr<const LineMesh> lines) {
     geometry = &source;
+    _sky.configure(source.sky_seed);
+    _take_look(visual);
+    _build_lines(std::move(lines));
+    _overlay.set_memory_scene(&source.memory_scene);
+    _set_up = true;
+    _layout_scene();
+}
+
+void LifeRenderer::restyle(const Json& visual, QSizeF size) {
+    _take_look(visual);
+    if (!_set_up) {
+        _size = size;
+        return;
+    }
+    if (size != _size) {
+        _size = size;
+        _layout_scene();
+    } else {
+        show_time(_seconds);
+    }
+}
+
+void LifeRenderer::_take_look(const Json& visual) {
     const VisualSettings settings = VisualSettings::from_json(visual);
     _light_theme = settings.light();
     intensity = settings.glow();
@@ -89,8 +112,6 @@ void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual,
     point_size = settings.point();
     const double font = settings.font_size();
     label_font_size = std::clamp(static_cast<int>(std::isfinite(font) ? font : LABEL_FONT_SIZE), 12, 15);
-
-    _sky.configure(source.sky_seed);
     _sync_background();
 
     auto& p = _lines.parameters;
@@ -103,11 +124,6 @@ void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual,
     _pulses.light_theme = _light_theme;
     _stars.intensity = static_cast<float>(intensity);
     _stars.light_theme = _light_theme;
-
-    _build_lines(std::move(lines));
-    _overlay.set_memory_scene(&source.memory_scene);
-    _set_up = true;
-    _layout_scene();
 }
 
 void LifeRenderer::set_light_theme(bool light) {

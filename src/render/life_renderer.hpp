@@ -89,6 +89,9 @@ class LifeRenderer final : public FrameContent {
     // SharedLineMesh offers for it, or one laid here.
     void setup(const LifeTrajectoryEngine& source, const Json& visual,
                std::shared_ptr<const LineMesh> lines = nullptr);
+    // A new look (theme, format, sizes) for the geometry already set up: the line mesh on the GPU
+    // stays, and the scene and the finale's names are laid out again only when the size changes.
+    void restyle(const Json& visual, QSizeF size);
     // Lays the life-line mesh of a geometry: the costly part of the set-up for a large story (so
     // worth doing off the UI thread); the result can serve any number of renderers of it.
     static std::shared_ptr<const LineMesh> line_mesh(const LifeTrajectoryEngine& source, bool thin = true);
@@ -150,6 +153,7 @@ class LifeRenderer final : public FrameContent {
                           FrameTargets* targets) override;
 
   private:
+    void _take_look(const Json& visual);
     void _sync_background();
     void _update_paper();
     void _build_lines(std::shared_ptr<const LineMesh> lines);

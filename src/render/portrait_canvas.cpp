@@ -37,8 +37,12 @@ void PortraitCanvas::_make_frame() {
 }
 
 void PortraitCanvas::restyle(const LifeTrajectoryEngine& geometry, const Json& visual) {
-    _renderer->set_size(PortraitFrame::logical_size(visual));
-    _renderer->setup(geometry, visual);
+    if (_renderer->geometry == &geometry) {
+        _renderer->restyle(visual, PortraitFrame::logical_size(visual));
+    } else {
+        _renderer->set_size(PortraitFrame::logical_size(visual));
+        _renderer->setup(geometry, visual);
+    }
     const QSize resolution = PortraitFrame::resolution(visual);
     if (resolution == _resolution && _valid) return;
     _resolution = resolution;
