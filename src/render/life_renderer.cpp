@@ -7,6 +7,7 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLPaintDevice>
 #include <QPainter>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -40,6 +41,15 @@ const QImage& paper_image() {
     }();
     return image;
 }
+
+}  // namespace
+
+void LifeRenderer::read_paper_ahead() {
+    static std::once_flag started;
+    std::call_once(started, [] { QThreadPool::globalInstance()->start([] { paper_image(); }); });
+}
+
+namespace {
 
 // Frames are drawn at two pixels per logical unit.
 constexpr double PIXELS_PER_UNIT = 2.0;

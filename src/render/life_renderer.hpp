@@ -99,6 +99,9 @@ class LifeRenderer final : public FrameContent {
     static const LineThinning& line_thinning();
     void show_time(double seconds);
 
+    // Starts reading the light theme's paper on a worker (once per process), so that the first switch
+    // to the light theme does not wait for it.
+    static void read_paper_ahead();
     bool light_theme() const { return _light_theme; }
     // The light theme's own background (the paper where it could be read, else its plain colour) at
     // `opacity` over what is drawn: the closing fade of a light picture ends on it.

@@ -20,6 +20,8 @@ PortraitCanvas::PortraitCanvas(const LifeTrajectoryEngine& geometry, const Json&
     _renderer->show_playback_timer = true;
     _renderer->setup(geometry, visual);
     _make_frame();
+    // A live view may take the other theme at any time.
+    LifeRenderer::read_paper_ahead();
 }
 
 void PortraitCanvas::_make_frame() {
