@@ -110,6 +110,7 @@ void LifeRenderer::restyle(const Json& visual, QSizeF size) {
         _size = size;
         _layout_scene();
     } else {
+        _history.layout(_size, scale_x(), _head_y, _font(label_font_size));
         show_time(_seconds);
     }
 }
@@ -134,6 +135,8 @@ void LifeRenderer::_take_look(const Json& visual) {
     _pulses.light_theme = _light_theme;
     _stars.intensity = static_cast<float>(intensity);
     _stars.light_theme = _light_theme;
+    // The historical captions are set in the labels' font, so they follow the look too.
+    if (geometry != nullptr) _history.configure(*geometry, settings.historical_background);
 }
 
 void LifeRenderer::set_light_theme(bool light) {
@@ -280,6 +283,7 @@ void LifeRenderer::_layout_scene() {
     p.head_y = static_cast<float>(_head_y);
     p.pixels_per_progress = static_cast<float>(_pixels);
     _ticks = geometry->timeline.ticks(_pixels, 52.0);
+    _history.layout(_size, scale_x(), _head_y, _font(label_font_size));
     _await_overlay();
     // It reads only the geometry and the size, which stay as they are until the next layout (which
     // waits for it first).
@@ -445,6 +449,7 @@ QFont LifeRenderer::_font(int pixel_size) const {
 LabelLayout& LifeRenderer::labels() {
     _labels.set_frame({geometry, _size, _left, _width, _head_y, _pixels, scale_x(), label_font_size,
                        _font(label_font_size)});
+    _labels.set_obstacles(_history.obstacles());
     return _labels;
 }
 
@@ -475,6 +480,8 @@ void LifeRenderer::_draw_own(QPainter& painter) {
     const QColor subdued = with_alpha(_subdued(), line_alpha);
     const QColor foreground = with_alpha(_foreground(), line_alpha);
     const double sx = scale_x();
+    // The times behind the story, under the scale and the lines.
+    _history.draw_bands(painter, scene.progress, _pixels, _light_theme, line_alpha);
 
     // The scale, its year ticks and the head's mark; the years beside them never overlap them.
     std::vector<gl::Stroke> strokes{{QPointF(sx, 16.0), QPointF(sx, h - 16.0), 1.0, subdued}};
@@ -589,6 +596,7 @@ void LifeRenderer::paint_frame_with(QOpenGLExtraFunctions& f, const LayerView& v
     painter.endNativePainting();
 
     _draw_labels(painter);
+    _history.draw_captions(painter, _seconds, _light_theme, finale_of(scene).line_opacity);
     _draw_overlay(painter);
     painter.end();
     _painting = nullptr;

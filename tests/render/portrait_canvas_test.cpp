@@ -37,8 +37,11 @@ TEST(PortraitCanvasTest, ARestyledCanvasDrawsAsANewOne) {
     const auto mesh = kept.renderer().line_layer().mesh();
     ASSERT_EQ(mesh, offer.mesh());
 
+    Json history = look("light", "1:1", 0.4, 3.5);
+    history["historical_background"] = "russia";
+    history["label_font_size"] = 14;
     for (const Json& visual : {look("light", "9:16"), look("light", "1:1"), look("light", "1:1", 0.4, 3.5),
-                               look("dark", "16:9"), look("dark", "9:16")}) {
+                               history, look("dark", "16:9"), look("dark", "9:16")}) {
         kept.restyle(geometry, visual);
         ASSERT_TRUE(kept.valid()) << visual.dump();
         PortraitCanvas fresh(geometry, visual);
