@@ -7,6 +7,7 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLPaintDevice>
 #include <QPainter>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -40,6 +41,15 @@ const QImage& paper_image() {
     }();
     return image;
 }
+
+}  // namespace
+
+void LifeRenderer::read_paper_ahead() {
+    static std::once_flag started;
+    std::call_once(started, [] { QThreadPool::globalInstance()->start([] { paper_image(); }); });
+}
+
+namespace {
 
 // Frames are drawn at two pixels per logical unit.
 constexpr double PIXELS_PER_UNIT = 2.0;
@@ -82,6 +92,30 @@ void LifeRenderer::set_size(QSizeF size) {
 void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual,
                          std::shared_ptr<const LineMesh> lines) {
     geometry = &source;
+    _sky.configure(source.sky_seed);
+    _take_look(visual);
+    _build_lines(std::move(lines));
+    _overlay.set_memory_scene(&source.memory_scene);
+    _set_up = true;
+    _layout_scene();
+}
+
+void LifeRenderer::restyle(const Json& visual, QSizeF size) {
+    _take_look(visual);
+    if (!_set_up) {
+        _size = size;
+        return;
+    }
+    if (size != _size) {
+        _size = size;
+        _layout_scene();
+    } else {
+        _history.layout(_size, scale_x(), _head_y, _font(label_font_size));
+        show_time(_seconds);
+    }
+}
+
+void LifeRenderer::_take_look(const Json& visual) {
     const VisualSettings settings = VisualSettings::from_json(visual);
     _light_theme = settings.light();
     intensity = settings.glow();
@@ -89,8 +123,6 @@ void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual,
     point_size = settings.point();
     const double font = settings.font_size();
     label_font_size = std::clamp(static_cast<int>(std::isfinite(font) ? font : LABEL_FONT_SIZE), 12, 15);
-
-    _sky.configure(source.sky_seed);
     _sync_background();
 
     auto& p = _lines.parameters;
@@ -103,12 +135,8 @@ void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual,
     _pulses.light_theme = _light_theme;
     _stars.intensity = static_cast<float>(intensity);
     _stars.light_theme = _light_theme;
-
-    _build_lines(std::move(lines));
-    _history.configure(source, settings.historical_background);
-    _overlay.set_memory_scene(&source.memory_scene);
-    _set_up = true;
-    _layout_scene();
+    // The historical captions are set in the labels' font, so they follow the look too.
+    if (geometry != nullptr) _history.configure(*geometry, settings.historical_background);
 }
 
 void LifeRenderer::set_light_theme(bool light) {

@@ -90,6 +90,9 @@ class LifeRenderer final : public FrameContent {
     // SharedLineMesh offers for it, or one laid here.
     void setup(const LifeTrajectoryEngine& source, const Json& visual,
                std::shared_ptr<const LineMesh> lines = nullptr);
+    // A new look (theme, format, sizes) for the geometry already set up: the line mesh on the GPU
+    // stays, and the scene and the finale's names are laid out again only when the size changes.
+    void restyle(const Json& visual, QSizeF size);
     // Lays the life-line mesh of a geometry: the costly part of the set-up for a large story (so
     // worth doing off the UI thread); the result can serve any number of renderers of it.
     static std::shared_ptr<const LineMesh> line_mesh(const LifeTrajectoryEngine& source, bool thin = true);
@@ -97,6 +100,9 @@ class LifeRenderer final : public FrameContent {
     static const LineThinning& line_thinning();
     void show_time(double seconds);
 
+    // Starts reading the light theme's paper on a worker (once per process), so that the first switch
+    // to the light theme does not wait for it.
+    static void read_paper_ahead();
     bool light_theme() const { return _light_theme; }
     // The light theme's own background (the paper where it could be read, else its plain colour) at
     // `opacity` over what is drawn: the closing fade of a light picture ends on it.
@@ -153,6 +159,7 @@ class LifeRenderer final : public FrameContent {
                           FrameTargets* targets) override;
 
   private:
+    void _take_look(const Json& visual);
     void _sync_background();
     void _update_paper();
     void _build_lines(std::shared_ptr<const LineMesh> lines);
