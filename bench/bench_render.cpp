@@ -327,6 +327,57 @@ BENCHMARK(BM_SteadyFrame)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// The names' share of a steady frame, measured in one pass so that the machine's load falls on both
+// sides alike: two renderers of the story, one drawing the names and one not, play the same clips as
+// BM_SteadyFrame, frame by frame, taking turns at going first. Reports both medians and their ratio
+// (target: within 1.3 at 400 and 1,150 people).
+void BM_NamesCost(benchmark::State& state) {
+    application();
+    const Built& story = family(static_cast<int>(state.range(0)));
+    auto named = viewport_for(state, story, false, 4);
+    auto plain = viewport_for(state, story, false, 4);
+    if (!named || !plain) return;
+    plain->renderer().show_labels = false;
+    const double main_seconds = story.timeline->main_seconds;
+    const double step = 1.0 / 30.0;
+    std::vector<double> with_names;
+    std::vector<double> without;
+    const auto timed = [](zorvik::LifeViewport& viewport, double second) {
+        const auto begin = Clock::now();
+        viewport.render(second);
+        QImage image = viewport.image();
+        benchmark::DoNotOptimize(image.constBits());
+        return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    };
+    for (auto _ : state) {
+        for (int clip = 0; clip < STEADY_CLIPS; ++clip) {
+            const double start = main_seconds * (clip + 0.5) / STEADY_CLIPS;
+            named->render(start - step);
+            plain->render(start - step);
+            for (int k = 0; k < STEADY_CLIP; ++k) {
+                const double second = start + k * step;
+                if ((clip + k) % 2 == 0) {
+                    with_names.push_back(timed(*named, second));
+                    without.push_back(timed(*plain, second));
+                } else {
+                    without.push_back(timed(*plain, second));
+                    with_names.push_back(timed(*named, second));
+                }
+            }
+        }
+    }
+    const auto median = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return times.empty() ? 0.0 : times[times.size() / 2];
+    };
+    const double a = median(with_names);
+    const double b = median(without);
+    state.counters["names_ms"] = a;
+    state.counters["no_names_ms"] = b;
+    state.counters["ratio"] = b > 0.0 ? a / b : 0.0;
+}
+BENCHMARK(BM_NamesCost)->Arg(400)->Arg(1150)->Unit(benchmark::kSecond)->Iterations(1);
+
 // What opening the preview costs the UI thread once the engines are there: the renderer's set-up
 // (with the line mesh laid beforehand, as the story build does, or laid here: "shared" 0), its first
 // frame (shader programs, the mesh's upload, the first labels) and the frame after it. A run is
