@@ -417,7 +417,7 @@ void LifeRenderer::_update_pulses() {
     std::vector<double> radii(scene.effects.size());
     for (std::size_t k = 0; k < scene.effects.size(); ++k)
         radii[k] = scene.effects[k].radius * head_scale(crowd[scene.heads.size() + k]);
-    // Night pulses add light: where many play over one another they share it out.
+    // Where many pulses play over one another their light (or ink, on paper) piles up: they share it.
     const std::vector<double> shares =
         pulse_shares(std::vector<QPointF>(centres.begin() + static_cast<std::ptrdiff_t>(scene.heads.size()),
                                           centres.end()),

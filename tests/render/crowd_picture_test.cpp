@@ -80,6 +80,32 @@ TEST(CrowdPicture, SmallFamiliesKeepTheirFrames) {
     EXPECT_GE(with_pulses, 6);
 }
 
+TEST(CrowdPicture, PilesOfPulsesShareTheirLightAndLoneOnesKeepIt) {
+    // Pulses apart, two just overlapping, and a pile of twelve on one spot.
+    std::vector<QPointF> centres{{0, 0}, {100, 0}, {200, 0}, {215, 0}};
+    std::vector<double> radii{10, 10, 10, 10};
+    for (int k = 0; k < 12; ++k) {
+        centres.emplace_back(400.0 + k * 0.5, 300.0);
+        radii.push_back(k == 11 ? 0.0 : 17.0);
+    }
+    const std::vector<double> shares = LifeRenderer::pulse_shares(centres, radii);
+    ASSERT_EQ(shares.size(), centres.size());
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(shares[k], 1.0) << k;
+    double pile = 0.0;
+    for (std::size_t k = 4; k < shares.size(); ++k) {
+        EXPECT_GT(shares[k], 0.0) << k;
+        EXPECT_LT(shares[k], 0.2) << k;
+        pile += shares[k];
+    }
+    // The whole pile gives less light than a single pulse would.
+    EXPECT_LT(pile, 1.0);
+    // A head's crowd share runs from 0 (its full size) to 1 (the smallest) and never past.
+    EXPECT_EQ(LifeRenderer::head_crowd_share(1.0), 0.0);
+    EXPECT_EQ(LifeRenderer::head_crowd_share(LifeRenderer::HEAD_CROWD_SMALLEST), 1.0);
+    EXPECT_EQ(LifeRenderer::head_crowd_share(0.0), 1.0);
+    EXPECT_NEAR(LifeRenderer::head_crowd_share((1.0 + LifeRenderer::HEAD_CROWD_SMALLEST) / 2.0), 0.5, 1e-12);
+}
+
 // The longest run of nearly white pixels along any row of `rows`.
 int longest_white_run(const QImage& image, int first_row, int last_row) {
     int longest = 0;
