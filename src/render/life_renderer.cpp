@@ -157,6 +157,10 @@ const LineThinning& LifeRenderer::line_thinning() {
             t.frames.push_back({area.width * PIXELS_PER_UNIT, area.story_height * PIXELS_PER_UNIT});
         // The widest strip: the thickest line the settings allow, its glow and the shader's margin.
         t.reach = line_full_reach(MAX_LINE_WIDTH) * PIXELS_PER_UNIT;
+        // A quarter of a pixel: no eye tells the strips apart, while a large story's frame draws some
+        // 40 % fewer triangles than at a tenth (the setup of triangles is most of a late frame's
+        // cost on a software GL).
+        t.tolerance = 0.25;
         return t;
     }();
     return thinning;

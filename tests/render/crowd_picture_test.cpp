@@ -35,8 +35,9 @@ std::string image_digest(const QImage& image) {
                                                static_cast<std::size_t>(rgba.sizeInBytes())));
 }
 
-// Frames of small families, where no head is crowded enough to give way, pinned byte for byte: the
-// crowd's handling of heads and pulses leaves them as they were drawn before it.
+// Frames of small families, where no head is crowded enough to give way, pinned byte for byte. The
+// crowd's handling of heads and pulses left them as they were; the pins changed once since, when line
+// strips were thinned to a quarter of a pixel instead of a tenth.
 TEST(CrowdPicture, SmallFamiliesKeepTheirFrames) {
     ASSERT_TRUE(render_testing::gl_available());
     struct Case {
@@ -50,13 +51,13 @@ TEST(CrowdPicture, SmallFamiliesKeepTheirFrames) {
         {"story 21/12",
          render_testing::build_story(21, 12),
          {0.3, 0.55, 0.8},
-         "d9e686794bcb1706632229f58c20451b0514961ecd235f894bbd755ead86ec16",
-         "6f47d7ecaa10a4232a123fc84df12a4218cea5725ab748a8e880f23174f64b38"},
+         "9fd837743578debb4c86c470ff803ff2de66ba0fd8b25dab1f74217b926f4191",
+         "1ac6d9e80c1ad5204880590da80e011286625326b9a6ab4145dd6a971dc6b965"},
         {"family 5/60",
          render_testing::build_story(generate_family(5, 60)),
          {0.4, 0.7},
-         "4020465914a7208e0003969c5e3a1053238753411c3de866a7018373e4780938",
-         "e746fbf427d83656c375e85da6e559b2947a092b9892750970be0eac192d74d0"},
+         "24083a0947eb899c6cbc424dab4866b480845529d2ab16204ecab5a7ee3fc127",
+         "42da6862b26d15274e4c95b750bbb6b8d2dde514387fdfe8ab551574abe2a22b"},
     };
     int with_pulses = 0;
     for (Case& c : cases) {
