@@ -564,7 +564,9 @@ BENCHMARK(BM_OverlayRebuild)->Arg(50)->Arg(400)->Arg(1150)->Unit(benchmark::kMil
 
 namespace {
 
-void BM_LabelWalk(benchmark::State& state) {
+// `history`: the historical background shown, if any (its captions are obstacles the names give way
+// to).
+void label_walk(benchmark::State& state, const char* history) {
     application();
     const Built& story = family(static_cast<int>(state.range(0)));
     if (!story.geometry) {
@@ -575,7 +577,8 @@ void BM_LabelWalk(benchmark::State& state) {
     for (auto _ : state) {
         total = {};
         for (const char* format : {"9:16", "1:1", "16:9"}) {
-            const zorvik::Json visual{{"theme", "dark"}, {"video_format", format}};
+            zorvik::Json visual{{"theme", "dark"}, {"video_format", format}};
+            if (history != nullptr) visual["historical_background"] = history;
             zorvik::LifeRenderer renderer(zorvik::PortraitFrame::logical_size(visual));
             renderer.frame_mode = true;
             renderer.setup(*story.geometry, visual);
@@ -593,8 +596,18 @@ void BM_LabelWalk(benchmark::State& state) {
     state.counters["outside"] = static_cast<double>(total.outside);
     state.counters["over_scale"] = static_cast<double>(total.over_scale);
     state.counters["far_from_head"] = static_cast<double>(total.far_from_head);
+    if (history != nullptr) state.counters["over_caption"] = static_cast<double>(total.over_caption);
+}
+
+void BM_LabelWalk(benchmark::State& state) {
+    label_walk(state, nullptr);
 }
 BENCHMARK(BM_LabelWalk)->Arg(150)->Arg(400)->Arg(1150)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_LabelWalkWithHistory(benchmark::State& state) {
+    label_walk(state, "russia");
+}
+BENCHMARK(BM_LabelWalkWithHistory)->Arg(400)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_FramesToLookAt(benchmark::State& state) {
     application();

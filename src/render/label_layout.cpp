@@ -29,6 +29,12 @@ void LabelLayout::set_frame(const LabelFrame& frame) {
     clear();
 }
 
+void LabelLayout::set_obstacles(std::vector<LabelObstacle> obstacles) {
+    if (obstacles == _obstacles) return;
+    _obstacles = std::move(obstacles);
+    _guard_ticks.assign(GUARD_RING, -1);
+}
+
 void LabelLayout::clear() {
     _height = -1.0;
     _names.clear();
@@ -671,8 +677,8 @@ std::map<std::string, double> LabelLayout::smoothed_levels(int s) {
 
 // ---- the guard ----
 
-std::vector<int> LabelLayout::_guard(std::vector<Drawn> names, const std::vector<int>& focus,
-                                     double margin) const {
+std::vector<int> LabelLayout::_guard(std::vector<Drawn> names, const std::vector<int>& focus, double margin,
+                                     double seconds) const {
     const std::vector<Track>& tracks = _frame.geometry->tracks;
     auto rank = [&](int track) {
         if (_main[static_cast<std::size_t>(track)] != 0) return 0;
@@ -702,6 +708,13 @@ std::vector<int> LabelLayout::_guard(std::vector<Drawn> names, const std::vector
     // from the widest admitted box's reach back suffices.
     std::vector<QRectF> admitted;
     double widest = 0.0;
+    for (const LabelObstacle& obstacle : _obstacles) {
+        if (seconds < obstacle.from || seconds > obstacle.to) continue;
+        widest = std::max(widest, obstacle.rect.width());
+        admitted.insert(std::lower_bound(admitted.begin(), admitted.end(), obstacle.rect.left(),
+                                         [](const QRectF& a, double x) { return a.left() < x; }),
+                        obstacle.rect);
+    }
     std::vector<int> away;
     for (const auto& [r, k] : order) {
         const Drawn& name = names[k];
@@ -746,7 +759,7 @@ const std::vector<int>& LabelLayout::_turned_away(int t) {
         names.push_back({r.track, rect, r.opacity * std::min(1.0, seen), level,
                          seen >= 1.0 && level == std::floor(level)});
     }
-    _guards[slot] = _guard(std::move(names), snap.focus, GRID_MARGIN);
+    _guards[slot] = _guard(std::move(names), snap.focus, GRID_MARGIN, t * LABEL_SAMPLE_SECONDS);
     _guard_ticks[slot] = t;
     return _guards[slot];
 }
@@ -795,7 +808,7 @@ std::vector<Label> LabelLayout::layout(const Scene& scene, double seconds) {
     for (const std::string& id : scene.focus_ids)
         if (const Track* track = _frame.geometry->find_track(id)) focus.push_back(track->index);
     std::sort(focus.begin(), focus.end());
-    const std::vector<int> now = _guard(drawn, focus, 0.0);
+    const std::vector<int> now = _guard(drawn, focus, 0.0, seconds);
     std::vector<double> keep(_names.size(), 1.0);
     for (int track : now) keep[static_cast<std::size_t>(track)] = 0.0;
     const double span = LABEL_GIVE_WAY_SECONDS;

@@ -24,6 +24,16 @@ struct Label {
     double level = 0.0;
 };
 
+// A box no name may touch while it is shown (from..to, playback seconds), such as a caption of the
+// historical background: names give way to it as to a name of higher priority.
+struct LabelObstacle {
+    QRectF rect;
+    double from = 0.0;
+    double to = 0.0;
+
+    bool operator==(const LabelObstacle& other) const = default;
+};
+
 // What the labels need of their renderer: the geometry and the layout of the frame.
 struct LabelFrame {
     const LifeTrajectoryEngine* geometry = nullptr;
@@ -102,6 +112,9 @@ class LabelLayout final {
     const LabelFrame& frame() const { return _frame; }
     // Forgets everything planned, as a new renderer would start.
     void clear();
+    // The boxes names give way to; a different list drops only what the guard decided.
+    void set_obstacles(std::vector<LabelObstacle> obstacles);
+    const std::vector<LabelObstacle>& obstacles() const { return _obstacles; }
 
     // The labels of `scene`, shown at `seconds`, with their final rectangles and levels, by person id.
     std::vector<Label> layout(const Scene& scene, double seconds);
@@ -194,8 +207,10 @@ class LabelLayout final {
     void _restore(int s);
     // Smoothed level (NaN without a label) and visibility per track.
     std::pair<std::vector<double>, std::vector<double>> _smooth(int s);
-    // The tracks of `names` that must give way, ascending; `margin` widens every admitted box.
-    std::vector<int> _guard(std::vector<Drawn> names, const std::vector<int>& focus, double margin) const;
+    // The tracks of `names` that must give way, ascending; `margin` widens every admitted box. The
+    // obstacles shown at `seconds` are admitted before any name.
+    std::vector<int> _guard(std::vector<Drawn> names, const std::vector<int>& focus, double margin,
+                            double seconds) const;
     // The tracks turned away on the grid at tick t (cached).
     const std::vector<int>& _turned_away(int t);
 
@@ -214,6 +229,7 @@ class LabelLayout final {
     std::vector<int> _last_stamp;
     std::size_t _last_edges = 0;
     std::map<int, State> _checkpoints;
+    std::vector<LabelObstacle> _obstacles;
     std::vector<std::vector<int>> _guards;  // a ring of _turned_away by tick
     std::vector<int> _guard_ticks;
 };

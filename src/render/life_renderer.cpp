@@ -106,6 +106,7 @@ void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual,
     _stars.light_theme = _light_theme;
 
     _build_lines(std::move(lines));
+    _history.configure(source, settings.historical_background);
     _overlay.set_memory_scene(&source.memory_scene);
     _set_up = true;
     _layout_scene();
@@ -259,6 +260,7 @@ void LifeRenderer::_layout_scene() {
     p.head_y = static_cast<float>(_head_y);
     p.pixels_per_progress = static_cast<float>(_pixels);
     _ticks = geometry->timeline.ticks(_pixels, 52.0);
+    _history.layout(_size, scale_x(), _head_y, _font(label_font_size));
     _await_overlay();
     // It reads only the geometry and the size, which stay as they are until the next layout (which
     // waits for it first).
@@ -469,6 +471,7 @@ QFont LifeRenderer::_font(int pixel_size) const {
 LabelLayout& LifeRenderer::labels() {
     _labels.set_frame({geometry, _size, _left, _width, _head_y, _pixels, scale_x(), label_font_size,
                        _font(label_font_size)});
+    _labels.set_obstacles(_history.obstacles());
     return _labels;
 }
 
@@ -499,6 +502,8 @@ void LifeRenderer::_draw_own(QPainter& painter) {
     const QColor subdued = with_alpha(_subdued(), line_alpha);
     const QColor foreground = with_alpha(_foreground(), line_alpha);
     const double sx = scale_x();
+    // The times behind the story, under the scale and the lines.
+    _history.draw_bands(painter, scene.progress, _pixels, _light_theme, line_alpha);
 
     // The scale, its year ticks and the head's mark; the years beside them never overlap them.
     std::vector<gl::Stroke> strokes{{QPointF(sx, 16.0), QPointF(sx, h - 16.0), 1.0, subdued}};
@@ -628,6 +633,7 @@ void LifeRenderer::paint_frame_with(QOpenGLExtraFunctions& f, const LayerView& v
     painter.endNativePainting();
 
     _draw_labels(painter);
+    _history.draw_captions(painter, _seconds, _light_theme, finale_of(scene).line_opacity);
     painter.beginNativePainting();
     timed(&LayerTimes::labels);
     painter.endNativePainting();

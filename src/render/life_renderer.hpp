@@ -17,6 +17,7 @@
 
 #include "domain/support/json.hpp"
 #include "domain/timeline/timeline_engine.hpp"
+#include "render/history_layer.hpp"
 #include "render/label_layout.hpp"
 #include "render/life_layers.hpp"
 #include "render/memory_overlay.hpp"
@@ -127,6 +128,8 @@ class LifeRenderer final : public FrameContent {
     double seconds() const { return _seconds; }
     const std::vector<YearMark>& ticks() const { return _ticks; }
     const LifeLineLayer& line_layer() const { return _lines; }
+    // The historical background of the story (off unless the settings choose a set).
+    const HistoryLayer& history() const { return _history; }
     LifeLineLayer& line_layer() { return _lines; }
     // The finale's layout (waits for it when it is still being laid).
     MemoryOverlay& overlay() {
@@ -204,6 +207,7 @@ class LifeRenderer final : public FrameContent {
     const LayerView* _painting = nullptr;
     int _painting_framebuffer = 0;
 
+    HistoryLayer _history;
     LabelLayout _labels;
     // The finale's layout of the memory stars takes a while for a large story, so it is laid on a
     // worker once the layout is known, and waited for where stars or the finale's names first show.

@@ -251,6 +251,14 @@ TEST_F(ServiceTest, VisualSettingsTakeOnlyTheirOwnKeys) {
     ASSERT_TRUE(service.save_visual_settings(Json{{"video_format", "1:1"}, {"line_width", 2.5}}).ok());
     EXPECT_EQ(stored().visual_settings["video_format"], "1:1");
     EXPECT_EQ(stored().visual_settings["line_width"], 2.5);
+    // The historical background is kept, refused when unknown, and cleared back to none by null.
+    ASSERT_TRUE(service.save_visual_settings(Json{{"historical_background", "russia"}}).ok());
+    EXPECT_EQ(stored().visual_settings["historical_background"], "russia");
+    EXPECT_FALSE(service.save_visual_settings(Json{{"historical_background", "europe"}}).ok());
+    EXPECT_EQ(stored().visual_settings["historical_background"], "russia");
+    ASSERT_TRUE(service.save_visual_settings(Json{{"historical_background", nullptr}}).ok());
+    EXPECT_FALSE(stored().visual_settings.contains("historical_background"));
+    EXPECT_EQ(stored().visual_settings["video_format"], "1:1");
     ASSERT_TRUE(service
                     .save_final_scene_settings(
                         Json{{"show_names", false}, {"show_life_years", true}, {"duration_seconds", 5}})

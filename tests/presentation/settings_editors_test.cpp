@@ -188,6 +188,33 @@ TEST(VisualEditorForm, SendsOnlyWhatChangedAndClampsStoredValuesWithoutSendingTh
     form.slider("label_font_size")->set_real_value(14);
     form.submit();
     EXPECT_EQ(submitted.takeFirst()[0].value<Json>().dump(), R"({"label_font_size":14})");
+
+    // The historical background: none by default, a set when picked, null when set back to none; the
+    // sample follows the theme and the set.
+    form.merge_baseline({{"label_font_size", 14}});
+    EXPECT_EQ(form.history_choice()->currentIndex(), 0);
+    EXPECT_TRUE(form.history_sample()->light());
+    EXPECT_TRUE(form.history_sample()->caption().isEmpty());
+    form.history_choice()->setCurrentIndex(1);
+    EXPECT_EQ(form.history_sample()->set(), "russia");
+    EXPECT_FALSE(form.history_sample()->caption().isEmpty());
+    form.submit();
+    EXPECT_EQ(submitted.takeFirst()[0].value<Json>().dump(), R"({"historical_background":"russia"})");
+    form.merge_baseline({{"historical_background", "russia"}});
+    form.history_choice()->setCurrentIndex(0);
+    form.theme_choice()->setCurrentIndex(0);
+    EXPECT_FALSE(form.history_sample()->light());
+    form.submit();
+    EXPECT_EQ(submitted.takeFirst()[0].value<Json>().dump(),
+              R"({"theme":"dark","historical_background":null})");
+
+    VisualEditor stored;
+    stored.setup({{"theme", "dark"}, {"scale_side", "left"}, {"historical_background", "world"}});
+    EXPECT_EQ(stored.history_choice()->currentIndex(), 2);
+    EXPECT_EQ(stored.history_sample()->set(), "world");
+    QSignalSpy unchanged(&stored, &VisualEditor::submitted);
+    stored.submit();
+    EXPECT_EQ(unchanged.takeFirst()[0].value<Json>(), Json::object());
 }
 
 TEST(AudioEditorForm, ShowsLevelsAsPercentagesAndRestoresTheSliderWhenSavingFails) {

@@ -233,6 +233,12 @@ TEST(SettingsScreenForms, LookSliderSavesOnceWhenADragEndsAndResetKeepsSideAndFo
     auto* form = open_form<VisualEditor>(screen);
     ASSERT_NE(form, nullptr);
     screenshot(host.window, "settings_look.png");
+    // The historical background is saved as soon as it is picked, and its sample shows it.
+    EXPECT_TRUE(pick(form->history_choice(), 1));
+    EXPECT_EQ(story.reloaded().visual_settings["historical_background"], "russia");
+    EXPECT_EQ(saves, 1);
+    screenshot(host.window, "settings_look_history.png");
+    saves = 0;
 
     SettingsSlider* glow = form->slider("glow_intensity");
     glow->setSliderDown(true);
@@ -265,6 +271,7 @@ TEST(SettingsScreenForms, LookSliderSavesOnceWhenADragEndsAndResetKeepsSideAndFo
     EXPECT_EQ(visual["line_width"].get<double>(), 2.0);
     EXPECT_EQ(visual["point_size"].get<double>(), 4.0);
     EXPECT_EQ(visual["label_font_size"], 12);
+    EXPECT_FALSE(visual.contains("historical_background"));
     auto* fresh = open_form<VisualEditor>(screen);
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->slider("glow_intensity")->real_value(), 1.0);
@@ -480,6 +487,8 @@ TEST(InformationPages, AboutAndInstructions) {
         EXPECT_FALSE(find<QLabel>(section, QStringLiteral("Text_") + key)->text().isEmpty());
         headings << find<QLabel>(section, QStringLiteral("Heading_") + key)->text();
     }
+    // The historical background is told where the preview is.
+    EXPECT_TRUE(find<QLabel>(instructions, "Text_preview")->text().contains("«Исторический фон»"));
     EXPECT_EQ(headings.mid(1), (QStringList{"1. Создай историю", "2. Добавь людей", "3. Добавь события",
                                             "4. Посмотри свою историю", "5. Сохрани память"}));
     // The app says «ты» throughout: no «вы» and no plural imperatives in the instructions.

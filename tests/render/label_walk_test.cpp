@@ -1,7 +1,8 @@
 // Walks the frames of realistic families, story and finale, in every output format, and counts the
 // names a reader could not read: overlapping another visible name, over the timer, outside the frame,
-// over the date scale, or not over their own head. The planner plans every tick whatever the stride;
-// the larger families are looked at on a stride of frames here (bench_render walks every frame).
+// over the date scale, over a shown caption of the historical background, or not over their own head. The
+// planner plans every tick whatever the stride; the larger families are looked at on a stride of frames here
+// (bench_render walks every frame).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,7 +16,8 @@ namespace {
 
 struct WalkCase {
     int people;
-    int stride;  // every stride-th frame of 1/30 s
+    int stride;                     // every stride-th frame of 1/30 s
+    const char* history = nullptr;  // the historical background shown, if any
 };
 
 class LabelWalk : public ::testing::TestWithParam<WalkCase> {};
@@ -26,10 +28,14 @@ TEST_P(LabelWalk, NoDrawnNameCollidesAtAnyFrameOfStoryAndFinale) {
         const render_testing::BuiltStory story = render_testing::build_story(generate_family(7, c.people));
         ASSERT_TRUE(story.geometry) << c.people;
         for (const char* format : {"9:16", "1:1", "16:9"}) {
-            const Json visual{{"theme", c.people == 150 ? "light" : "dark"}, {"video_format", format}};
+            Json visual{{"theme", c.people == 150 ? "light" : "dark"}, {"video_format", format}};
+            if (c.history != nullptr) visual["historical_background"] = c.history;
             LifeRenderer renderer(PortraitFrame::logical_size(visual));
             renderer.frame_mode = true;
             renderer.setup(*story.geometry, visual);
+            if (c.history != nullptr) {
+                EXPECT_FALSE(renderer.history().obstacles().empty()) << c.people;
+            }
             label_audit::Counts total;
             long crowded = 0;
             const int frames = static_cast<int>(story.timeline->total_seconds * 30.0);
@@ -40,7 +46,8 @@ TEST_P(LabelWalk, NoDrawnNameCollidesAtAnyFrameOfStoryAndFinale) {
                     ADD_FAILURE() << c.people << " " << format << ": first fault at " << frame / 30.0
                                   << " s: overlapping " << counts.overlapping << ", timer "
                                   << counts.over_timer << ", outside " << counts.outside << ", scale "
-                                  << counts.over_scale << ", far " << counts.far_from_head;
+                                  << counts.over_scale << ", far " << counts.far_from_head << ", caption "
+                                  << counts.over_caption;
                 total += counts;
                 crowded = std::max(crowded, counts.names);
             }
@@ -49,6 +56,7 @@ TEST_P(LabelWalk, NoDrawnNameCollidesAtAnyFrameOfStoryAndFinale) {
             EXPECT_EQ(total.outside, 0) << c.people << " " << format;
             EXPECT_EQ(total.over_scale, 0) << c.people << " " << format;
             EXPECT_EQ(total.far_from_head, 0) << c.people << " " << format;
+            EXPECT_EQ(total.over_caption, 0) << c.people << " " << format;
             // Not a frame emptied of names to get there.
             EXPECT_GE(crowded, 10) << c.people << " " << format;
         }
@@ -56,8 +64,13 @@ TEST_P(LabelWalk, NoDrawnNameCollidesAtAnyFrameOfStoryAndFinale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, LabelWalk,
-                         ::testing::Values(WalkCase{150, 1}, WalkCase{400, 4}, WalkCase{1150, 12}),
-                         [](const auto& info) { return std::to_string(info.param.people); });
+                         ::testing::Values(WalkCase{150, 1}, WalkCase{400, 4}, WalkCase{1150, 12},
+                                           WalkCase{150, 1, "russia"}, WalkCase{400, 4, "russia"}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.people) +
+                                    (info.param.history != nullptr ? std::string("_") + info.param.history
+                                                                   : "");
+                         });
 
 }  // namespace
 }  // namespace zorvik

@@ -1,7 +1,8 @@
 #pragma once
 
 // Counts, for one shown second of a renderer, the drawn names a reader could not read: names that
-// overlap another visible name, cover the playback timer, leave the frame or cover the date scale.
+// overlap another visible name, cover the playback timer, leave the frame, cover the date scale or a
+// shown caption of the historical background.
 // A name counts as visible from an opacity of 0.1. Shared by the tests and the render benchmark.
 #include <QFont>
 #include <QFontMetricsF>
@@ -22,8 +23,11 @@ struct Counts {
     long outside = 0;
     long over_scale = 0;
     long far_from_head = 0;  // a name that does not stand over its own head, within reach
+    long over_caption = 0;   // a name over a shown caption of the historical background
 
-    long faults() const { return overlapping + over_timer + outside + over_scale + far_from_head; }
+    long faults() const {
+        return overlapping + over_timer + outside + over_scale + far_from_head + over_caption;
+    }
     Counts& operator+=(const Counts& o) {
         frames += o.frames;
         names += o.names;
@@ -32,6 +36,7 @@ struct Counts {
         outside += o.outside;
         over_scale += o.over_scale;
         far_from_head += o.far_from_head;
+        over_caption += o.over_caption;
         return *this;
     }
 };
@@ -59,6 +64,9 @@ inline Counts count(const LifeRenderer& renderer, const std::vector<Label>& labe
     // The scale line with its year ticks (4 each side) and the current-time mark (5 each side, 2 high).
     const QRectF scale(sx - 4.0, 0.0, 8.0, h);
     const QRectF mark(sx - 5.0, renderer.head_y() - 1.0, 10.0, 2.0);
+    std::vector<QRectF> captions;
+    for (const HistoryLayer::Caption& caption : renderer.history().captions())
+        if (caption.row >= 0 && caption.opacity_at(renderer.seconds()) > 0.0) captions.push_back(caption.box);
     std::vector<const Label*> visible;
     for (const Label& l : labels)
         if (l.opacity >= 0.1) visible.push_back(&l);
@@ -73,6 +81,8 @@ inline Counts count(const LifeRenderer& renderer, const std::vector<Label>& labe
         c.over_timer += a.intersects(timer) ? 1 : 0;
         c.outside += (a.left() < -1e-6 || a.top() < -1e-6 || a.right() > w + 1e-6 || a.bottom() > h + 1e-6);
         c.over_scale += a.intersects(scale) || a.intersects(mark) ? 1 : 0;
+        c.over_caption += std::any_of(captions.begin(), captions.end(),
+                                      [&](const QRectF& box) { return a.intersects(box); });
         for (const Head& head : renderer.scene.heads) {
             if (head.person_id != visible[i]->person_id) continue;
             const QPointF p = renderer.point_on_screen(head.position);

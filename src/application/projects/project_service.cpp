@@ -281,15 +281,20 @@ Result<StoryProject> ProjectService::save_visual_settings(const Json& visual) {
     auto editable = _editable_copy();
     if (!editable.ok()) return editable;
     StoryProject& copy = *editable;
-    static const char* const KEYS[] = {"theme",      "glow_intensity", "line_width",
-                                       "point_size", "video_format",   "label_font_size"};
+    static const char* const KEYS[] = {
+        "theme",        "glow_intensity",  "line_width",           "point_size",
+        "video_format", "label_font_size", "historical_background"};
     if (!visual.is_object()) return Error{"invalid_visual", "Неизвестный параметр изображения."};
     for (const auto& item : visual.items()) {
         // A plain reference, not a structured binding: clang before 16 cannot capture those in a lambda.
         const std::string& key = item.key();
         if (std::none_of(std::begin(KEYS), std::end(KEYS), [&](const char* known) { return key == known; }))
             return Error{"invalid_visual", "Неизвестный параметр изображения."};
-        copy.visual_settings[key] = item.value();
+        // An optional setting given as null is cleared (the historical background then is none).
+        if (item.value().is_null() && key == "historical_background")
+            copy.visual_settings.erase(key);
+        else
+            copy.visual_settings[key] = item.value();
     }
     return _commit_edit(std::move(copy));
 }

@@ -1,10 +1,16 @@
 #include "presentation/editors/visual_settings_editor.hpp"
 
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 
 #include "domain/models/story_settings.hpp"
 #include "presentation/editors/editor_control_style.hpp"
 #include "presentation/editors/settings_slider.hpp"
+#include "render/history_layer.hpp"
+#include "render/life_renderer.hpp"
+#include "render/seeded_star_sky.hpp"
 
 namespace zorvik {
 
@@ -30,6 +36,104 @@ const std::vector<VisualEditor::SliderSetting> VisualEditor::SLIDERS = {
      VisualSettings::DEFAULT_LABEL_FONT_SIZE},
 };
 
+HistoricalSample::HistoricalSample(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("HistoricalSample"));
+    setMinimumHeight(88);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize HistoricalSample::sizeHint() const {
+    return {280, 88};
+}
+
+void HistoricalSample::show_look(bool light, const std::string& set) {
+    if (light == _light && set == _set) return;
+    _light = light;
+    _set = set;
+    setAccessibleDescription(
+        _set.empty() ? QStringLiteral("Пример: без исторического фона")
+                     : QStringLiteral("Пример: полоса периода у шкалы дат и подпись «%1»").arg(caption()));
+    update();
+}
+
+QString HistoricalSample::caption() const {
+    if (_set == "russia") return QStringLiteral("Великая Отечественная война");
+    if (_set == "world") return QStringLiteral("Вторая мировая война");
+    return {};
+}
+
+void HistoricalSample::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor background = _light ? LifeRenderer::LIGHT_BACKGROUND : SeededStarSky::BASE;
+    const QColor subdued = _light ? LifeRenderer::LIGHT_SUBDUED : LifeRenderer::DARK_SUBDUED;
+    const QColor foreground = _light ? LifeRenderer::LIGHT_FOREGROUND : LifeRenderer::DARK_FOREGROUND;
+    painter.setPen(QPen(subdued, 1.0));
+    painter.setBrush(background);
+    painter.drawRoundedRect(area, 8.0, 8.0);
+    painter.setClipRect(area.adjusted(1.0, 1.0, -1.0, -1.0));
+
+    // As in the picture: the scale on the left, the present a third down, the past below it.
+    const double scale_x = 30.0;
+    const double top = area.top() + 6.0;
+    const double bottom = area.bottom() - 6.0;
+    const double now_y = area.top() + area.height() * 0.34;
+    const bool on = !_set.empty();
+    QColor mark = HistoryLayer::band_color(_light);
+    mark.setAlphaF(std::min(1.0F, mark.alphaF() * 2.0F));
+    if (on) {
+        // A period still going on at the present, and a day of the past.
+        painter.fillRect(QRectF(scale_x - HistoryLayer::LANE_WIDTH / 2.0, top + 4.0, HistoryLayer::LANE_WIDTH,
+                                now_y + 22.0 - top - 4.0),
+                         HistoryLayer::band_color(_light));
+        painter.fillRect(
+            QRectF(scale_x - 2.0 * HistoryLayer::LANE_STEP - HistoryLayer::LANE_WIDTH / 2.0, bottom - 10.0,
+                   2.0 * HistoryLayer::LANE_STEP + HistoryLayer::LANE_WIDTH, HistoryLayer::MOMENT_HEIGHT),
+            mark);
+    }
+    painter.setPen(QPen(subdued, 1.0));
+    painter.drawLine(QPointF(scale_x, top), QPointF(scale_x, bottom));
+    for (double y = now_y - 16.0; y < bottom; y += 24.0)
+        painter.drawLine(QPointF(scale_x - 4.0, y), QPointF(scale_x + 4.0, y));
+    painter.setPen(QPen(foreground, 2.0));
+    painter.drawLine(QPointF(scale_x - 5.0, now_y), QPointF(scale_x + 5.0, now_y));
+
+    // A few life lines rising to their heads at the present, over the band's time.
+    const QColor colours[] = {QColor(0xe0, 0x9a, 0x5a), QColor(0x6c, 0xc4, 0xd8), QColor(0xc8, 0x8c, 0xd8)};
+    for (int k = 0; k < 3; ++k) {
+        const double x = area.left() + area.width() * (0.58 + 0.14 * k);
+        QPainterPath line;
+        line.moveTo(x - 10.0 + 6.0 * k, area.bottom());
+        line.cubicTo(x - 14.0, now_y + 30.0, x + 8.0, now_y + 16.0, x, now_y);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(colours[k], 2.0));
+        painter.drawPath(line);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colours[k]);
+        painter.drawEllipse(QPointF(x, now_y), 3.5, 3.5);
+    }
+
+    if (!on) return;
+    QFont font = this->font();
+    font.setPixelSize(12);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    const double room =
+        area.right() - 8.0 - (scale_x + HistoryLayer::CAPTION_GAP) - 2.0 * HistoryLayer::CAPTION_PAD_X;
+    const QString text = metrics.elidedText(caption(), Qt::ElideRight, std::max(0.0, room));
+    const QRectF plate(scale_x + HistoryLayer::CAPTION_GAP, now_y + HistoryLayer::CAPTION_GAP,
+                       metrics.horizontalAdvance(text) + 2.0 * HistoryLayer::CAPTION_PAD_X,
+                       metrics.height() + 2.0 * HistoryLayer::CAPTION_PAD_Y);
+    painter.setPen(QPen(mark, 1.0));
+    painter.setBrush(HistoryLayer::plate_color(_light));
+    painter.drawRoundedRect(plate.adjusted(0.5, 0.5, -0.5, -0.5), 4.0, 4.0);
+    painter.setPen(HistoryLayer::caption_color(_light));
+    painter.drawText(QPointF(plate.x() + HistoryLayer::CAPTION_PAD_X,
+                             plate.y() + HistoryLayer::CAPTION_PAD_Y + metrics.ascent()),
+                     text);
+}
+
 VisualEditor::VisualEditor(QWidget* parent) : EditorForm(parent) {}
 
 void VisualEditor::setup(const Json& visual) {
@@ -39,9 +143,32 @@ void VisualEditor::setup(const Json& visual) {
     _theme->addItem(QStringLiteral("Тёмный"), QStringLiteral("dark"));
     _theme->addItem(QStringLiteral("Светлый"), QStringLiteral("light"));
     EditorControlStyle::event_option(_theme);
-    _theme->setCurrentIndex(VisualSettings::from_json(visual).theme == "dark" ? 0 : 1);
+    const VisualSettings stored_look = VisualSettings::from_json(visual);
+    _theme->setCurrentIndex(stored_look.theme == "dark" ? 0 : 1);
+
+    // The times the story is read against: bands along the date scale and titles as the clock passes.
+    label(QStringLiteral("Исторический фон"));
+    _history = choice(QStringLiteral("HistoricalBackground"));
+    _history->setAccessibleName(QStringLiteral("Исторический фон"));
+    _history->addItem(QStringLiteral("Нет"), QString());
+    _history->addItem(QStringLiteral("История России"), QStringLiteral("russia"));
+    _history->addItem(QStringLiteral("Мировая история"), QStringLiteral("world"));
+    EditorControlStyle::event_option(_history);
+    const int stored_set =
+        _history->findData(QString::fromStdString(stored_look.historical_background.value_or(std::string())));
+    _history->setCurrentIndex(std::max(0, stored_set));
+    _sample = new HistoricalSample;
+    add_row(_sample);
+    auto show_sample = [this] {
+        _sample->show_look(_theme->currentIndex() == 1, _history->currentData().toString().toStdString());
+    };
+    show_sample();
+    connect(_theme, &QComboBox::currentIndexChanged, this, show_sample);
+    connect(_history, &QComboBox::currentIndexChanged, this, show_sample);
 
     _baseline = visual.is_object() ? visual : Json::object();
+    // Stored or not, the form starts from what it shows (an unknown set shows as none).
+    _baseline["historical_background"] = stored_set > 0 ? Json(*stored_look.historical_background) : Json();
     for (const SliderSetting& setting : SLIDERS) {
         QLabel* line = label(QString());
         auto* slider = new SettingsSlider(setting.minimum, setting.maximum, setting.step);
@@ -63,6 +190,8 @@ void VisualEditor::setup(const Json& visual) {
 
 Json VisualEditor::current_values() const {
     Json values = {{"theme", _theme->currentIndex() == 0 ? "dark" : "light"}};
+    const QString set = _history->currentData().toString();
+    values["historical_background"] = set.isEmpty() ? Json() : Json(set.toStdString());
     for (std::size_t i = 0; i < SLIDERS.size(); ++i) {
         values[SLIDERS[i].key] = slider_json(SLIDERS[i], _sliders[i]->real_value());
     }
@@ -96,7 +225,7 @@ QLabel* VisualEditor::caption(const QString& key) const {
 
 QString VisualEditor::snapshot() const {
     if (!_theme) return {};
-    Json raw = {_theme->currentIndex()};
+    Json raw = {_theme->currentIndex(), _history->currentIndex()};
     for (const SettingsSlider* slider : _sliders) raw.push_back(slider->real_value());
     return QString::fromStdString(raw.dump());
 }

@@ -244,12 +244,13 @@ void SettingsScreen::edit_visuals() {
         form, [form] { form->submit(); },
         [this] {
             const VisualSettings defaults;
-            const auto reset = service()->save_visual_settings(
-                {{"theme", defaults.theme},
-                 {"glow_intensity", defaults.glow()},
-                 {"line_width", defaults.line()},
-                 {"point_size", defaults.point()},
-                 {"label_font_size", VisualSettings::DEFAULT_LABEL_FONT_SIZE}});
+            const auto reset =
+                service()->save_visual_settings({{"theme", defaults.theme},
+                                                 {"glow_intensity", defaults.glow()},
+                                                 {"line_width", defaults.line()},
+                                                 {"point_size", defaults.point()},
+                                                 {"label_font_size", VisualSettings::DEFAULT_LABEL_FONT_SIZE},
+                                                 {"historical_background", nullptr}});
             if (reset.ok())
                 edit_visuals();
             else
