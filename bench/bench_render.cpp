@@ -200,17 +200,47 @@ void BM_WholeStory(benchmark::State& state) {
     renderer.setup(*story.geometry, visual_of(false));
     const double step = FRAME_STRIDE / 30.0;
     const int frames = static_cast<int>(story.timeline->total_seconds / step);
+    // "layers" 1: each part of the frame is finished before the next (so the frame times are longer)
+    // and its mean time over the story's second half is reported, with show_time and the read-back.
+    const bool layers = state.range(2) != 0;
+    zorvik::LifeRenderer::LayerTimes late;
+    double late_show = 0.0;
+    double late_read = 0.0;
+    int late_frames = 0;
     std::vector<double> times;
     for (auto _ : state) {
         times.clear();
         for (int i = 0; i <= frames; ++i) {
+            const bool counted = layers && i > frames / 2;
+            renderer.layer_times = counted ? &late : nullptr;
             const auto begin = Clock::now();
             renderer.show_time(i * step);
+            const auto shown = Clock::now();
             frame.render(renderer);
+            const auto drawn = Clock::now();
             QImage image = frame.image();
             benchmark::DoNotOptimize(image.constBits());
-            times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+            const auto end = Clock::now();
+            times.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+            if (!counted) continue;
+            late_show += std::chrono::duration<double, std::milli>(shown - begin).count();
+            late_read += std::chrono::duration<double, std::milli>(end - drawn).count();
+            ++late_frames;
         }
+    }
+    renderer.layer_times = nullptr;
+    if (layers) {
+        const double n = std::max(late_frames, 1);
+        state.counters["late_show_ms"] = late_show / n;
+        state.counters["late_sky_ms"] = late.sky / n;
+        state.counters["late_scale_ms"] = late.own / n;
+        state.counters["late_lines_ms"] = late.lines / n;
+        state.counters["late_heads_ms"] = late.heads / n;
+        state.counters["late_pulses_ms"] = late.pulses / n;
+        state.counters["late_stars_ms"] = late.stars / n;
+        state.counters["late_labels_ms"] = late.labels / n;
+        state.counters["late_overlay_ms"] = late.overlay / n;
+        state.counters["late_readback_ms"] = late_read / n;
     }
     std::sort(times.begin(), times.end());
     const auto at = [&](double q) {
@@ -222,13 +252,16 @@ void BM_WholeStory(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(times.size());
 }
 BENCHMARK(BM_WholeStory)
-    ->ArgNames({"people", "preview"})
-    ->Args({0, 0})
-    ->Args({400, 0})
-    ->Args({400, 1})
-    ->Args({419, 0})
-    ->Args({1150, 0})
-    ->Args({1150, 1})
+    ->ArgNames({"people", "preview", "layers"})
+    ->Args({0, 0, 0})
+    ->Args({400, 0, 0})
+    ->Args({400, 1, 0})
+    ->Args({419, 0, 0})
+    ->Args({1150, 0, 0})
+    ->Args({1150, 1, 0})
+    ->Args({400, 0, 1})
+    ->Args({1150, 0, 1})
+    ->Args({1150, 1, 1})
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 
@@ -293,6 +326,57 @@ BENCHMARK(BM_SteadyFrame)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// The names' share of a steady frame, measured in one pass so that the machine's load falls on both
+// sides alike: two renderers of the story, one drawing the names and one not, play the same clips as
+// BM_SteadyFrame, frame by frame, taking turns at going first. Reports both medians and their ratio
+// (target: within 1.3 at 400 and 1,150 people).
+void BM_NamesCost(benchmark::State& state) {
+    application();
+    const Built& story = family(static_cast<int>(state.range(0)));
+    auto named = viewport_for(state, story, false, 4);
+    auto plain = viewport_for(state, story, false, 4);
+    if (!named || !plain) return;
+    plain->renderer().show_labels = false;
+    const double main_seconds = story.timeline->main_seconds;
+    const double step = 1.0 / 30.0;
+    std::vector<double> with_names;
+    std::vector<double> without;
+    const auto timed = [](zorvik::LifeViewport& viewport, double second) {
+        const auto begin = Clock::now();
+        viewport.render(second);
+        QImage image = viewport.image();
+        benchmark::DoNotOptimize(image.constBits());
+        return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    };
+    for (auto _ : state) {
+        for (int clip = 0; clip < STEADY_CLIPS; ++clip) {
+            const double start = main_seconds * (clip + 0.5) / STEADY_CLIPS;
+            named->render(start - step);
+            plain->render(start - step);
+            for (int k = 0; k < STEADY_CLIP; ++k) {
+                const double second = start + k * step;
+                if ((clip + k) % 2 == 0) {
+                    with_names.push_back(timed(*named, second));
+                    without.push_back(timed(*plain, second));
+                } else {
+                    without.push_back(timed(*plain, second));
+                    with_names.push_back(timed(*named, second));
+                }
+            }
+        }
+    }
+    const auto median = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return times.empty() ? 0.0 : times[times.size() / 2];
+    };
+    const double a = median(with_names);
+    const double b = median(without);
+    state.counters["names_ms"] = a;
+    state.counters["no_names_ms"] = b;
+    state.counters["ratio"] = b > 0.0 ? a / b : 0.0;
+}
+BENCHMARK(BM_NamesCost)->Arg(400)->Arg(1150)->Unit(benchmark::kSecond)->Iterations(1);
 
 // What opening the preview costs the UI thread once the engines are there: the renderer's set-up
 // (with the line mesh laid beforehand, as the story build does, or laid here: "shared" 0), its first

@@ -7,7 +7,9 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLPaintDevice>
 #include <QPainter>
+#include <QThreadPool>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -40,6 +42,15 @@ const QImage& paper_image() {
     }();
     return image;
 }
+
+}  // namespace
+
+void LifeRenderer::read_paper_ahead() {
+    static std::once_flag started;
+    std::call_once(started, [] { QThreadPool::globalInstance()->start([] { paper_image(); }); });
+}
+
+namespace {
 
 // Frames are drawn at two pixels per logical unit.
 constexpr double PIXELS_PER_UNIT = 2.0;
@@ -82,6 +93,30 @@ void LifeRenderer::set_size(QSizeF size) {
 void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual,
                          std::shared_ptr<const LineMesh> lines) {
     geometry = &source;
+    _sky.configure(source.sky_seed);
+    _take_look(visual);
+    _build_lines(std::move(lines));
+    _overlay.set_memory_scene(&source.memory_scene);
+    _set_up = true;
+    _layout_scene();
+}
+
+void LifeRenderer::restyle(const Json& visual, QSizeF size) {
+    _take_look(visual);
+    if (!_set_up) {
+        _size = size;
+        return;
+    }
+    if (size != _size) {
+        _size = size;
+        _layout_scene();
+    } else {
+        _history.layout(_size, scale_x(), _head_y, _font(label_font_size));
+        show_time(_seconds);
+    }
+}
+
+void LifeRenderer::_take_look(const Json& visual) {
     const VisualSettings settings = VisualSettings::from_json(visual);
     _light_theme = settings.light();
     intensity = settings.glow();
@@ -89,8 +124,6 @@ void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual,
     point_size = settings.point();
     const double font = settings.font_size();
     label_font_size = std::clamp(static_cast<int>(std::isfinite(font) ? font : LABEL_FONT_SIZE), 12, 15);
-
-    _sky.configure(source.sky_seed);
     _sync_background();
 
     auto& p = _lines.parameters;
@@ -103,12 +136,8 @@ void LifeRenderer::setup(const LifeTrajectoryEngine& source, const Json& visual,
     _pulses.light_theme = _light_theme;
     _stars.intensity = static_cast<float>(intensity);
     _stars.light_theme = _light_theme;
-
-    _build_lines(std::move(lines));
-    _history.configure(source, settings.historical_background);
-    _overlay.set_memory_scene(&source.memory_scene);
-    _set_up = true;
-    _layout_scene();
+    // The historical captions are set in the labels' font, so they follow the look too.
+    if (geometry != nullptr) _history.configure(*geometry, settings.historical_background);
 }
 
 void LifeRenderer::set_light_theme(bool light) {
@@ -157,6 +186,10 @@ const LineThinning& LifeRenderer::line_thinning() {
             t.frames.push_back({area.width * PIXELS_PER_UNIT, area.story_height * PIXELS_PER_UNIT});
         // The widest strip: the thickest line the settings allow, its glow and the shader's margin.
         t.reach = line_full_reach(MAX_LINE_WIDTH) * PIXELS_PER_UNIT;
+        // A quarter of a pixel: no eye tells the strips apart, while a large story's frame draws some
+        // 40 % fewer triangles than at a tenth (the setup of triangles is most of a late frame's
+        // cost on a software GL).
+        t.tolerance = 0.25;
         return t;
     }();
     return thinning;
@@ -349,6 +382,40 @@ double LifeRenderer::head_scale(double crowding) {
     return std::max(HEAD_CROWD_SMALLEST, std::sqrt(HEAD_CROWD_FREE / crowding));
 }
 
+double LifeRenderer::head_crowd_share(double scale) {
+    if (!(scale < 1.0)) return 0.0;
+    return std::clamp((1.0 - scale) / (1.0 - HEAD_CROWD_SMALLEST), 0.0, 1.0);
+}
+
+std::vector<double> LifeRenderer::pulse_shares(const std::vector<QPointF>& centres,
+                                               const std::vector<double>& radii) {
+    // How much of its disc each pulse shares with the others: a neighbour counts by how close it
+    // stands (1 on the same point, falling with the square of the distance to 0 where the discs just
+    // touch). Up to PULSE_OVERLAP_FREE of them
+    // leave a pulse as it is; beyond, its light falls with the square of the crowd, so that a pile of
+    // them stays about as bright as one over the pale lines it plays on.
+    std::vector<double> overlap(centres.size(), 0.0);
+    for (std::size_t i = 0; i < centres.size(); ++i)
+        for (std::size_t j = i + 1; j < centres.size(); ++j) {
+            const double reach = radii[i] + radii[j];
+            if (!(reach > 0.0)) continue;
+            const QPointF d = centres[j] - centres[i];
+            const double distance = std::sqrt(d.x() * d.x() + d.y() * d.y());
+            if (distance >= reach) continue;
+            const double near = distance / reach;
+            const double weight = 1.0 - near * near;
+            overlap[i] += weight;
+            overlap[j] += weight;
+        }
+    std::vector<double> shares(centres.size(), 1.0);
+    for (std::size_t k = 0; k < centres.size(); ++k)
+        if (overlap[k] > PULSE_OVERLAP_FREE) {
+            const double share = (1.0 + PULSE_OVERLAP_FREE) / (1.0 + overlap[k]);
+            shares[k] = share * share;
+        }
+    return shares;
+}
+
 void LifeRenderer::_update_heads() {
     std::vector<QuadVertex> vertices;
     std::vector<quint32> indices;
@@ -363,9 +430,11 @@ void LifeRenderer::_update_heads() {
         const double scale = head_scale(crowd[k]);
         const double radius = point_size * 3.0 * (1.0 + head.death_glow * 0.55) * scale;
         const double glow = 0.45 + 0.55 * scale;
+        // The shader reads how crowded a head is from its corners' scale (1 for a head on its own).
+        const auto corner = static_cast<float>(1.0 + head_crowd_share(scale));
         gl::append_quad(vertices, indices, static_cast<float>(centres[k].x()),
                         static_cast<float>(centres[k].y()), static_cast<float>(radius), to_qcolor(head.color),
-                        static_cast<float>(head.opacity * glow));
+                        static_cast<float>(head.opacity * glow), corner, corner);
     }
     _heads.update(std::move(vertices), std::move(indices));
 }
@@ -379,13 +448,22 @@ void LifeRenderer::_update_pulses() {
     for (const Head& head : scene.heads) centres.push_back(point_on_screen(head.position));
     for (const Pulse& pulse : scene.effects) centres.push_back(point_on_screen(pulse.position));
     const std::vector<double> crowd = scene.effects.empty() ? std::vector<double>{} : head_crowding(centres);
+    std::vector<double> radii(scene.effects.size());
+    for (std::size_t k = 0; k < scene.effects.size(); ++k)
+        radii[k] = scene.effects[k].radius * head_scale(crowd[scene.heads.size() + k]);
+    // Where many pulses play over one another their light (or ink, on paper) piles up: they share it.
+    const std::vector<double> shares =
+        pulse_shares(std::vector<QPointF>(centres.begin() + static_cast<std::ptrdiff_t>(scene.heads.size()),
+                                          centres.end()),
+                     radii);
     for (std::size_t k = 0; k < scene.effects.size(); ++k) {
         const Pulse& pulse = scene.effects[k];
         const QPointF& centre = centres[scene.heads.size() + k];
         const double scale = head_scale(crowd[scene.heads.size() + k]);
+        double opacity = pulse.opacity * (0.45 + 0.55 * scale);
+        if (shares[k] < 1.0) opacity *= shares[k];
         gl::append_quad(vertices, indices, static_cast<float>(centre.x()), static_cast<float>(centre.y()),
-                        static_cast<float>(pulse.radius * scale), to_qcolor(pulse.color),
-                        static_cast<float>(pulse.opacity * (0.45 + 0.55 * scale)));
+                        static_cast<float>(radii[k]), to_qcolor(pulse.color), static_cast<float>(opacity));
     }
     _pulses.update(std::move(vertices), std::move(indices));
 }
@@ -538,6 +616,15 @@ void LifeRenderer::paint_frame_with(QOpenGLExtraFunctions& f, const LayerView& v
     _painting = &view;
     _painting_framebuffer = framebuffer;
 
+    auto mark = std::chrono::steady_clock::now();
+    const auto timed = [&](double LayerTimes::*slot) {
+        if (layer_times == nullptr) return;
+        f.glFinish();
+        const auto now = std::chrono::steady_clock::now();
+        layer_times->*slot += std::chrono::duration<double, std::milli>(now - mark).count();
+        mark = now;
+    };
+
     QPainter painter(&device);
     painter.setClipRect(QRectF(QPointF(0, 0), _size));
     if (_paper_visible) {
@@ -547,20 +634,26 @@ void LifeRenderer::paint_frame_with(QOpenGLExtraFunctions& f, const LayerView& v
     painter.beginNativePainting();
     reset_gl_state(f, view, framebuffer);
     if (!_light_theme) _sky.draw(f, view);
+    timed(&LayerTimes::sky);
     painter.endNativePainting();
 
     _draw_own(painter);
 
     painter.beginNativePainting();
+    timed(&LayerTimes::own);
     // Lines, heads, pulses and stars smooth their own edges: on a multisampled frame they draw on its
     // plain target, which spares the blending of every sample under the wide glows. Only the finale's
     // names and links go back to the samples.
     if (targets != nullptr) framebuffer = static_cast<GLint>(targets->plain());
     reset_gl_state(f, view, framebuffer);
     _lines.draw(f, view);
+    timed(&LayerTimes::lines);
     _heads.draw(f, view);
+    timed(&LayerTimes::heads);
     _pulses.draw(f, view);
+    timed(&LayerTimes::pulses);
     _stars.draw(f, view);
+    timed(&LayerTimes::stars);
     if (targets != nullptr && finale_of(scene).label_opacity > 0.0)
         framebuffer = static_cast<GLint>(targets->multisampled());
     reset_gl_state(f, view, framebuffer);
@@ -569,8 +662,12 @@ void LifeRenderer::paint_frame_with(QOpenGLExtraFunctions& f, const LayerView& v
 
     _draw_labels(painter);
     _history.draw_captions(painter, _seconds, _light_theme, finale_of(scene).line_opacity);
+    painter.beginNativePainting();
+    timed(&LayerTimes::labels);
+    painter.endNativePainting();
     _draw_overlay(painter);
     painter.end();
+    timed(&LayerTimes::overlay);
     _painting = nullptr;
 }
 

@@ -71,6 +71,13 @@ class LifeRenderer final : public FrameContent {
     // Draw the name labels (benchmarks compare frames without them).
     bool show_labels = true;
     bool frame_mode = false;
+    // For benchmarks only: when set, each part of a frame is finished on the GL (glFinish) before the
+    // next begins and the milliseconds it took are added here, in drawing order.
+    struct LayerTimes {
+        double sky = 0.0, own = 0.0, lines = 0.0, heads = 0.0, pulses = 0.0, stars = 0.0, labels = 0.0,
+               overlay = 0.0;
+    };
+    LayerTimes* layer_times = nullptr;
     const LifeTrajectoryEngine* geometry = nullptr;
     double intensity = 1.0;
     double line_width = 2.0;
@@ -90,6 +97,9 @@ class LifeRenderer final : public FrameContent {
     // SharedLineMesh offers for it, or one laid here.
     void setup(const LifeTrajectoryEngine& source, const Json& visual,
                std::shared_ptr<const LineMesh> lines = nullptr);
+    // A new look (theme, format, sizes) for the geometry already set up: the line mesh on the GPU
+    // stays, and the scene and the finale's names are laid out again only when the size changes.
+    void restyle(const Json& visual, QSizeF size);
     // Lays the life-line mesh of a geometry: the costly part of the set-up for a large story (so
     // worth doing off the UI thread); the result can serve any number of renderers of it.
     static std::shared_ptr<const LineMesh> line_mesh(const LifeTrajectoryEngine& source, bool thin = true);
@@ -97,6 +107,9 @@ class LifeRenderer final : public FrameContent {
     static const LineThinning& line_thinning();
     void show_time(double seconds);
 
+    // Starts reading the light theme's paper on a worker (once per process), so that the first switch
+    // to the light theme does not wait for it.
+    static void read_paper_ahead();
     bool light_theme() const { return _light_theme; }
     // The light theme's own background (the paper where it could be read, else its plain colour) at
     // `opacity` over what is drawn: the closing fade of a light picture ends on it.
@@ -142,6 +155,15 @@ class LifeRenderer final : public FrameContent {
     static std::vector<double> head_crowding(const std::vector<QPointF>& centres);
     // The share of its size a head keeps in such a crowd.
     static double head_scale(double crowding);
+    // How crowded a head of that scale is, 0 (on its own) to 1 (at the smallest): its white centre,
+    // spark and glow give way to its own colour as it grows.
+    static double head_crowd_share(double scale);
+    // Pulses overlapping more than this many others (each counted by how close it stands) share their
+    // light, so that a burst of events does not whiten into one blot.
+    static constexpr double PULSE_OVERLAP_FREE = 1.0;
+    // Per pulse (centre and drawn radius): the share of its opacity it keeps, 1 unless crowded.
+    static std::vector<double> pulse_shares(const std::vector<QPointF>& centres,
+                                            const std::vector<double>& radii);
     // The paper's place at the current second (logical units); empty when it is not shown.
     QRectF paper_rect() const { return _paper_visible ? _paper_rect : QRectF(); }
 
@@ -153,6 +175,7 @@ class LifeRenderer final : public FrameContent {
                           FrameTargets* targets) override;
 
   private:
+    void _take_look(const Json& visual);
     void _sync_background();
     void _update_paper();
     void _build_lines(std::shared_ptr<const LineMesh> lines);

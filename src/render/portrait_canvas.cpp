@@ -20,6 +20,8 @@ PortraitCanvas::PortraitCanvas(const LifeTrajectoryEngine& geometry, const Json&
     _renderer->show_playback_timer = true;
     _renderer->setup(geometry, visual);
     _make_frame();
+    // A live view may take the other theme at any time.
+    LifeRenderer::read_paper_ahead();
 }
 
 void PortraitCanvas::_make_frame() {
@@ -37,8 +39,12 @@ void PortraitCanvas::_make_frame() {
 }
 
 void PortraitCanvas::restyle(const LifeTrajectoryEngine& geometry, const Json& visual) {
-    _renderer->set_size(PortraitFrame::logical_size(visual));
-    _renderer->setup(geometry, visual);
+    if (_renderer->geometry == &geometry) {
+        _renderer->restyle(visual, PortraitFrame::logical_size(visual));
+    } else {
+        _renderer->set_size(PortraitFrame::logical_size(visual));
+        _renderer->setup(geometry, visual);
+    }
     const QSize resolution = PortraitFrame::resolution(visual);
     if (resolution == _resolution && _valid) return;
     _resolution = resolution;

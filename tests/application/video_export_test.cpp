@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <numeric>
 
 #include "application/projects/project_service.hpp"
+#include "application/video/soundtrack_video_sound.hpp"
 #include "domain/timeline/timeline_engine.hpp"
 #include "domain/trajectories/life_trajectory_engine.hpp"
 #include "support/story_generator.hpp"
@@ -105,6 +107,7 @@ struct SoundLog {
     std::vector<std::int64_t> firsts;
     std::string build_error;
     int fail_at = -1;
+    int unready_polls = 0;  // the source says it is still preparing this many times
 };
 
 class FakeSound final : public VideoSoundFactory {
@@ -114,7 +117,9 @@ class FakeSound final : public VideoSoundFactory {
         if (!_log->build_error.empty()) return {_log->build_error, nullptr};
         struct Source final : VideoSoundSource {
             SoundLog* log;
+            bool ready() const override { return log->unready_polls <= 0 || --log->unready_polls < 0; }
             std::string render(std::int64_t first, std::int64_t count, std::vector<float>& out) override {
+                EXPECT_LE(log->unready_polls, 0) << "rendered before it was ready";
                 log->firsts.push_back(first);
                 if (static_cast<int>(log->firsts.size()) - 1 == log->fail_at)
                     return "Не удалось прочитать звук.";
@@ -242,6 +247,7 @@ struct ExportFixture : ::testing::Test {
     std::unique_ptr<LifeTrajectoryEngine> geometry;
     std::vector<Json> progress;
     std::vector<Json> finished;
+    std::shared_ptr<VideoSoundFactory> sound;  // null: the scripted one
 
     void open(StoryProject story, bool recovery = false) {
         repository->story = std::move(story);
@@ -255,9 +261,9 @@ struct ExportFixture : ::testing::Test {
     }
 
     std::unique_ptr<VideoExport> make_job(std::shared_ptr<VideoEncoderPort> backend) {
-        auto job = std::make_unique<VideoExport>(VideoExport::Parts{std::move(backend), host,
-                                                                    std::make_shared<FakeFrames>(&frame_log),
-                                                                    std::make_shared<FakeSound>(&sound_log)});
+        auto job = std::make_unique<VideoExport>(
+            VideoExport::Parts{std::move(backend), host, std::make_shared<FakeFrames>(&frame_log),
+                               sound ? sound : std::make_shared<FakeSound>(&sound_log)});
         job->on_progress = [this](const Json& s) { progress.push_back(s); };
         job->on_finished = [this](const Json& s) { finished.push_back(s); };
         return job;
@@ -309,6 +315,22 @@ TEST_F(ExportFixture, ExportsEveryFrameWithItsSoundInOrderPacedByTheModule) {
     host->run();
     EXPECT_EQ(finished.size(), 2u);
     EXPECT_EQ(finished[1]["phase"], "done");
+}
+
+TEST_F(ExportFixture, ASoundStillPreparingHoldsTheFirstFrameBackAndLosesNothing) {
+    open(short_story(3));
+    sound_log.unready_polls = 4;
+    auto job = make_job();
+    ASSERT_EQ(job->start(*service, *geometry), "");
+    host->run();
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0]["phase"], "done");
+    std::vector<int> indexes(90);
+    std::iota(indexes.begin(), indexes.end(), 0);
+    EXPECT_EQ(encoder->submitted, indexes);
+    ASSERT_EQ(sound_log.firsts.size(), 90u);
+    EXPECT_EQ(sound_log.firsts.front(), 0);
+    EXPECT_GE(std::count(host->waits.begin(), host->waits.end(), VideoExport::BUSY_WAIT), 4);
 }
 
 TEST_F(ExportFixture, FrameCountIsTheDurationTimesThirtyRounded) {
@@ -370,10 +392,18 @@ TEST_F(ExportFixture, AppSideFailuresCancelAndEndAsErrorsWithTheirMessage) {
          "Не удалось получить полный кадр истории."},
         {"sound", [](ExportFixture& f) { f.sound_log.fail_at = 7; }, "Не удалось прочитать звук."},
         {"module", [](ExportFixture& f) { f.encoder->fail_at = 5; }, "Сбой кодировщика."},
+        // The story's soundtrack is planned off the UI thread: what fails there ends the export.
+        {"soundtrack plan",
+         [](ExportFixture& f) {
+             f.sound =
+                 std::make_shared<SoundtrackVideoSound>(SoundAssets{"/nonexistent/zorvik-assets", nullptr});
+         },
+         "Не найден аудиофайл: assets/Music/background_music.mp3"},
     };
     for (const auto& c : cases) {
         frame_log = {};
         sound_log = {};
+        sound = nullptr;
         encoder = std::make_shared<FakeEncoder>();
         finished.clear();
         c.arrange(*this);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "application/projects/json_text.hpp"
 #include "application/projects/project_service.hpp"
 #include "domain/models/model_identity.hpp"
@@ -346,6 +351,133 @@ TEST_F(ServiceTest, ResolveRelationshipFindsOneMatchOrStartsANewOne) {
     ASSERT_TRUE(fresh.ok());
     EXPECT_TRUE(ModelIdentity::is_uuid(*ptr_of<std::string>(fresh)));
     EXPECT_NE(*ptr_of<std::string>(fresh), first);
+}
+
+// The store of a real folder whose writes wait at a gate the test opens, and can be told to fail.
+class GatedStore final : public ProjectRepository {
+  public:
+    explicit GatedStore(const fs::path& root) : store(std::make_shared<JsonProjectRepository>(root)) {}
+    Result<StoryProject> save_project(const StoryProject& project) override {
+        std::unique_lock<std::mutex> lock(mutex);
+        asked.push_back(project.visual_settings);
+        changed.notify_all();
+        changed.wait(lock, [this] { return open; });
+        if (!refusal.empty()) return Error{"storage_error", refusal};
+        lock.unlock();
+        return store->save_project(project);
+    }
+    Result<LoadedProject> load_project(const std::string& id) override { return store->load_project(id); }
+    void set_open(bool value) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        open = value;
+        changed.notify_all();
+    }
+    // Waits until `count` writes have been asked for.
+    bool wait_asked(std::size_t count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return asked.size() >= count; });
+    }
+    std::vector<Json> asked_copy() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return asked;
+    }
+
+    std::shared_ptr<JsonProjectRepository> store;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = true;
+    std::vector<Json> asked;
+    std::string refusal;
+};
+
+// Looks written behind: active and announced at once, written in order with only the latest of
+// those that wait, waited for by every other operation, and a failed write handed to the UI thread.
+TEST(ProjectServiceWritingBehind, LooksReachTheDiskInOrderAndFailuresAreHandedBack) {
+    test::TempDir temp;
+    auto gated = std::make_shared<GatedStore>(temp / "projects");
+    test::Family family;
+    ASSERT_TRUE(gated->store->save_project(family.story).ok());
+    const std::string id = family.story.project_id;
+    const auto stored = [&] { return *ptr_of<StoryProject>(gated->store->load_project(id)); };
+    std::vector<std::function<void()>> posted;
+    std::mutex posted_mutex;
+    std::vector<std::string> failures;
+    auto service = std::make_unique<ProjectService>(gated);
+    ASSERT_TRUE(service->open_project(id).ok());
+    service->write_behind(
+        [&](std::function<void()> step) {
+            const std::lock_guard<std::mutex> lock(posted_mutex);
+            posted.push_back(std::move(step));
+        },
+        [&](const Error& error) { failures.push_back(error.message); });
+    int changes = 0;
+    service->add_changed_listener([&] { ++changes; });
+
+    // The first look is held at the gate; the two after it wait, and only the later one is written.
+    gated->set_open(false);
+    ASSERT_TRUE(service->save_visual_settings(Json{{"video_format", "1:1"}}).ok());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(service->active_project()->visual_settings["video_format"], "1:1");
+    ASSERT_TRUE(gated->wait_asked(1));
+    ASSERT_TRUE(service->save_visual_settings(Json{{"video_format", "16:9"}}).ok());
+    ASSERT_TRUE(service->save_visual_settings(Json{{"line_width", 3.0}}).ok());
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(stored().visual_settings.value("video_format", "9:16"), "9:16") << "nothing written yet";
+    gated->set_open(true);
+    service->flush();
+    const std::vector<Json> asked = gated->asked_copy();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0]["video_format"], "1:1");
+    EXPECT_EQ(asked[1]["video_format"], "16:9");
+    EXPECT_EQ(asked[1]["line_width"], 3.0);
+    EXPECT_EQ(project_revision(stored()), service->revision());
+
+    // An edit waits for the look before it and keeps it.
+    gated->set_open(false);
+    ASSERT_TRUE(service->save_visual_settings(Json{{"theme", "light"}}).ok());
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gated->set_open(true);
+    });
+    const Person added = test::make_person("Дмитрий", "1990-01-01");
+    ASSERT_TRUE(service->save_person(added).ok());
+    opener.join();
+    EXPECT_EQ(stored().visual_settings["theme"], "light");
+    EXPECT_EQ(project_revision(stored()), service->revision());
+
+    // A refused look is refused at once and queues nothing.
+    const std::size_t before = gated->asked_copy().size();
+    EXPECT_EQ(service->save_visual_settings(Json{{"scale_side", "right"}}).code(), "invalid_visual");
+    service->flush();
+    EXPECT_EQ(gated->asked_copy().size(), before);
+
+    // A failed write reaches the UI thread's turn with its message; the look stays on screen, and the
+    // next edit writes it along.
+    gated->refusal = "Нет места на устройстве.";
+    ASSERT_TRUE(service->save_visual_settings(Json{{"glow_intensity", 0.5}}).ok());
+    service->flush();
+    EXPECT_TRUE(failures.empty()) << "handed over on the UI thread, not from the writer";
+    {
+        const std::lock_guard<std::mutex> lock(posted_mutex);
+        for (const auto& step : posted) step();
+    }
+    EXPECT_EQ(failures,
+              std::vector<std::string>{"Оформление истории не сохранено: Нет места на устройстве."});
+    EXPECT_EQ(service->active_project()->visual_settings["glow_intensity"], 0.5);
+    gated->refusal.clear();
+    ASSERT_TRUE(service->save_person(test::make_person("Елена", "1992-02-02")).ok());
+    EXPECT_EQ(stored().visual_settings["glow_intensity"], 0.5);
+
+    // Going away writes what still waits.
+    gated->set_open(false);
+    ASSERT_TRUE(service->save_visual_settings(Json{{"point_size", 6.0}}).ok());
+    std::thread late_opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gated->set_open(true);
+    });
+    service.reset();
+    late_opener.join();
+    EXPECT_EQ(stored().visual_settings["point_size"], 6.0);
 }
 
 TEST(ProjectServiceWithoutStory, RefusesEditsAndRemovesListeners) {

@@ -5,7 +5,12 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
+#include "application/projects/project_service.hpp"
 #include "editor_test_support.hpp"
+#include "infrastructure/persistence/json_project_repository.hpp"
 #include "presentation/editors/editor_control_style.hpp"
 #include "presentation/editors/event_editor.hpp"
 #include "presentation/editors/person_editor.hpp"
@@ -66,6 +71,51 @@ class LifeCycleTest : public ::testing::Test, public shell_testing::ShellHarness
 
     QString story_id;
 };
+
+// A store of the folder whose writes from a thread other than the UI thread take a while, as a slow
+// phone's flash does.
+class SlowBehindStore final : public ProjectRepository {
+  public:
+    explicit SlowBehindStore(const std::filesystem::path& root)
+        : store(std::make_shared<JsonProjectRepository>(root)), ui(std::this_thread::get_id()) {}
+    Result<StoryProject> save_project(const StoryProject& project) override {
+        if (std::this_thread::get_id() != ui) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        return store->save_project(project);
+    }
+    Result<std::vector<ProjectListRow>> list_projects() override { return store->list_projects(); }
+    Result<LoadedProject> load_project(const std::string& id) override { return store->load_project(id); }
+    Result<StoryProject> migrate_sky_seed(const StoryProject& project) override {
+        return store->migrate_sky_seed(project);
+    }
+    std::filesystem::path stories_folder() const override { return store->stories_folder(); }
+
+    std::shared_ptr<JsonProjectRepository> store;
+    std::thread::id ui;
+};
+
+// A look written behind the window is on disk before the app is in the background, where the system
+// may end it at any moment.
+TEST_F(LifeCycleTest, GoingToTheBackgroundWritesALookStillOnItsWay) {
+    std::shared_ptr<SlowBehindStore> slow;
+    open_store = [&slow](const std::filesystem::path& root) {
+        slow = std::make_shared<SlowBehindStore>(root);
+        return std::shared_ptr<ProjectRepository>(slow);
+    };
+    AppShell& shell = start();
+    ASSERT_TRUE(service().create_project("Семья").ok());
+    const std::string id = service().active_project()->project_id;
+    shell.navigate(QStringLiteral("settings"));
+    settle();
+    ASSERT_TRUE(service().save_visual_settings(Json{{"theme", "light"}}).ok());
+    EXPECT_EQ(service().active_project()->visual().theme, "light");
+    EXPECT_EQ(slow->store->load_project(id)->project.visual_settings.value("theme", "dark"), "dark")
+        << "still on its way";
+    emit qApp->applicationStateChanged(Qt::ApplicationHidden);
+    const auto stored = slow->store->load_project(id);
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(stored->project.visual_settings.value("theme", ""), "light");
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+}
 
 TEST_F(LifeCycleTest, HidingKeepsTheOpenEditorWithItsValuesAndTheFileOnlyWhileHidden) {
     PersonEditor* form = typing_a_new_person();

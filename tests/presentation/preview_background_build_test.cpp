@@ -32,6 +32,7 @@
 #include "presentation/playback/preview_screen.hpp"
 #include "presentation/playback/story_build.hpp"
 #include "presentation/playback/video_export_host.hpp"
+#include "presentation/shell/life_cycle.hpp"
 #include "presentation/theme/app_theme.hpp"
 #include "render/life_renderer.hpp"
 #include "render/story_geometry.hpp"
@@ -104,6 +105,7 @@ class PreviewBackgroundBuildTest : public ::testing::Test {
     std::unique_ptr<ProjectService> service;
     QWidget window;
     PreviewScreen* screen = nullptr;
+    std::vector<std::string> write_failures;
     PreviewScreen::AudioFactory saved_factory;
     std::chrono::milliseconds saved_wait{};
 };
@@ -114,6 +116,8 @@ TEST_F(PreviewBackgroundBuildTest, ALargeStoryBuildsOffTheUiThreadAndThenShowsIt
     open(generate_recorded_family(18, people));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    service->write_behind(LifeCycle::ui_poster(&window),
+                          [this](const Error& error) { write_failures.push_back(error.message); });
 
     StallWatch watch;
     QElapsedTimer opening;
@@ -195,6 +199,13 @@ TEST_F(PreviewBackgroundBuildTest, ALargeStoryBuildsOffTheUiThreadAndThenShowsIt
         picture_shown);
     watched(
         "format", [&] { screen->_select_format(QStringLiteral("1:1")); }, picture_shown);
+    // The new look, written behind as the app does, is on disk once the writer is done.
+    service->flush();
+    EXPECT_TRUE(write_failures.empty());
+    const auto stored = repository->load_project(service->active_project()->project_id);
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(stored->project.visual_settings.value("theme", ""), "light");
+    EXPECT_EQ(stored->project.visual_settings.value("video_format", ""), "1:1");
     QWidget root(&window);
     root.resize(window.size());
     watched(

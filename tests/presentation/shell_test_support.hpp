@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -95,11 +96,8 @@ class ShellHarness {
     AppShell& start(ScreenRoutes routes = ScreenRoutes::standard(), int width = WIDTH, int height = HEIGHT) {
         AppShell::Options options;
         options.stories_root = QString::fromStdString(shelf.root().string());
-        options.open_store = [](const std::filesystem::path& root) {
-            return std::make_shared<JsonProjectRepository>(root);
-        };
-        options.open_store = [](const std::filesystem::path& root) {
-            return std::make_shared<JsonProjectRepository>(root);
+        options.open_store = open_store ? open_store : [](const std::filesystem::path& root) {
+            return std::shared_ptr<ProjectRepository>(std::make_shared<JsonProjectRepository>(root));
         };
         options.routes = std::move(routes);
         options.clock = [this] { return now_ms; };
@@ -120,6 +118,8 @@ class ShellHarness {
     }
 
     ProjectService& service() { return *shell->service(); }
+    // How the shell opens its store; empty: a plain store of the folder.
+    std::function<std::shared_ptr<ProjectRepository>(const std::filesystem::path&)> open_store;
 
     // Lets posted work (fitting of dialogs, deferred deletions, layouts) run.
     static void settle(int ms = 30) {

@@ -64,6 +64,71 @@ ProjectService::ProjectService(std::shared_ptr<ProjectRepository> repository)
     if (!_repository) _repository = std::make_shared<ProjectRepository>();
 }
 
+ProjectService::~ProjectService() {
+    if (!_writer) return;
+    {
+        const std::lock_guard<std::mutex> lock(_writer->mutex);
+        _writer->stopping = true;  // the thread writes what is waiting first
+    }
+    _writer->wake.notify_all();
+    _writer->thread.join();
+}
+
+// ---- Looks written behind
+
+void ProjectService::write_behind(Poster poster, std::function<void(const Error&)> failed) {
+    if (_writer || !poster) return;
+    _writer = std::make_unique<Writer>();
+    _writer->poster = std::move(poster);
+    _writer->failed = std::move(failed);
+    _writer->thread = std::thread([this] { _write_loop(); });
+}
+
+void ProjectService::flush() {
+    if (!_writer) return;
+    std::unique_lock<std::mutex> lock(_writer->mutex);
+    _writer->wake.wait(lock, [this] { return !_writer->waiting && !_writer->writing; });
+}
+
+void ProjectService::_write_loop() {
+    Writer& writer = *_writer;
+    std::unique_lock<std::mutex> lock(writer.mutex);
+    for (;;) {
+        writer.wake.wait(lock, [&] { return writer.waiting || writer.stopping; });
+        if (!writer.waiting) return;
+        StoryProject story = std::move(*writer.waiting);
+        writer.waiting.reset();
+        writer.writing = true;
+        lock.unlock();
+        // The UI thread waits in flush() before it touches the store itself, so the store is never used
+        // by two threads at once.
+        const Result<StoryProject> stored = _repository->save_project(story);
+        if (!stored.ok()) {
+            Error error{stored.code(), "Оформление истории не сохранено: " + stored.message()};
+            writer.poster([failed = writer.failed, error] {
+                if (failed) failed(error);
+            });
+        }
+        lock.lock();
+        writer.writing = false;
+        writer.wake.notify_all();
+    }
+}
+
+std::string ProjectService::content_revision() const {
+    if (!_active) return {};
+    if (_content_revision.empty()) {
+        StoryProject copy = *_active;
+        copy.updated_at.clear();
+        const Json& visual = _active->visual_settings;
+        copy.visual_settings = Json::object();
+        if (visual.is_object() && visual.contains("scale_side"))
+            copy.visual_settings["scale_side"] = visual["scale_side"];
+        _content_revision = project_revision(copy);
+    }
+    return _content_revision;
+}
+
 // ---- changed
 
 int ProjectService::add_changed_listener(Listener listener) {
@@ -90,6 +155,7 @@ void ProjectService::_activate(const StoryProject& project, bool recovery_requir
     // Assigned over the story held so far, so that records of it a screen still points at stay where they
     // are while the lists keep their size.
     _active = project;
+    _content_revision.clear();
     _recovery_required = recovery_required;
     _notice = joined(warnings);
     _emit_changed();
@@ -111,6 +177,7 @@ Result<StoryProject> ProjectService::_commit_edit(StoryProject copy) {
     copy.updated_at = stamp(copy.created_at);
     auto checked = ProjectValidator::validate_for_edit(copy.to_dict());
     if (!checked.ok()) return refused<StoryProject>(checked);
+    flush();
     auto stored = _repository->save_project(copy);
     if (stored.ok()) _activate(*stored, false, stored.warnings);
     return stored;
@@ -119,18 +186,21 @@ Result<StoryProject> ProjectService::_commit_edit(StoryProject copy) {
 // ---- Story list and the active story
 
 Result<std::vector<ProjectListRow>> ProjectService::list_projects() {
+    flush();
     return _repository->list_projects();
 }
 
 Result<StoryProject> ProjectService::create_project(const std::string& title) {
     StoryProject project;
     project.project_name = trimmed(title);
+    flush();
     auto stored = _repository->save_project(project);
     if (stored.ok()) _activate(*stored, false, stored.warnings);
     return stored;
 }
 
 Result<StoryProject> ProjectService::open_project(const std::string& id) {
+    flush();
     auto loaded = _repository->load_project(id);
     if (!loaded.ok()) return refused<StoryProject>(loaded);
     if (!loaded->recovery_required && loaded->sky_seed_source) {
@@ -147,6 +217,7 @@ Result<StoryProject> ProjectService::open_project(const std::string& id) {
 Result<StoryProject> ProjectService::rename_project(const std::string& title, const std::string& id) {
     if (id.empty() && !_active) return Error{"no_project", NO_PROJECT};
     const std::string target = id.empty() ? _active->project_id : id;
+    flush();
     auto loaded = _repository->load_project(target);
     if (!loaded.ok()) return refused<StoryProject>(loaded);
     if (loaded->recovery_required) return Error{"recovery_required", RESTORE_FIRST};
@@ -164,12 +235,14 @@ Result<StoryProject> ProjectService::rename_project(const std::string& title, co
 
 Result<StoryProject> ProjectService::restore_active() {
     if (!_active) return Error{"no_project", NO_PROJECT};
+    flush();
     auto restored = _repository->restore_project(_active->project_id);
     if (restored.ok()) _activate(*restored, false, restored.warnings);
     return restored;
 }
 
 Result<StoryDeletePlan> ProjectService::project_delete_plan(const std::string& id) {
+    flush();
     auto loaded = _repository->load_project(id);
     if (!loaded.ok() && loaded.code() == "unfinished_story")
         return StoryDeletePlan{id, std::string(), std::string(), true};
@@ -179,6 +252,7 @@ Result<StoryDeletePlan> ProjectService::project_delete_plan(const std::string& i
 }
 
 Status ProjectService::delete_project(const std::string& id, const std::string& expected_revision) {
+    flush();
     auto deleted = _repository->delete_project(id, expected_revision);
     if (!deleted.ok()) return deleted;
     if (_active && _active->project_id == id) {
@@ -194,10 +268,12 @@ Result<std::string> ProjectService::export_project_json(const std::filesystem::p
                                                         const StoryProject* snapshot) {
     const StoryProject* story = snapshot ? snapshot : active_project();
     if (!story) return Error{"no_project", "Сначала выбери историю для экспорта."};
+    flush();
     return _repository->write_project_json(*story, path);
 }
 
 Result<ImportedProject> ProjectService::import_project_json(const std::filesystem::path& path) {
+    flush();
     auto read = _repository->read_project_json(path);
     if (!read.ok()) return refused<ImportedProject>(read);
     StoryProject story = std::move(read->project);
@@ -296,7 +372,23 @@ Result<StoryProject> ProjectService::save_visual_settings(const Json& visual) {
         else
             copy.visual_settings[key] = item.value();
     }
-    return _commit_edit(std::move(copy));
+    if (!_writer) return _commit_edit(std::move(copy));
+    // Written behind: checked as every edit is, then active at once with the engines' token it had.
+    copy.updated_at = stamp(copy.created_at);
+    auto checked = ProjectValidator::validate_for_edit(copy.to_dict());
+    if (!checked.ok()) return refused<StoryProject>(checked);
+    {
+        const std::lock_guard<std::mutex> lock(_writer->mutex);
+        _writer->waiting = copy;  // a look still waiting is replaced: only the latest is written
+    }
+    _writer->wake.notify_all();
+    std::string content = std::move(_content_revision);
+    _active = copy;
+    _content_revision = std::move(content);
+    _recovery_required = false;
+    _notice.clear();
+    _emit_changed();
+    return copy;
 }
 
 Result<StoryProject> ProjectService::save_final_scene_settings(const Json& settings) {

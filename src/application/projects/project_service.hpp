@@ -1,10 +1,13 @@
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "application/ports/project_repository.hpp"
@@ -55,14 +58,37 @@ struct RelationshipChoice {
 class ProjectService {
   public:
     using Listener = std::function<void()>;
+    // Runs a step on the user-interface thread soon; may be called from any thread.
+    using Poster = std::function<void(std::function<void()>)>;
 
     explicit ProjectService(std::shared_ptr<ProjectRepository> repository);
+    // Waits for a story still being written behind.
+    ~ProjectService();
+    ProjectService(const ProjectService&) = delete;
+    ProjectService& operator=(const ProjectService&) = delete;
+
+    // ---- Looks written behind
+    // From now on a new look (save_visual_settings) is checked, made active and announced at once, and
+    // its story is written by a thread of its own through the same store: in order, and of looks that
+    // come faster than the disk takes them only the latest, each as the store's atomic replacement.
+    // Every other operation, and `repository()`, first waits until that write is done, so nothing reads
+    // or writes a story file meanwhile. A failed write is handed to `failed` (its message is Russian)
+    // through `poster`, on the user-interface thread.
+    void write_behind(Poster poster, std::function<void(const Error&)> failed);
+    // Waits until every look written behind is on disk (before the app quits or goes to the background).
+    void flush();
 
     // ---- State
     const StoryProject* active_project() const { return _active ? &*_active : nullptr; }
     bool recovery_required() const { return _recovery_required; }
     const std::string& notice() const { return _notice; }
-    ProjectRepository& repository() { return *_repository; }
+    ProjectRepository& repository() {
+        flush();
+        return *_repository;
+    }
+    // The active story's token without its look and its time of change (the side of the date scale
+    // counts): what the playback engines are built from. Empty when no story is open.
+    std::string content_revision() const;
 
     // ---- The `changed` event: raised once per successful change, listeners run before the operation
     // returns.
@@ -109,6 +135,21 @@ class ProjectService {
     std::string _notice;
     std::vector<std::pair<int, Listener>> _listeners;
     int _next_listener = 1;
+    mutable std::string _content_revision;  // of the active story; empty until asked
+
+    // The look written behind: the latest story waiting, whether one is being written, and the thread.
+    struct Writer {
+        Poster poster;
+        std::function<void(const Error&)> failed;
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::optional<StoryProject> waiting;
+        bool writing = false;
+        bool stopping = false;
+        std::thread thread;
+    };
+    std::unique_ptr<Writer> _writer;
+    void _write_loop();
 
     void _emit_changed();
     void _activate(const StoryProject& project, bool recovery_required,

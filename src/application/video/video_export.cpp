@@ -140,6 +140,12 @@ void VideoExport::_render_frame(int index) {
 }
 
 void VideoExport::_take_frame(int index) {
+    if (!_sound->ready()) {
+        _schedule_after(BUSY_WAIT, [this, index] {
+            if (_active) _take_frame(index);
+        });
+        return;
+    }
     const VideoPicture picture = _frame->picture();
     if (picture.pending) {
         // The drawing thread wakes the loop; the step runs on this thread only while this run lives.

@@ -59,10 +59,14 @@ class VideoFrameFactory {
                                                      bool planes) = 0;
 };
 
-// The soundtrack of the export, rendered block after block in order.
+// The soundtrack of the export, rendered block after block in order. A source may still be preparing
+// off the user-interface thread when it is built: the export then draws its first pictures and waits
+// for it before the first block; an error of that preparation comes from the first render.
 class VideoSoundSource {
   public:
     virtual ~VideoSoundSource() = default;
+    // Whether the first render can run without waiting.
+    virtual bool ready() const { return true; }
     // `count` stereo frames from frame `first`, interleaved left, right; "" or the error message.
     virtual std::string render(std::int64_t first, std::int64_t count, std::vector<float>& interleaved) = 0;
 };

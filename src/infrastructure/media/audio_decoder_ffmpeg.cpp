@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <system_error>
 #include <vector>
@@ -250,13 +251,19 @@ std::optional<double> FfmpegAudioDecoderPort::length_seconds(const std::string& 
     const std::string key =
         failure ? std::string()
                 : path + "|" + std::to_string(size) + "|" + std::to_string(stamp.time_since_epoch().count());
+    // The export asks from a thread of its own while the live playback may ask on the UI thread.
+    static std::mutex guard;
     static std::map<std::string, double> known;
     if (!key.empty()) {
+        const std::lock_guard<std::mutex> lock(guard);
         const auto found = known.find(key);
         if (found != known.end()) return found->second;
     }
     const std::optional<double> length = _decoded_length(path);
-    if (length && !key.empty()) known[key] = *length;
+    if (length && !key.empty()) {
+        const std::lock_guard<std::mutex> lock(guard);
+        known[key] = *length;
+    }
     return length;
 }
 

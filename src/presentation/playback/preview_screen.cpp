@@ -221,22 +221,6 @@ void PreviewScreen::_discard_playback() {
     _timeline.reset();
 }
 
-namespace {
-
-// What the clock and the geometry are built from: the story without its look (only the side of the
-// date scale counts) and its time of change, so a new format or theme keeps them.
-std::string engines_key(const StoryProject& project) {
-    StoryProject copy = project;
-    copy.updated_at.clear();
-    const Json& visual = project.visual_settings;
-    copy.visual_settings = Json::object();
-    if (visual.is_object() && visual.contains("scale_side"))
-        copy.visual_settings["scale_side"] = visual["scale_side"];
-    return project_revision(copy);
-}
-
-}  // namespace
-
 void PreviewScreen::_show_building() {
     QLabel* state = paragraph(QStringLiteral("Готовим историю…"));
     state->setObjectName(QStringLiteral("StoryBuildState"));
@@ -281,7 +265,9 @@ PreviewScreen::Kept PreviewScreen::_keep_for(const StoryProject* project) {
     // they were built from stays the same.
     Kept kept;
     const bool same_story = project && project->project_id == _preview_project_id;
-    kept.key = project ? engines_key(*project) : std::string();
+    // What the clock and the geometry are built from: the story without its look and its time of
+    // change, so a new format or theme keeps them.
+    kept.key = project ? service()->content_revision() : std::string();
     if (project && kept.key == _built_key && _timeline && _geometry) {
         kept.timeline = _timeline;
         kept.lines = std::move(_shared_lines);

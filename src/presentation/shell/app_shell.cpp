@@ -124,6 +124,10 @@ AppShell::AppShell(Options options, QWidget* parent) : QWidget(parent), _options
         }
         _service = _own_service.get();
     }
+    // A new look is written behind the window; a write that fails says so on the status line.
+    _service->write_behind(LifeCycle::ui_poster(this), [this](const Error& error) {
+        _set_status(QString::fromStdString(error.message));
+    });
     if (const std::filesystem::path folder = _service->repository().stories_folder(); !folder.empty()) {
         _stories_root = text_of(folder.string());
     }
@@ -159,6 +163,8 @@ AppShell::AppShell(Options options, QWidget* parent) : QWidget(parent), _options
 }
 
 AppShell::~AppShell() {
+    // Nothing is handed back to this shell once it goes: a look still being written is waited for.
+    if (_service) _service->flush();
     _frame_timer.stop();
     qApp->removeEventFilter(this);
     if (_service && _changed_listener) _service->remove_changed_listener(_changed_listener);

@@ -122,6 +122,12 @@ bool LifeCycle::eventFilter(QObject* watched, QEvent* event) {
 
 LifeCycle::~LifeCycle() = default;
 
+ProjectService::Poster LifeCycle::ui_poster(QObject* context) {
+    return [context](std::function<void()> step) {
+        QMetaObject::invokeMethod(context, std::move(step), Qt::QueuedConnection);
+    };
+}
+
 QJsonArray LifeCycle::form_values(const QWidget* form) {
     QJsonArray values;
     if (!form) return values;
@@ -188,6 +194,10 @@ void LifeCycle::_remove() const {
 }
 
 void LifeCycle::application_state_changed(Qt::ApplicationState state) {
+    // A system may end an app in the background without warning: a look still being written goes to
+    // disk first.
+    if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended)
+        if (ProjectService* service = _shell.service()) service->flush();
     if (_state_file.isEmpty()) return;
     if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) {
         _write();

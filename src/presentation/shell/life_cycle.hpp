@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "application/projects/project_service.hpp"
+
 class QWidget;
 
 namespace zorvik {
@@ -31,6 +33,10 @@ class LifeCycle final : public QObject {
     void resume();
     // Hidden or suspended: the state is written; active again: it is removed (nothing was lost).
     void application_state_changed(Qt::ApplicationState state);
+
+    // Runs a step on the user-interface thread on a later turn of its event loop, while `context` lives
+    // (the thread that writes looks behind hands its failures over with it).
+    static ProjectService::Poster ui_poster(QObject* context);
 
     // The values of every input inside `form`, in the order the form holds them.
     static QJsonArray form_values(const QWidget* form);
