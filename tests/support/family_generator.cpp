@@ -88,7 +88,7 @@ class FamilyBuilder : StoryBuilder {
         : StoryBuilder(seed),
           _people(std::max(people, 0)),
           _options(options),
-          _tuning(tuning_of(options.shape, _people)) {
+          _tuning(tuning_of(options.shape, options.even_crowd ? std::min(_people, 420) : _people)) {
         _generations =
             std::clamp(3 + static_cast<int>(std::lround(0.45 * std::sqrt(double(_people)))), 3, 18) +
             _tuning.extra_generations;

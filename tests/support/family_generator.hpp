@@ -22,6 +22,9 @@ struct FamilyOptions {
     // who marry in from the day they join). Without main flags everyone is shown from birth.
     bool main_flags = true;
     FamilyShape shape = FamilyShape::deep;
+    // A recorded family of any size shaped as one of 420 people, with everyone spread evenly over the
+    // generations: a large one then keeps its whole crowd alive at once late in the story.
+    bool even_crowd = false;
 };
 
 // A `recorded` family (see FamilyShape): what the benchmarks measure.
