@@ -4,6 +4,15 @@
 // alone and faster than real time (also on two cores, under `taskset -c 0,1`); 400 people within
 // 1.25 x and 1,150 within 1.5 x, each with the whole process's peak memory under 600 MiB (run one size
 // per process for a clean peak: --benchmark_filter='/400').
+//
+// Where an export's time goes, in seconds summed over each stage's threads: s_draw (laying out and
+// issuing each picture on a drawing thread), s_draw_wait_target (a drawing thread waiting for a free
+// target, i.e. for its reader), s_raster (a reader waiting for the GL to finish drawing a picture),
+// s_read (converting it to planes and reading it into a pixel buffer), s_read_copy (waiting for that
+// and copying it out), s_ui_mix and s_ui_wait_picture (the user-interface thread mixing each
+// picture's sound and waiting for a picture still being drawn), s_enc_idle, s_enc_convert,
+// s_enc_encode and s_enc_finish (the encoder's thread waiting for pictures, bringing them to its
+// planes, handing them with their sound to the codecs, and completing the file).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <stdexcept>
@@ -76,6 +85,85 @@ test::TempDir& movies() {
     return folder;
 }
 
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point begin) {
+    return std::chrono::duration<double>(Clock::now() - begin).count();
+}
+
+// The user-interface thread's share: mixing the sound of each picture, and waiting for a picture
+// still being drawn.
+struct UiStages {
+    double mixing = 0.0;
+    double waiting_for_picture = 0.0;
+};
+
+class TimedSound final : public VideoSoundSource {
+  public:
+    TimedSound(std::unique_ptr<VideoSoundSource> inner, UiStages& stages)
+        : _inner(std::move(inner)), _stages(stages) {}
+    std::string render(std::int64_t first, std::int64_t count, std::vector<float>& interleaved) override {
+        const auto begin = Clock::now();
+        std::string error = _inner->render(first, count, interleaved);
+        _stages.mixing += since(begin);
+        return error;
+    }
+
+  private:
+    std::unique_ptr<VideoSoundSource> _inner;
+    UiStages& _stages;
+};
+
+class TimedSoundFactory final : public VideoSoundFactory {
+  public:
+    TimedSoundFactory(std::shared_ptr<VideoSoundFactory> inner, UiStages& stages)
+        : _inner(std::move(inner)), _stages(stages) {}
+    Built build(const StoryProject& project, const TimelineEngine& timeline) override {
+        Built built = _inner->build(project, timeline);
+        if (built.source) built.source = std::make_unique<TimedSound>(std::move(built.source), _stages);
+        return built;
+    }
+
+  private:
+    std::shared_ptr<VideoSoundFactory> _inner;
+    UiStages& _stages;
+};
+
+class TimedFrame final : public VideoFrameSource {
+  public:
+    TimedFrame(std::unique_ptr<VideoFrameSource> inner, UiStages& stages)
+        : _inner(std::move(inner)), _stages(stages) {}
+    void draw(double seconds) override { _inner->draw(seconds); }
+    VideoPicture picture() override { return _inner->picture(); }
+    void release() override { _inner->release(); }
+    int depth() const override { return _inner->depth(); }
+    void wake_when_ready(std::function<void()> wake) override {
+        const auto begin = Clock::now();
+        _inner->wake_when_ready([this, begin, wake = std::move(wake)] {
+            _stages.waiting_for_picture += since(begin);
+            wake();
+        });
+    }
+
+  private:
+    std::unique_ptr<VideoFrameSource> _inner;
+    UiStages& _stages;
+};
+
+class TimedFrames final : public VideoFrameFactory {
+  public:
+    TimedFrames(std::shared_ptr<LifeVideoFrames> inner, UiStages& stages)
+        : inner(std::move(inner)), _stages(stages) {}
+    std::pair<int, int> resolution(const Json& visual) override { return inner->resolution(visual); }
+    std::unique_ptr<VideoFrameSource> create(const LifeTrajectoryEngine& geometry, const Json& visual,
+                                             bool planes) override {
+        return std::make_unique<TimedFrame>(inner->create(geometry, visual, planes), _stages);
+    }
+    std::shared_ptr<LifeVideoFrames> inner;
+
+  private:
+    UiStages& _stages;
+};
+
 void BM_Export60sPortrait(benchmark::State& state) {
     app();
     const int people = static_cast<int>(state.range(0));
@@ -94,9 +182,14 @@ void BM_Export60sPortrait(benchmark::State& state) {
     VideoExport::Parts parts = desktop_video_parts();
     FfmpegVideoEncoderOptions encoder;
     encoder.movies_folder = movies().path().string();
-    parts.backend = std::make_shared<FfmpegVideoEncoder>(std::move(encoder));
+    auto backend = std::make_shared<FfmpegVideoEncoder>(std::move(encoder));
+    parts.backend = backend;
     // For comparison: drawn on this thread between events, one picture at a time.
-    if (state.range(1) == 0) parts.frames = std::make_shared<LifeVideoFrames>(false);
+    UiStages ui;
+    auto frames_made =
+        std::make_shared<TimedFrames>(std::make_shared<LifeVideoFrames>(state.range(1) != 0), ui);
+    parts.frames = frames_made;
+    parts.sound = std::make_shared<TimedSoundFactory>(parts.sound, ui);
     int frames = 0;
     for (auto _ : state) {
         VideoExport job(parts);
@@ -126,6 +219,20 @@ void BM_Export60sPortrait(benchmark::State& state) {
         state.counters["x_realtime"] = SECONDS / seconds;
     }
     state.counters["frames"] = frames;
+    // Where the time went, in seconds summed over each stage's threads.
+    const LifeVideoFrames::StageSeconds drawn = frames_made->inner->stage_seconds();
+    const FfmpegVideoEncoder::StageSeconds encoded = backend->stage_seconds();
+    state.counters["s_draw"] = drawn.drawing;
+    state.counters["s_draw_wait_target"] = drawn.waiting_for_target;
+    state.counters["s_raster"] = drawn.rasterising;
+    state.counters["s_read"] = drawn.reading;
+    state.counters["s_read_copy"] = drawn.copying;
+    state.counters["s_ui_mix"] = ui.mixing;
+    state.counters["s_ui_wait_picture"] = ui.waiting_for_picture;
+    state.counters["s_enc_idle"] = encoded.waiting;
+    state.counters["s_enc_convert"] = encoded.converting;
+    state.counters["s_enc_encode"] = encoded.encoding;
+    state.counters["s_enc_finish"] = encoded.finishing;
     state.counters["peak_rss_mib"] = peak_rss_mib();
     state.counters["drawing_thread"] = gl::OffscreenContext::threads_can_draw() ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -17,6 +18,16 @@
 namespace zorvik {
 
 namespace {
+
+using StageClock = LifeVideoFrames::StageClock;
+
+// Adds the time since `begin` to a stage and returns now.
+std::chrono::steady_clock::time_point lap(std::atomic<std::int64_t>& stage,
+                                          std::chrono::steady_clock::time_point begin) {
+    const auto now = std::chrono::steady_clock::now();
+    stage += std::chrono::duration_cast<std::chrono::nanoseconds>(now - begin).count();
+    return now;
+}
 
 // Sets a viewport's renderer up for an export, with its GL context current: the line layer lets go of
 // the mesh once it is uploaded, and in a software GL, which holds a frame's triangles until it
@@ -34,18 +45,23 @@ void set_up_for_export(LifeViewport& viewport) {
 // Drawn on the calling thread, one picture at a time, when asked for.
 class LifeVideoFrame final : public VideoFrameSource {
   public:
-    LifeVideoFrame(const LifeTrajectoryEngine& geometry, const Json& visual, bool planes)
+    LifeVideoFrame(const LifeTrajectoryEngine& geometry, const Json& visual, bool planes,
+                   std::shared_ptr<StageClock> clock)
         : _viewport(frames::create_viewport(geometry, visual, false)),
-          _planes(planes && Yuv420Layout::supported(PortraitFrame::resolution(visual))) {
+          _planes(planes && Yuv420Layout::supported(PortraitFrame::resolution(visual))),
+          _clock(std::move(clock)) {
         if (_viewport) set_up_for_export(*_viewport);
     }
 
     void draw(double seconds) override {
         _bytes.clear();
         const auto pixels = _planes ? ReadbackPixels::YUV420 : ReadbackPixels::RGBA;
-        if (!_viewport || !_viewport->render(seconds) || !_viewport->frame().start_read(0, pixels) ||
-            !_viewport->frame().finish_read(0, _bytes))
+        auto begin = std::chrono::steady_clock::now();
+        const bool drawn = _viewport && _viewport->render(seconds);
+        begin = lap(_clock->drawing, begin);
+        if (!drawn || !_viewport->frame().start_read(0, pixels) || !_viewport->frame().finish_read(0, _bytes))
             _bytes.clear();
+        lap(_clock->reading, begin);
     }
 
     VideoPicture picture() override {
@@ -57,6 +73,7 @@ class LifeVideoFrame final : public VideoFrameSource {
   private:
     std::unique_ptr<LifeViewport> _viewport;
     bool _planes;
+    std::shared_ptr<StageClock> _clock;
     std::vector<std::uint8_t> _bytes;
 };
 
@@ -64,18 +81,21 @@ class LifeVideoFrame final : public VideoFrameSource {
 // next picture when free, up to DEPTH pictures ahead of the one taken (a second thread only for
 // stories of modest size: see SECOND_THREAD_MESH_BYTES). Each drawing thread has a reading thread
 // beside it, with a context that shares its textures and fences: a picture drawn is handed over with a
-// fence, and while the reader waits for it, converts it and reads it back, the next one is drawn into
-// the frame's second target. A software GL makes a thread that reads a picture wait until every
-// picture drawn in that context before is rasterised; in a context of its own the wait holds up only
-// the reading. Where no reading context can be had, a drawing thread reads its own pictures back,
-// drawing each one before it waits for the read-back of the one before.
+// fence, and while the reader waits for it, converts it and reads it back, the next ones are drawn
+// into the frame's other two targets (with two, the drawing stood waiting for the reader for a third
+// of an export at 400 people; with three it is the drawing that sets the pace). A software GL makes a thread
+// that reads a picture wait until every picture drawn in that context before is rasterised; in a context of
+// its own the wait holds up only the reading. Where no reading context can be had, a drawing thread reads its
+// own pictures back, drawing each one before it waits for the read-back of the one before.
 class ThreadedLifeVideoFrame final : public VideoFrameSource {
   public:
-    ThreadedLifeVideoFrame(const LifeTrajectoryEngine& geometry, const Json& visual, bool planes, int threads)
+    ThreadedLifeVideoFrame(const LifeTrajectoryEngine& geometry, const Json& visual, bool planes, int threads,
+                           std::shared_ptr<StageClock> clock)
         : _geometry(geometry),
           _visual(visual),
           _size(PortraitFrame::resolution(visual)),
-          _planes(planes && Yuv420Layout::supported(_size)) {
+          _planes(planes && Yuv420Layout::supported(_size)),
+          _clock(std::move(clock)) {
         // Surfaces are made here, on the user-interface thread.
         for (int i = 0; i < std::max(1, threads); ++i) {
             _drawers.push_back(std::make_unique<Drawer>());
@@ -168,7 +188,7 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
         void* fence;
     };
     enum class Stage { STARTING, READY, FAILED, GONE };
-    static constexpr int TARGETS = 2;
+    static constexpr int TARGETS = 3;
     struct Drawer {
         std::unique_ptr<gl::OffscreenContext> context;
         std::unique_ptr<gl::OffscreenContext> reader_context;
@@ -179,7 +199,7 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
         Stage reading = Stage::STARTING;  // READY once the reading context shares the drawing one's, GONE
                                           // once the reader has stopped, else FAILED
         std::deque<Handed> handed;
-        bool target_free[TARGETS] = {true, true};
+        bool target_free[TARGETS] = {true, true, true};
     };
 
     // Whether a line mesh is small enough for a second drawing thread, whose renderer and GL context
@@ -247,21 +267,28 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
             return;
         }
         std::unique_ptr<OffscreenFrame> second;
-        if (viewport)
+        std::unique_ptr<OffscreenFrame> third;
+        if (viewport) {
             second = std::make_unique<OffscreenFrame>(_size, 0, drawer.context.get(), &viewport->frame());
+            third = std::make_unique<OffscreenFrame>(_size, 0, drawer.context.get(), &viewport->frame());
+        }
         std::unique_lock lock(_mutex);
-        drawer.drawing = viewport && second->valid() ? Stage::READY : Stage::FAILED;
+        drawer.drawing = viewport && second->valid() && third->valid() ? Stage::READY : Stage::FAILED;
         _work.notify_all();
         _work.wait(lock, [&] { return _stop || drawer.reading != Stage::STARTING; });
         const bool handing = drawer.drawing == Stage::READY && drawer.reading == Stage::READY;
-        if (!handing) second.reset();
+        if (!handing) {
+            second.reset();
+            third.reset();
+        }
         lock.unlock();
         if (handing)
-            _draw_for_reader(drawer, *viewport, {&viewport->frame(), second.get()});
+            _draw_for_reader(drawer, *viewport, {&viewport->frame(), second.get(), third.get()});
         else
             _draw_and_read(viewport.get());
         _finish(drawer, viewport ? drawer.context.get() : nullptr);
         // GL objects go with the context they were made in, on this thread.
+        third.reset();
         second.reset();
         viewport.reset();
         if (drawer.context) drawer.context->close();
@@ -289,8 +316,11 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
         int next = 0;
         std::unique_lock lock(_mutex);
         while (true) {
+            _work.wait(lock, [&] { return _stop || !_asked.empty(); });
+            auto begin = std::chrono::steady_clock::now();
             _work.wait(lock, [&] { return _stop || (!_asked.empty() && drawer.target_free[next]); });
             if (_stop) break;
+            begin = lap(_clock->waiting_for_target, begin);
             const Asked asked = _asked.front();
             _asked.pop_front();
             const int target = next;
@@ -302,6 +332,7 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
             const unsigned texture = drawn ? targets[static_cast<std::size_t>(target)]->texture() : 0;
             void* fence = texture != 0 ? f.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0) : nullptr;
             f.glFlush();
+            lap(_clock->drawing, begin);
             lock.lock();
             drawer.handed.push_back({asked.number, target, texture, fence});
             _work.notify_all();
@@ -337,9 +368,13 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
             lock.unlock();
             // The read-back's own fence is passed only once the conversion has read the target, which is
             // then free for the next picture.
+            auto begin = std::chrono::steady_clock::now();
             const bool drawn = gl::wait_fence(f, handed.fence);
-            const bool read =
-                drawn && reader.start_read(handed.texture, 0, pixels) && reader.finish_read(0, bytes);
+            begin = lap(_clock->rasterising, begin);
+            bool read = drawn && reader.start_read(handed.texture, 0, pixels);
+            begin = lap(_clock->reading, begin);
+            read = read && reader.finish_read(0, bytes);
+            lap(_clock->copying, begin);
             lock.lock();
             drawer.target_free[handed.target] = true;
             _work.notify_all();
@@ -369,8 +404,10 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
                 const int slot = next_slot;
                 next_slot = (next_slot + 1) % OffscreenFrame::READ_SLOTS;
                 lock.unlock();
+                const auto begin = std::chrono::steady_clock::now();
                 const bool started =
                     viewport && viewport->render(asked.seconds) && viewport->frame().start_read(slot, pixels);
+                lap(_clock->drawing, begin);
                 lock.lock();
                 flight.push_back({asked.number, started, slot});
                 // Draw the next picture before waiting for this one's read-back.
@@ -381,7 +418,9 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
             flight.pop_front();
             std::vector<std::uint8_t> bytes = _bytes_for_picture();
             lock.unlock();
+            const auto begin = std::chrono::steady_clock::now();
             const bool read = oldest.started && viewport->frame().finish_read(oldest.slot, bytes);
+            lap(_clock->reading, begin);
             lock.lock();
             _deliver(lock, oldest.number, std::move(bytes), read);
         }
@@ -391,6 +430,7 @@ class ThreadedLifeVideoFrame final : public VideoFrameSource {
     const Json _visual;
     const QSize _size;
     const bool _planes;
+    const std::shared_ptr<StageClock> _clock;
     std::once_flag _mesh_laid;
     // Offered while the drawing threads set up their renderers, when no one else offers one; under
     // _mutex once laid.
@@ -419,8 +459,16 @@ std::unique_ptr<VideoFrameSource> LifeVideoFrames::create(const LifeTrajectoryEn
                                                           const Json& visual, bool planes) {
     if (_threaded && gl::OffscreenContext::threads_can_draw())
         return std::make_unique<ThreadedLifeVideoFrame>(geometry, visual, planes,
-                                                        static_cast<int>(DRAWING_THREADS));
-    return std::make_unique<LifeVideoFrame>(geometry, visual, planes);
+                                                        static_cast<int>(DRAWING_THREADS), _clock);
+    return std::make_unique<LifeVideoFrame>(geometry, visual, planes, _clock);
+}
+
+LifeVideoFrames::StageSeconds LifeVideoFrames::stage_seconds() const {
+    const auto seconds = [](const std::atomic<std::int64_t>& ns) {
+        return static_cast<double>(ns.load()) * 1e-9;
+    };
+    return {seconds(_clock->drawing), seconds(_clock->waiting_for_target), seconds(_clock->rasterising),
+            seconds(_clock->reading), seconds(_clock->copying)};
 }
 
 double playback_seconds(const LifeTrajectoryEngine& geometry) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "application/video/video_export.hpp"
@@ -22,8 +24,8 @@ class LifeViewport;
 //   are and of indices in 16 bits where a part allows: 12 MB at 400 people), then keeps only its band
 //   tables; the export's own offer of the mesh ends once every drawing thread has its renderer, so the
 //   mesh itself goes as soon as it is uploaded, unless the preview holds it;
-// - from then on, per drawing thread: two frame targets (not multisampled: everything on them smooths
-//   its own edges; one depth and stencil buffer for both, 16 MB in all at 1080 x 1920), the renderer
+// - from then on, per drawing thread: three frame targets (not multisampled: everything on them
+//   smooths its own edges; one depth and stencil buffer for all, 33 MB in all at 1080 x 1920), the renderer
 //   with the mesh's GPU buffers, and in a software GL what the pictures in flight take to draw (which
 //   grows with the lines on screen, and is kept to a few batches of SOFTWARE_FLUSH_TRIANGLES); per
 //   reading thread the converted picture and a pixel buffer on the GPU (3.1 MB each); and DEPTH
@@ -42,14 +44,35 @@ class LifeVideoFrames final : public VideoFrameFactory {
     // batches under way take to draw; smaller ones keep that lower at no cost in time (at 400 people
     // 568-574 MiB at the peak, against 569-605 with batches of 30 000).
     static constexpr std::size_t SOFTWARE_FLUSH_TRIANGLES = 12000;
+    // Where the drawing and reading threads of the frames made so far spent their time, in seconds
+    // summed over the threads: laying out and issuing each picture's drawing, waiting for a free
+    // target, waiting for the GL to finish drawing a picture, converting it and reading it into a
+    // pixel buffer, and waiting for that and copying it out.
+    struct StageSeconds {
+        double drawing = 0.0;
+        double waiting_for_target = 0.0;
+        double rasterising = 0.0;
+        double reading = 0.0;
+        double copying = 0.0;
+    };
+    struct StageClock {
+        std::atomic<std::int64_t> drawing{0};
+        std::atomic<std::int64_t> waiting_for_target{0};
+        std::atomic<std::int64_t> rasterising{0};
+        std::atomic<std::int64_t> reading{0};
+        std::atomic<std::int64_t> copying{0};
+    };
+
     // `threaded` false: drawn on the calling thread when asked for (also where threads cannot draw).
     explicit LifeVideoFrames(bool threaded = true) : _threaded(threaded) {}
+    StageSeconds stage_seconds() const;
     std::pair<int, int> resolution(const Json& visual) override;
     std::unique_ptr<VideoFrameSource> create(const LifeTrajectoryEngine& geometry, const Json& visual,
                                              bool planes) override;
 
   private:
     bool _threaded;
+    std::shared_ptr<StageClock> _clock = std::make_shared<StageClock>();
 };
 
 // The whole playback of a geometry, finale included, in seconds.

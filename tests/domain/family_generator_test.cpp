@@ -119,7 +119,7 @@ TEST(FamilyGenerator, DeepRealisticFamiliesOfEverySize) {
 
 // The recorded shape: as sound and as exact in size as the deep one, and against it, of the same
 // seeds and sizes, more couples part and more lines run on to the story's end.
-TEST(FamilyGenerator, RecordedFamiliesPartMoreAndLiveLonger) {
+TEST(FamilyGenerator, RecordedFamiliesPartMoreLiveLongerAndLargeOnesGatherLate) {
     EXPECT_EQ(crypto::sha256_hex(generate_recorded_family(1, 60).to_dict().dump()),
               "6104e42a6f21ced978fe8dfe9f663fba113b61767059ff8dd9cbba46bf21c82e");
     const auto open_lives = [](const StoryProject& story) {
@@ -130,6 +130,19 @@ TEST(FamilyGenerator, RecordedFamiliesPartMoreAndLiveLonger) {
     };
     int separations[2] = {0, 0};
     int open[2] = {0, 0};
+    // Of the large families, how many are born in the last 150 years and how many die as children.
+    int recent[2] = {0, 0};
+    int young[2] = {0, 0};
+    const auto count_large = [](const StoryProject& story, int& born_recently, int& died_young) {
+        for (const auto& person : story.persons) {
+            born_recently += CalendarDate::year_of(person.birth_date) >= 1876 ? 1 : 0;
+            died_young += person.death_date && CalendarDate::year_of(*person.death_date) -
+                                                       CalendarDate::year_of(person.birth_date) <=
+                                                   5
+                              ? 1
+                              : 0;
+        }
+    };
     for (const int people : {50, 400, 1150}) {
         const StoryProject recorded = generate_recorded_family(5, people);
         ASSERT_EQ(static_cast<int>(recorded.persons.size()), people);
@@ -139,11 +152,19 @@ TEST(FamilyGenerator, RecordedFamiliesPartMoreAndLiveLonger) {
         const StoryProject deep = generate_family(5, people);
         separations[0] += shape_of(deep).separations;
         separations[1] += shape_of(recorded).separations;
-        open[0] += open_lives(deep);
-        open[1] += open_lives(recorded);
+        if (people < 1150) {
+            open[0] += open_lives(deep);
+            open[1] += open_lives(recorded);
+        } else {
+            count_large(deep, recent[0], young[0]);
+            count_large(recorded, recent[1], young[1]);
+        }
     }
     EXPECT_GT(separations[1], separations[0] * 2);
-    EXPECT_GT(open[1], open[0] + 100);
+    EXPECT_GT(open[1], open[0] + 60);
+    // A large recorded family holds its crowd in the last generations and loses more children.
+    EXPECT_GT(recent[1], recent[0] + 300);
+    EXPECT_GT(young[1], young[0] * 2);
 }
 
 TEST(FamilyGenerator, SmallSizesAndNoMainFlags) {

@@ -126,7 +126,11 @@ int longest_white_run(const QImage& image, int first_row, int last_row) {
 // white bar.
 TEST(CrowdPicture, CrowdedHeadLineIsNoWhiteBar) {
     ASSERT_TRUE(render_testing::gl_available());
-    const auto story = render_testing::build_story(generate_recorded_family(7, 1150));
+    // Everyone spread evenly: the crowd of a large family alive at once.
+    FamilyOptions crowd;
+    crowd.shape = FamilyShape::recorded;
+    crowd.even_crowd = true;
+    const auto story = render_testing::build_story(generate_family(7, 1150, crowd));
     ASSERT_TRUE(story.geometry);
     auto viewport = frames::create_viewport(*story.geometry, visual_of("dark"));
     ASSERT_TRUE(viewport->valid());

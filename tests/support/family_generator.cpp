@@ -32,9 +32,22 @@ struct Tuning {
     double reconciliation = 0.25;
     double remarriage = 0.6;
     std::int64_t latest_remarriage_age = 55 * YEAR;
+    // How much more continuing lines each generation has than the one before, where the people left
+    // are spread over the generations left: 1 spreads them evenly.
+    double line_growth = 1.0;
+    // Added to the early death of children in every century (drawn only when above zero).
+    double young_death = 0.0;
+    // Where the second clan is founded at the earliest, as a share of the generations (the later
+    // ones follow as they would after it); 0: the clans are founded over the first half.
+    double late_clans = 0.0;
+    // People in no family are born in the last this many years before the story's end (before its
+    // last 20); 0: at any time.
+    std::int64_t recent_singles = 0;
+    // Generations beyond the size's own (the story starts that much earlier).
+    int extra_generations = 0;
 };
 
-Tuning tuning_of(FamilyShape shape) {
+Tuning tuning_of(FamilyShape shape, int people) {
     Tuning t;
     if (shape == FamilyShape::recorded) {
         t.shortest_adult_life = 50 * YEAR;
@@ -46,6 +59,18 @@ Tuning tuning_of(FamilyShape shape) {
         t.reconciliation = 0.15;
         t.remarriage = 0.8;
         t.latest_remarriage_age = 65 * YEAR;
+        // Large files are shaped differently (and cost less to draw per person than a larger family
+        // of the same shape would): a few ancestral lines hold the early centuries and the other
+        // clans join late, each generation a little wider than the one before; many more children
+        // die young, deaths go unrecorded less often, and the people linked to no one are recent.
+        // Blended in from 420 people to its full measure at 1,150.
+        const double large = std::clamp((people - 420) / 730.0, 0.0, 1.0);
+        t.line_growth = 1.0 + 0.1 * large;
+        t.unrecorded_death = 0.3 - 0.25 * large;
+        t.young_death = 0.4 * large;
+        t.late_clans = 0.7 * large;
+        t.recent_singles = large > 0.0 ? 120 * YEAR : 0;
+        t.extra_generations = static_cast<int>(std::lround(4 * large));
     }
     return t;
 }
@@ -63,9 +88,10 @@ class FamilyBuilder : StoryBuilder {
         : StoryBuilder(seed),
           _people(std::max(people, 0)),
           _options(options),
-          _tuning(tuning_of(options.shape)) {
+          _tuning(tuning_of(options.shape, options.even_crowd ? std::min(_people, 420) : _people)) {
         _generations =
-            std::clamp(3 + static_cast<int>(std::lround(0.45 * std::sqrt(double(_people)))), 3, 18);
+            std::clamp(3 + static_cast<int>(std::lround(0.45 * std::sqrt(double(_people)))), 3, 18) +
+            _tuning.extra_generations;
         _clans = std::clamp(1 + _people / 180, 1, 7);
         _end = CalendarDate::ordinal("2026-06-30");
         _start = CalendarDate::days_before_year(2026 - 28 * _generations - 45);
@@ -81,6 +107,11 @@ class FamilyBuilder : StoryBuilder {
         }
         std::vector<int> clan_start(static_cast<std::size_t>(_clans));
         for (int c = 0; c < _clans; ++c) clan_start[std::size_t(c)] = c * _generations / (2 * _clans);
+        if (_tuning.late_clans > 0.0)
+            for (int c = 1; c < _clans; ++c)
+                clan_start[std::size_t(c)] =
+                    std::max(clan_start[std::size_t(c)], static_cast<int>(_tuning.late_clans * _generations) +
+                                                             (c - 1) * _generations / (2 * _clans));
 
         std::vector<std::vector<std::size_t>> lines(static_cast<std::size_t>(_clans));
         for (int g = 0; g < _generations && room(); ++g) {
@@ -96,9 +127,13 @@ class FamilyBuilder : StoryBuilder {
                     found_family(person, clan_start[c] == g, children[c]);
             // The lines of the next generation, sized so that the people left are spread over the
             // generations left.
-            int slots = 0;
-            for (int c = 0; c < _clans; ++c)
-                for (int h = std::max(g + 1, clan_start[std::size_t(c)]); h < _generations; ++h) ++slots;
+            // Each later generation weighs line_growth times the one before.
+            double slots = 0.0;
+            for (int c = 0; c < _clans; ++c) {
+                double weight = 1.0;
+                for (int h = g + 1; h < _generations; ++h, weight *= _tuning.line_growth)
+                    if (h >= clan_start[std::size_t(c)]) slots += weight;
+            }
             const double left = double(_people - int(_lives.size()));
             const int per_clan =
                 slots > 0 ? std::max(1, static_cast<int>(std::lround(left / (PEOPLE_PER_LINE * slots)))) : 0;
@@ -139,7 +174,7 @@ class FamilyBuilder : StoryBuilder {
         const bool male = chance(0.5);
         const double year = 2026.0 - double(_end - birth) / 365.2425;
         const double infant = year < 1750 ? 0.25 : year < 1900 ? 0.15 : 0.03;
-        if (chance(infant)) {
+        if (chance(infant) || (_tuning.young_death > 0.0 && chance(_tuning.young_death))) {
             Life life{birth, NO_DEATH, male, surname};
             const std::int64_t age = span(0, 5 * YEAR);
             if (birth + age <= _end && recorded()) life.death = birth + age;
@@ -281,7 +316,9 @@ class FamilyBuilder : StoryBuilder {
             add_childbirth(child, couple.a, &couple.b);
         }
         while (room()) {
-            const std::int64_t birth = span(_start, _end - 20 * YEAR);
+            const std::int64_t from =
+                _tuning.recent_singles > 0 ? std::max(_start, _end - _tuning.recent_singles) : _start;
+            const std::int64_t birth = span(from, _end - 20 * YEAR);
             add(adult_life(birth, chance(0.5), pick(SURNAMES.size())), false, -1);
         }
     }

@@ -11,7 +11,10 @@ namespace zorvik {
 // which cost more to draw: lives are longer (and more of them reach the present), more couples part
 // and the one without another story leaves the family's lines, more people who do not continue a
 // line still marry someone from outside (whose line comes in from the side), and the widowed and the
-// parted marry again more often and later in life.
+// parted marry again more often and later in life. Large recorded families (blended in from 420
+// people to 1,150) reach further back through a few ancestral lines, their other clans join late,
+// more of their children die young, fewer deaths go unrecorded and the people linked to no one are
+// recent: the early centuries are sparse and the crowd is in the last ones, as in large files.
 enum class FamilyShape { deep, recorded };
 
 struct FamilyOptions {
@@ -19,6 +22,9 @@ struct FamilyOptions {
     // who marry in from the day they join). Without main flags everyone is shown from birth.
     bool main_flags = true;
     FamilyShape shape = FamilyShape::deep;
+    // A recorded family of any size shaped as one of 420 people, with everyone spread evenly over the
+    // generations: a large one then keeps its whole crowd alive at once late in the story.
+    bool even_crowd = false;
 };
 
 // A `recorded` family (see FamilyShape): what the benchmarks measure.

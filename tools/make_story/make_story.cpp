@@ -1,7 +1,8 @@
-// make_story --people N --seed S --out FILE [--events E] [--shape wide|deep]
+// make_story --people N --seed S --out FILE [--events E] [--shape wide|deep|recorded]
 // Writes a deterministic generated family story as a story JSON file that the app can import: "wide"
 // (the default) is a family of one to two centuries, "deep" one as genealogy files bring it, over up
-// to 18 generations with spouses marrying in (--events does not apply to it).
+// to 18 generations with spouses marrying in, "recorded" a deep one shaped as imported genealogy
+// files turn out to be (the families the benchmarks measure). --events applies to "wide" only.
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -21,8 +22,9 @@ bool read_number(const char* text, long long& value) {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: make_story --people N --seed S --out FILE [--events E] [--shape wide|deep]\n");
+    std::fprintf(
+        stderr,
+        "usage: make_story --people N --seed S --out FILE [--events E] [--shape wide|deep|recorded]\n");
     return 2;
 }
 
@@ -49,12 +51,13 @@ int main(int argc, char** argv) {
         }
     }
     if (argc % 2 == 0 || people < 0 || seed < 0 || out.empty() || people > 100000) return usage();
-    if (shape != "wide" && shape != "deep") return usage();
-    const auto story =
-        shape == "deep" ? zorvik::generate_family(static_cast<std::uint64_t>(seed), static_cast<int>(people))
-        : events >= 0   ? zorvik::generate_story(static_cast<std::uint64_t>(seed), static_cast<int>(people),
-                                                 static_cast<int>(events))
-                        : zorvik::generate_story(static_cast<std::uint64_t>(seed), static_cast<int>(people));
+    if (shape != "wide" && shape != "deep" && shape != "recorded") return usage();
+    const auto s = static_cast<std::uint64_t>(seed);
+    const int n = static_cast<int>(people);
+    const auto story = shape == "deep"       ? zorvik::generate_family(s, n)
+                       : shape == "recorded" ? zorvik::generate_recorded_family(s, n)
+                       : events >= 0         ? zorvik::generate_story(s, n, static_cast<int>(events))
+                                             : zorvik::generate_story(s, n);
     const auto encoded = zorvik::ProjectCodec::encode(story);
     if (!encoded.ok()) {
         std::fprintf(stderr, "make_story: %s\n", encoded.message().c_str());

@@ -155,7 +155,9 @@ class FfmpegVideoEncoder::Session {
         return header >= 0;
     }
 
-    bool add(const std::vector<std::uint8_t>& picture, bool planes, const std::vector<float>& sound) {
+    bool add(const std::vector<std::uint8_t>& picture, bool planes, const std::vector<float>& sound,
+             FfmpegVideoEncoder::StageSeconds& stages) {
+        const auto begin = std::chrono::steady_clock::now();
         if (av_frame_make_writable(_picture) < 0) return false;
         if (planes) {
             // Luma rows, then chroma rows holding the blue and the red difference side by side.
@@ -178,7 +180,12 @@ class FfmpegVideoEncoder::Session {
             sws_scale(_scale, source, stride, 0, _height, _picture->data, _picture->linesize);
         }
         _picture->pts = _next_picture++;
-        if (!_encode(_video, _video_stream, _picture)) return false;
+        const auto converted = std::chrono::steady_clock::now();
+        stages.converting += std::chrono::duration<double>(converted - begin).count();
+        const bool encoded = _encode(_video, _video_stream, _picture);
+        stages.encoding +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - converted).count();
+        if (!encoded) return false;
 
         // Sound is deinterleaved into the planes the AAC encoder takes, and handed over in its frames.
         const std::size_t count = sound.size() / 2;
@@ -366,6 +373,11 @@ void FfmpegVideoEncoder::_submit(std::span<const std::uint8_t> picture, bool pla
     _wake.notify_all();
 }
 
+FfmpegVideoEncoder::StageSeconds FfmpegVideoEncoder::stage_seconds() const {
+    std::lock_guard lock(_mutex);
+    return _stages;
+}
+
 void FfmpegVideoEncoder::finishVideo() {
     std::lock_guard lock(_mutex);
     if (_phase != VideoPhase::READY && _phase != VideoPhase::ENCODING) return;
@@ -434,16 +446,21 @@ void FfmpegVideoEncoder::_run(std::unique_ptr<Session> session) {
     if (_cancel) return fail("");
     _phase = VideoPhase::READY;
 
+    _stages = {};
     while (true) {
+        const auto idle = std::chrono::steady_clock::now();
         _wake.wait(lock, [&] { return _cancel || !_queue.empty() || _finish; });
+        _stages.waiting += std::chrono::duration<double>(std::chrono::steady_clock::now() - idle).count();
         if (_cancel) return fail("");
         if (!_queue.empty()) {
             Item item = std::move(_queue.front());
             _queue.pop_front();
             if (_phase == VideoPhase::ENCODING && !_finish) _phase = VideoPhase::READY;
+            StageSeconds stages = _stages;
             lock.unlock();
-            const bool added = session->add(item.picture, item.planes, item.sound);
+            const bool added = session->add(item.picture, item.planes, item.sound, stages);
             lock.lock();
+            _stages = stages;
             if (_spare.size() < static_cast<std::size_t>(_options.queue_frames))
                 _spare.push_back(std::move(item));
             if (!added) return fail(MESSAGE_ENCODE);
@@ -451,9 +468,12 @@ void FfmpegVideoEncoder::_run(std::unique_ptr<Session> session) {
         }
         // Finishing, and every frame is in.
         lock.unlock();
+        const auto finishing = std::chrono::steady_clock::now();
         const bool written = session->finish();
         session.reset();
         lock.lock();
+        _stages.finishing +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - finishing).count();
         if (!written) return fail(MESSAGE_WRITE);
         if (_cancel) return fail("");
         _phase = VideoPhase::SAVING;

@@ -58,6 +58,16 @@ class FfmpegVideoEncoder final : public VideoEncoderPort {
 
     std::filesystem::path folder() const { return _options.movies_folder / FOLDER; }
 
+    // Where the encoding thread spent the last video's time, in seconds: waiting for pictures,
+    // bringing them to the encoder's planes, encoding picture and sound, and completing the file.
+    struct StageSeconds {
+        double waiting = 0.0;
+        double converting = 0.0;
+        double encoding = 0.0;
+        double finishing = 0.0;
+    };
+    StageSeconds stage_seconds() const;
+
     // A story name made into a file name stem that every common file system accepts: no path
     // separators, reserved or control characters, no leading dots or dashes, at most 80 bytes of
     // whole UTF-8 characters; "Zorvik" when nothing is left.
@@ -102,6 +112,7 @@ class FfmpegVideoEncoder final : public VideoEncoderPort {
     std::string _abort_message;
     std::deque<Item> _queue;
     std::vector<Item> _spare;
+    StageSeconds _stages;
 };
 
 }  // namespace zorvik
