@@ -38,8 +38,10 @@ void set_up_for_export(LifeViewport& viewport) {
     const QOpenGLContext* context = QOpenGLContext::currentContext();
     const auto* name = context ? context->functions()->glGetString(GL_RENDERER) : nullptr;
     const QByteArray renderer(name ? reinterpret_cast<const char*>(name) : "");
-    if (renderer.contains("llvmpipe") || renderer.contains("softpipe") || renderer.contains("Software"))
+    if (renderer.contains("llvmpipe") || renderer.contains("softpipe") || renderer.contains("Software")) {
         lines.flush_triangles = LifeVideoFrames::SOFTWARE_FLUSH_TRIANGLES;
+        lines.flushes_in_flight = LifeVideoFrames::SOFTWARE_FLUSHES_IN_FLIGHT;
+    }
 }
 
 // Drawn on the calling thread, one picture at a time, when asked for.

@@ -44,6 +44,11 @@ class LifeVideoFrames final : public VideoFrameFactory {
     // batches under way take to draw; smaller ones keep that lower at no cost in time (at 400 people
     // 568-574 MiB at the peak, against 569-605 with batches of 30 000).
     static constexpr std::size_t SOFTWARE_FLUSH_TRIANGLES = 12000;
+    // And at most this many such batches under way at once (see LifeLineLayer::flushes_in_flight): the
+    // GL would otherwise take a picture's batches far faster than it rasterises them and hold every
+    // one, up to 260 MiB at 1,150 people. With two, the export's peak there is 710 MiB against 882,
+    // in 40.3 s against 39.1; at 400 people neither the peak nor the time changes.
+    static constexpr std::size_t SOFTWARE_FLUSHES_IN_FLIGHT = 2;
     // Where the drawing and reading threads of the frames made so far spent their time, in seconds
     // summed over the threads: laying out and issuing each picture's drawing, waiting for a free
     // target, waiting for the GL to finish drawing a picture, converting it and reading it into a

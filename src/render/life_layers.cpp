@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <optional>
 
@@ -520,6 +521,7 @@ void LifeLineLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
         f.glEnable(GL_BLEND);
         f.glBlendEquation(p.light_theme ? GL_MIN : GL_MAX);
         std::size_t unflushed = 0;
+        std::deque<void*> flights;  // fences after the parts handed over and not yet waited for
         for (std::size_t k = _mesh->part_of_band(range.first_band); k < _parts.size(); ++k) {
             const auto [first_band, end_band] = _mesh->part_bands(k);
             if (first_band >= range.end_band) break;
@@ -534,10 +536,19 @@ void LifeLineLayer::draw(QOpenGLExtraFunctions& f, const LayerView& view) {
             ++gl::draw_call_counter();
             unflushed += (to - from) / 3;
             if (flush_triangles > 0 && unflushed >= flush_triangles) {
+                if (flushes_in_flight > 0) {
+                    if (flights.size() >= flushes_in_flight) {
+                        gl::wait_fence(f, flights.front());
+                        flights.pop_front();
+                    }
+                    flights.push_back(f.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+                }
                 f.glFlush();
                 unflushed = 0;
             }
         }
+        for (void* fence : flights)
+            if (fence != nullptr) f.glDeleteSync(static_cast<GLsync>(fence));
         f.glBlendEquation(GL_FUNC_ADD);
         _program->release();
         _drawn = range;

@@ -192,6 +192,10 @@ class LifeLineLayer final {
     // next part. A software GL holds every triangle of a frame until it rasterises them, and a few
     // frames may be under way at once; flushing part by part bounds that to a few parts' worth.
     std::size_t flush_triangles = 0;
+    // Above 0, with flush_triangles: at most this many of those handed parts may be under way at once;
+    // before handing over another, the layer waits until the GL has drawn the one this many back. A
+    // software GL otherwise keeps taking parts faster than it rasterises them, and holds them all.
+    std::size_t flushes_in_flight = 0;
 
     bool initialize();
     void update(std::shared_ptr<const LineMesh> mesh);
