@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -34,6 +35,12 @@ struct QuadVertex {
 };
 
 namespace gl {
+
+// `c` with its opacity set to `alpha`, held to 0..1.
+inline QColor with_alpha(QColor c, double alpha) {
+    c.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+    return c;
+}
 
 // A GL context with an off-screen surface. Desktop: OpenGL 3.3 core; phones: OpenGL ES 3.0.
 // `instance()` is the one context of the user-interface thread's off-screen frames, created on first

@@ -11,15 +11,11 @@
 
 #include "domain/support/easing.hpp"
 #include "render/asset_path.hpp"
+#include "render/gl_support.hpp"
 
 namespace zorvik {
 
 namespace {
-
-QColor with_alpha(QColor c, double alpha) {
-    c.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
-    return c;
-}
 
 struct LoadedSets {
     std::mutex mutex;
@@ -150,10 +146,10 @@ void HistoryLayer::layout(QSizeF size, double scale_x, double head_y, const QFon
         *row = caption.to;
         caption.row = static_cast<int>(row - row_free.begin());
         caption.text = metrics.elidedText(caption.title, Qt::ElideRight, room);
-        const double width = metrics.horizontalAdvance(caption.text) + 2.0 * CAPTION_PAD_X;
-        const double x = scale_left ? scale_x + CAPTION_GAP : scale_x - CAPTION_GAP - width;
+        const QSizeF plate = plate_size(metrics, caption.text);
+        const double x = scale_left ? scale_x + CAPTION_GAP : scale_x - CAPTION_GAP - plate.width();
         const double y = head_y + CAPTION_GAP + caption.row * (plate_height + CAPTION_ROW_GAP);
-        caption.box = QRectF(x, y, width, plate_height);
+        caption.box = QRectF(QPointF(x, y), plate);
     }
 }
 
@@ -195,12 +191,30 @@ QColor HistoryLayer::caption_color(bool light) {
     return light ? QColor(0x5a, 0x43, 0x1e) : QColor(0xe8, 0xd4, 0xae);
 }
 
+double HistoryLayer::mark_alpha(bool light) {
+    return std::min(1.0, band_color(light).alphaF() * 2.0);
+}
+
+QSizeF HistoryLayer::plate_size(const QFontMetricsF& metrics, const QString& text) {
+    return {metrics.horizontalAdvance(text) + 2.0 * CAPTION_PAD_X, metrics.height() + 2.0 * CAPTION_PAD_Y};
+}
+
+void HistoryLayer::draw_plate(QPainter& painter, const QFontMetricsF& metrics, const QRectF& box,
+                              const QString& text, bool light, double opacity) {
+    const QColor plate = plate_color(light);
+    painter.setPen(QPen(gl::with_alpha(band_color(light), mark_alpha(light) * opacity), 1.0));
+    painter.setBrush(gl::with_alpha(plate, plate.alphaF() * opacity));
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 4.0, 4.0);
+    painter.setPen(gl::with_alpha(caption_color(light), opacity));
+    painter.drawText(QPointF(box.x() + CAPTION_PAD_X, box.y() + CAPTION_PAD_Y + metrics.ascent()), text);
+}
+
 void HistoryLayer::draw_bands(QPainter& painter, double progress, double pixels, bool light,
                               double opacity) const {
     if (!on() || _bands.empty() || opacity <= 0.0 || !(_end_day > _start_day)) return;
     const QColor tint = band_color(light);
-    const QColor fill = with_alpha(tint, tint.alphaF() * opacity);
-    const QColor mark = with_alpha(tint, std::min(1.0, tint.alphaF() * 2.0) * opacity);
+    const QColor fill = gl::with_alpha(tint, tint.alphaF() * opacity);
+    const QColor mark = gl::with_alpha(tint, mark_alpha(light) * opacity);
     painter.save();
     painter.setPen(Qt::NoPen);
     for (const Band& band : _bands) {
@@ -232,15 +246,7 @@ void HistoryLayer::draw_captions(QPainter& painter, double seconds, bool light, 
         if (caption.row < 0) continue;
         const double shown = caption.opacity_at(seconds) * opacity;
         if (shown <= 0.0) continue;
-        const QColor plate = plate_color(light);
-        const QColor tint = band_color(light);
-        painter.setPen(QPen(with_alpha(tint, std::min(1.0, tint.alphaF() * 2.0) * shown), 1.0));
-        painter.setBrush(with_alpha(plate, plate.alphaF() * shown));
-        painter.drawRoundedRect(caption.box.adjusted(0.5, 0.5, -0.5, -0.5), 4.0, 4.0);
-        painter.setPen(with_alpha(caption_color(light), shown));
-        painter.drawText(
-            QPointF(caption.box.x() + CAPTION_PAD_X, caption.box.y() + CAPTION_PAD_Y + metrics.ascent()),
-            caption.text);
+        draw_plate(painter, metrics, caption.box, caption.text, light, shown);
     }
     painter.restore();
 }

@@ -14,6 +14,7 @@
 #include "render/label_layout.hpp"
 #include "render/story_geometry.hpp"
 
+class QFontMetricsF;
 class QPainter;
 
 namespace zorvik {
@@ -90,6 +91,13 @@ class HistoryLayer final {
     static QColor band_color(bool light);
     static QColor plate_color(bool light);
     static QColor caption_color(bool light);
+    // The opacity of a day's mark and of a plate's border: the band's tint, twice as strong.
+    static double mark_alpha(bool light);
+    // The size of the plate around `text` in the painter's font, and the plate itself with its text at
+    // `opacity` (the painter's font set by the caller).
+    static QSizeF plate_size(const QFontMetricsF& metrics, const QString& text);
+    static void draw_plate(QPainter& painter, const QFontMetricsF& metrics, const QRectF& box,
+                           const QString& text, bool light, double opacity);
 
     // A set read from assets/history/<id>.json once per process; null when it cannot be read.
     static std::shared_ptr<const HistoricalSet> load(const std::string& id);

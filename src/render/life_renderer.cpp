@@ -28,10 +28,7 @@ QColor to_qcolor(const Rgba& c) {
         static_cast<float>(std::clamp(c.b, 0.0, 1.0)), static_cast<float>(std::clamp(c.a, 0.0, 1.0)));
 }
 
-QColor with_alpha(QColor c, double alpha) {
-    c.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
-    return c;
-}
+using gl::with_alpha;
 
 // The paper is read once and shared by every renderer.
 const QImage& paper_image() {

@@ -8,6 +8,7 @@
 #include "domain/models/story_settings.hpp"
 #include "presentation/editors/editor_control_style.hpp"
 #include "presentation/editors/settings_slider.hpp"
+#include "render/gl_support.hpp"
 #include "render/history_layer.hpp"
 #include "render/life_renderer.hpp"
 #include "render/seeded_star_sky.hpp"
@@ -80,8 +81,7 @@ void HistoricalSample::paintEvent(QPaintEvent*) {
     const double bottom = area.bottom() - 6.0;
     const double now_y = area.top() + area.height() * 0.34;
     const bool on = !_set.empty();
-    QColor mark = HistoryLayer::band_color(_light);
-    mark.setAlphaF(std::min(1.0F, mark.alphaF() * 2.0F));
+    const QColor mark = gl::with_alpha(HistoryLayer::band_color(_light), HistoryLayer::mark_alpha(_light));
     if (on) {
         // A period still going on at the present, and a day of the past.
         painter.fillRect(QRectF(scale_x - HistoryLayer::LANE_WIDTH / 2.0, top + 4.0, HistoryLayer::LANE_WIDTH,
@@ -122,16 +122,9 @@ void HistoricalSample::paintEvent(QPaintEvent*) {
     const double room =
         area.right() - 8.0 - (scale_x + HistoryLayer::CAPTION_GAP) - 2.0 * HistoryLayer::CAPTION_PAD_X;
     const QString text = metrics.elidedText(caption(), Qt::ElideRight, std::max(0.0, room));
-    const QRectF plate(scale_x + HistoryLayer::CAPTION_GAP, now_y + HistoryLayer::CAPTION_GAP,
-                       metrics.horizontalAdvance(text) + 2.0 * HistoryLayer::CAPTION_PAD_X,
-                       metrics.height() + 2.0 * HistoryLayer::CAPTION_PAD_Y);
-    painter.setPen(QPen(mark, 1.0));
-    painter.setBrush(HistoryLayer::plate_color(_light));
-    painter.drawRoundedRect(plate.adjusted(0.5, 0.5, -0.5, -0.5), 4.0, 4.0);
-    painter.setPen(HistoryLayer::caption_color(_light));
-    painter.drawText(QPointF(plate.x() + HistoryLayer::CAPTION_PAD_X,
-                             plate.y() + HistoryLayer::CAPTION_PAD_Y + metrics.ascent()),
-                     text);
+    const QRectF plate(QPointF(scale_x + HistoryLayer::CAPTION_GAP, now_y + HistoryLayer::CAPTION_GAP),
+                       HistoryLayer::plate_size(metrics, text));
+    HistoryLayer::draw_plate(painter, metrics, plate, text, _light, 1.0);
 }
 
 VisualEditor::VisualEditor(QWidget* parent) : EditorForm(parent) {}
